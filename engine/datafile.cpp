@@ -1,0 +1,168 @@
+// Fixed-length records: slots of the data file with the chain of deleted slots.
+#include "enginebase.h"
+#include "recfile.h"
+
+namespace {
+
+int64_t SlotOffset(const EngineFile* f, int32_t ref) {
+  return static_cast<int64_t>(ref) * f->Keys[0].SlotSize;
+}
+
+uint32_t RecLen(const EngineFile* f) {
+  return static_cast<uint32_t>(f->Keys[0].SlotSize);
+}
+
+// Takes a slot for a new record: the head of the deleted chain, or a new slot at the end.
+bool AllocateSlot(EngineFile* f, int32_t& ref) {
+  KeyInfo& d = f->Keys[0];
+  d.ReusedSlot = 0;
+  if (d.FirstFree == -1) {
+    d.NumSlots += 1;
+    ref = d.NumSlots;
+    return true;
+  }
+  ref = d.FirstFree;
+  if (ref < 1 || ref > d.NumSlots) {
+    SetEngineError(kErrChainDamaged);
+    return false;
+  }
+  uint8_t mark[4];
+  if (!FileRead(f->Data, SlotOffset(f, ref), 4, mark)) return false;
+  const int32_t next = GetI32(mark);
+  if (next == 0 || next < -1 || next > d.NumSlots) {
+    SetEngineError(kErrChainDamaged);
+    return false;
+  }
+  d.FirstFree = next;
+  d.NumFree -= 1;
+  d.ReusedSlot = 1;
+  return true;
+}
+
+void UndoAllocateSlot(EngineFile* f, int32_t ref) {
+  KeyInfo& d = f->Keys[0];
+  if (d.ReusedSlot) {
+    d.FirstFree = ref;
+    d.NumFree += 1;
+  } else {
+    d.NumSlots -= 1;
+  }
+}
+
+}  // namespace
+
+void InsertRecord(EngineFile* f, int32_t& ref, const void* buffer) {
+  if (!EngineEnter(f, kChangeAccess)) return;
+  if (BeginUpdate(f)) {
+    f->Keys[0].HeaderDirty = 1;
+    int32_t slot = 0;
+    if (AllocateSlot(f, slot)) {
+      if (FileWrite(f->Data, SlotOffset(f, slot), RecLen(f), buffer)) {
+        ref = slot;
+      } else {
+        UndoAllocateSlot(f, slot);
+      }
+    }
+  }
+  EngineLeave(f);
+}
+
+void ReadRecord(EngineFile* f, int32_t ref, void* buffer) {
+  if (!EngineEnter(f)) return;
+  FileRead(f->Data, SlotOffset(f, ref), RecLen(f), buffer);
+  EngineLeave(f);
+}
+
+void ReadRecordTolerant(EngineFile* f, int32_t ref, void* buffer) {
+  if (!EngineEnter(f)) return;
+  if (!FileRead(f->Data, SlotOffset(f, ref), RecLen(f), buffer) && EngineError == kErrIo) {
+    ClearEngineError();
+    if (FileRead(f->Data, SlotOffset(f, ref) + 4, RecLen(f) - 4,
+                 static_cast<uint8_t*>(buffer) + 4)) {
+      SetEngineError(kErrReadFromFifthByte);
+    }
+  }
+  EngineLeave(f);
+}
+
+void WriteRecord(EngineFile* f, int32_t ref, const void* buffer) {
+  if (!EngineEnter(f, kChangeAccess)) return;
+  if (ref == 0) {
+    SetEngineError(kErrRefZero);
+    return;
+  }
+  if (FileWrite(f->Data, SlotOffset(f, ref), RecLen(f), buffer) && f->JournalMode) {
+    FileFlush(f->Data);
+  }
+  EngineLeave(f);
+}
+
+void FreeRecord(EngineFile* f, int32_t ref) {
+  if (!EngineEnter(f, kChangeAccess)) return;
+  KeyInfo& d = f->Keys[0];
+  if (ref < 1 || ref > d.NumSlots) {
+    SetEngineError(kErrRefOutOfRange);
+    return;
+  }
+  if (BeginUpdate(f)) {
+    uint8_t mark[4];
+    PutI32(mark, d.FirstFree);
+    if (FileWrite(f->Data, SlotOffset(f, ref), 4, mark)) {
+      d.FirstFree = ref;
+      d.NumFree += 1;
+      d.HeaderDirty = 1;
+    }
+  }
+  EngineLeave(f);
+}
+
+void ReadRecordMark(EngineFile* f, int32_t ref, int32_t& mark) {
+  if (!EngineEnter(f)) return;
+  uint8_t bytes[4];
+  if (FileRead(f->Data, SlotOffset(f, ref), 4, bytes)) mark = GetI32(bytes);
+  EngineLeave(f);
+}
+
+int32_t LiveRecordCount(EngineFile* f) {
+  if (!EngineEnter(f)) return 0;
+  return f->Keys[0].NumSlots - f->Keys[0].NumFree;
+}
+
+int32_t SlotCount(EngineFile* f) {
+  if (!EngineEnter(f)) return 0;
+  return f->Keys[0].NumSlots + 1;
+}
+
+int32_t RecordLength(EngineFile* f) {
+  if (!EngineEnter(f)) return 0;
+  return f->Keys[0].SlotSize;
+}
+
+// ---- Locks ------------------------------------------------------------------------------------
+
+void LockEngineFile(EngineFile* f) {
+  EngineEnter(f);
+}
+void UnlockEngineFile(EngineFile* f) {
+  EngineEnter(f);
+}
+void LockRecord(EngineFile* f, int32_t /*ref*/) {
+  EngineEnter(f);
+}
+void UnlockRecord(EngineFile* f, int32_t /*ref*/) {
+  EngineEnter(f);
+}
+void LockAllEngineFiles() {
+  EngineEnter(kNoEngineFile);
+}
+void UnlockAllEngineFiles() {
+  EngineEnter(kNoEngineFile);
+}
+bool EngineFileLocked(EngineFile* f) {
+  EngineEnter(f);
+  return false;
+}
+bool AllEngineFilesLocked() {
+  EngineEnter(kNoEngineFile);
+  return true;
+}

@@ -1,0 +1,442 @@
+// Creating, opening, flushing, closing and erasing engine files, and the list of open ones.
+#include "enginebase.h"
+#include "journal.h"
+#include "pagecache.h"
+#include "recfile.h"
+
+namespace {
+
+EngineFile* g_openFiles = nullptr;  // in order of opening
+
+void AddToOpenList(EngineFile* f) {
+  f->NextOpen = nullptr;
+  EngineFile** p = &g_openFiles;
+  while (*p != nullptr) p = &(*p)->NextOpen;
+  *p = f;
+}
+
+bool RemoveFromOpenList(EngineFile* f) {
+  for (EngineFile** p = &g_openFiles; *p != nullptr; p = &(*p)->NextOpen) {
+    if (*p == f) {
+      *p = f->NextOpen;
+      f->NextOpen = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
+EngineFile* NewEngineFile() {
+  return EngineNew<EngineFile>();
+}
+
+KeyInfo* NewKeyInfos(int numKeys) {
+  return EngineNewArray<KeyInfo>(numKeys + 1);
+}
+
+// Closes whatever is open of `f` without reporting (used when a create or open fails half way).
+void CloseQuietly(FileHandle& h) {
+  if (!FileIsOpen(h)) return;
+  const SavedEngineError saved = SaveEngineError();
+  FileClose(h);
+  RestoreEngineError(saved);
+}
+
+void DeleteQuietly(const char* name) {
+  const SavedEngineError saved = SaveEngineError();
+  FileDelete(name);
+  RestoreEngineError(saved);
+}
+
+void FreeEngineFile(EngineFile* f) {
+  if (f == nullptr) return;
+  EngineDeleteArray(f->Keys);
+  f->Keys = nullptr;
+  f->Signature = 0;
+  EngineDelete(f);
+}
+
+// ---- Create ---------------------------------------------------------------------------------
+
+bool WriteNewDataFile(EngineFile* f, int32_t recLen, int numKeys) {
+  KeyInfo& d = f->Keys[0];
+  d.FirstFree = -1;
+  d.NumFree = 0;
+  d.NumSlots = 0;
+  d.SlotSize = recLen;
+  DataFileHeader h;
+  h.RecLen = recLen;
+  h.NumKeys = static_cast<uint8_t>(numKeys);
+  uint8_t bytes[kDataHeaderSize];
+  EncodeDataHeader(h, bytes);
+  return FileZeroFill(f->Data, 0, recLen) && FileWrite(f->Data, 0, kDataHeaderSize, bytes);
+}
+
+bool WriteNewIndexFile(EngineFile* f, int numKeys, const KeyDescription* keys) {
+  int32_t rowSize = 0;
+  for (int k = 1; k <= numKeys; ++k) {
+    const int keyLen = keys[k - 1].KeyLen;
+    if (keyLen < 1 || keyLen > kMaxKeyLen) {
+      SetEngineError(kErrBadKeyLen);
+      return false;
+    }
+    rowSize += PageSizeFor(keyLen);
+  }
+  if (!FileZeroFill(f->Index, 0, rowSize)) return false;
+  int32_t offset = 0;
+  for (int k = 1; k <= numKeys; ++k) {
+    IndexHeader h;
+    h.PageSize = PageSizeFor(keys[k - 1].KeyLen);
+    h.AllowDuplicates = keys[k - 1].AllowDuplicates ? 1 : 0;
+    uint8_t bytes[kIndexHeaderSize];
+    EncodeIndexHeader(h, bytes);
+    if (!FileWrite(f->Index, offset, kIndexHeaderSize, bytes)) return false;
+    offset += h.PageSize;
+  }
+  return true;
+}
+
+// ---- Open -----------------------------------------------------------------------------------
+
+bool ReadIndexHeaders(EngineFile* f) {
+  f->RowSize = 0;
+  f->NumRows = 0;
+  for (int k = 1; k <= f->NumKeys; ++k) {
+    uint8_t bytes[kIndexHeaderSize];
+    if (!FileRead(f->Index, f->RowSize, kIndexHeaderSize, bytes)) return false;
+    const IndexHeader h = DecodeIndexHeader(bytes);
+    int keyLen = 0;
+    if (const int32_t err = DeriveKeyLen(h.PageSize, h.ItemsPerPage, keyLen); err != 0) {
+      SetEngineError(err);
+      return false;
+    }
+    KeyInfo& ki = f->Keys[k];
+    ki.NumKeys = h.NumKeys;
+    ki.FirstFree = h.FirstFree;
+    ki.NumFree = h.NumFree;
+    ki.NumSlots = h.NumPages;
+    ki.SlotSize = h.PageSize;
+    ki.Root = h.Root;
+    ki.ItemsPerPage = h.ItemsPerPage;
+    ki.AllowDuplicates = h.AllowDuplicates;
+    ki.HeaderDirty = 0;
+    ki.ReusedSlot = 0;
+    ki.Cursor = IndexCursor{};
+    ki.Cursor.KeyLen = static_cast<uint8_t>(keyLen);
+    ki.Cursor.KeyOffset = f->RowSize;
+    f->RowSize += h.PageSize;
+    if (h.NumPages > f->NumRows) f->NumRows = h.NumPages;
+  }
+  return true;
+}
+
+bool ReadDataHeader(EngineFile* f, uint8_t& inUpdateFlag) {
+  uint8_t bytes[kDataHeaderSize];
+  if (!FileRead(f->Data, 0, kDataHeaderSize, bytes)) return false;
+  const DataFileHeader h = DecodeDataHeader(bytes);
+  if (h.NumKeys > kMaxKeys) {
+    SetEngineError(kErrFileTooManyKeys);
+    return false;
+  }
+  // A record length that no engine writes would make every slot computation meaningless.
+  if (h.RecLen < kMinRecLen) {
+    SetEngineError(kErrRecLenTooSmall);
+    return false;
+  }
+  f->NumKeys = h.NumKeys;
+  f->Keys = NewKeyInfos(f->NumKeys);
+  if (f->Keys == nullptr) {
+    SetEngineError(kErrNoMemKeyInfo);
+    return false;
+  }
+  KeyInfo& d = f->Keys[0];
+  d.FirstFree = h.FirstFree;
+  d.NumFree = h.NumFree;
+  d.NumSlots = h.NumRecs;
+  d.SlotSize = h.RecLen;
+  inUpdateFlag = h.InUpdateFlag;
+  return true;
+}
+
+// Opens the journal file as step 2 of an open says. `created` tells whether this call made it.
+bool OpenJournal(EngineFile* f, const EngineFileNames& names, bool& created) {
+  created = false;
+  if (FileOpen(f->Journal, names.Journal.View(), f->ReadOnly)) {
+    f->JournalExisted = 1;
+    return true;
+  }
+  if (EngineError != kErrFileNotFound) return false;
+  if (!f->JournalMode) {
+    ClearEngineError();
+    return true;
+  }
+  ClearEngineError();
+  static const uint8_t kOneByte = 0;
+  if (!FileCreate(f->Journal, names.Journal.View())) return false;
+  created = true;
+  if (!FileWrite(f->Journal, 0, 1, &kOneByte) || !FileClose(f->Journal)) return false;
+  return FileOpen(f->Journal, names.Journal.View(), false);
+}
+
+// Step 7 of an open: play back a leftover journal, then keep the journal file (journal mode) or
+// close and delete it.
+bool SettleJournal(EngineFile* f) {
+  if (!FileIsOpen(f->Journal)) return true;
+  if (f->JournalExisted) {
+    int64_t size = 0;
+    if (!FileSize(f->Journal, size)) return false;
+    if (size > 1 && !PlayBackJournal(f)) return false;
+  }
+  if (f->JournalMode) return true;
+  if (!FileClose(f->Journal)) return false;
+  if (!f->ReadOnly && f->JournalExisted) return FileDelete(f->Journal.Name);
+  return true;
+}
+
+void AbandonOpen(EngineFile* f, bool journalCreated) {
+  if (f == nullptr) return;
+  RemoveFromOpenList(f);
+  DropPages(f);
+  CloseQuietly(f->Index);
+  CloseQuietly(f->Data);
+  CloseQuietly(f->Journal);
+  if (journalCreated) DeleteQuietly(f->Journal.Name);
+  FreeEngineFile(f);
+}
+
+bool OpenEngineFileSteps(EngineFile* f, const EngineFileNames& names, bool& journalCreated) {
+  if (!OpenJournal(f, names, journalCreated)) return false;
+  if (!FileOpen(f->Data, names.Data.View(), f->ReadOnly)) return false;
+  uint8_t inUpdateFlag = 0;
+  if (!ReadDataHeader(f, inUpdateFlag)) return false;
+  if (f->NumKeys > 0) {
+    if (!FileOpen(f->Index, names.Index.View(), f->ReadOnly)) {
+      if (EngineError != kErrTooManyFiles) EngineError = kErrIndexMustRebuild;
+      return false;
+    }
+    if (!ReadIndexHeaders(f)) return false;
+  }
+  if (inUpdateFlag != 0) {
+    SetEngineError(kErrIndexMustRebuild);
+    return false;
+  }
+  f->InUpdate = 0;
+  AddToOpenList(f);
+  if (!SettleJournal(f)) return false;
+  f->Signature = kEngineFileSignature;
+  return true;
+}
+
+// ---- Write back -----------------------------------------------------------------------------
+
+// Pages, then dirty index headers: what flush and close write before the data header.
+bool WriteBackIndex(EngineFile* f, bool release) {
+  if (f->NumKeys == 0) return true;
+  return WriteBackPages(f, release) && WriteDirtyIndexHeaders(f);
+}
+
+}  // namespace
+
+void CreateEngineFile(std::string_view name, int32_t recLen, int numKeys,
+                      const KeyDescription* keys) {
+  if (!EngineEnter(kNoEngineFile)) return;
+  if (numKeys > kMaxKeys || numKeys < 0) {
+    SetEngineError(kErrTooManyKeys);
+    return;
+  }
+  if (recLen < kMinRecLen) {
+    SetEngineError(kErrRecLenTooSmall);
+    return;
+  }
+  EngineFileNames names;
+  if (!ResolveEngineFileNames(name, names)) {
+    RecordOsFailure(kFnOpen, kOsNameTooLong);
+    SetEngineError(kErrIo);
+    return;
+  }
+  EngineFile* f = NewEngineFile();
+  if (f == nullptr) {
+    SetEngineError(kErrNoMemCreate);
+    return;
+  }
+  EraseEngineFiles(name);
+  ClearEngineError();
+
+  bool ok = (f->Keys = NewKeyInfos(numKeys)) != nullptr;
+  if (!ok) SetEngineError(kErrNoMemKeyInfo);
+  bool dataCreated = false;
+  bool indexCreated = false;
+  if (ok) ok = dataCreated = FileCreate(f->Data, names.Data.View());
+  if (ok) ok = WriteNewDataFile(f, recLen, numKeys) && FileClose(f->Data);
+  if (ok && numKeys > 0) {
+    ok = indexCreated = FileCreate(f->Index, names.Index.View());
+    if (ok) ok = WriteNewIndexFile(f, numKeys, keys) && FileClose(f->Index);
+  }
+  if (!ok) {
+    CloseQuietly(f->Data);
+    CloseQuietly(f->Index);
+    if (dataCreated) DeleteQuietly(names.Data.Text);
+    if (indexCreated) DeleteQuietly(names.Index.Text);
+  }
+  FreeEngineFile(f);
+}
+
+void OpenEngineFile(EngineFile*& out, std::string_view name, bool readOnly, bool forceReadOnly,
+                    bool journalMode, bool /*shared*/) {
+  if (!EngineEnter(kNoEngineFile)) return;
+  if (forceReadOnly) readOnly = true;
+  if (readOnly) journalMode = false;
+  EngineFileNames names;
+  if (!ResolveEngineFileNames(name, names)) {
+    RecordOsFailure(kFnOpen, kOsNameTooLong);
+    SetEngineError(kErrIo);
+    return;
+  }
+  EngineFile* f = NewEngineFile();
+  if (f == nullptr) {
+    SetEngineError(kErrNoMemOpen);
+    return;
+  }
+  f->ReadOnly = readOnly ? 1 : 0;
+  f->JournalMode = journalMode ? 1 : 0;
+  bool journalCreated = false;
+  if (!OpenEngineFileSteps(f, names, journalCreated)) {
+    const SavedEngineError saved = SaveEngineError();
+    AbandonOpen(f, journalCreated);
+    RestoreEngineError(saved);
+    if (readOnly && EngineError == kErrIo) EngineError = kErrIoReadOnly;
+    return;
+  }
+  out = f;
+  EngineLeave(f);
+}
+
+void FlushEngineFile(EngineFile* f) {
+  if (!EngineEnter(f)) return;
+  if (f->JournalMode || f->ReadOnly) return;
+  const bool wasInUpdate = f->InUpdate != 0;
+  bool ok = true;
+  if (wasInUpdate) ok = WriteBackIndex(f, false);
+  ok = ok && WriteDataHeader(f, 0) && FileFlush(f->Data);
+  if (ok && f->NumKeys > 0 && wasInUpdate) ok = FileFlush(f->Index);
+  if (ok) f->InUpdate = 0;
+  EngineLeave(f);
+}
+
+void CloseEngineFile(EngineFile*& f) {
+  if (!EngineEnter(f)) return;
+  if (!IsOpenEngineFile(f)) {
+    SetEngineError(kErrNotOpen);
+    return;
+  }
+  bool ok = true;
+  if (!f->JournalMode && !f->ReadOnly) {
+    ok = WriteBackIndex(f, true) && WriteDataHeader(f, 0);
+  }
+  if (FileIsOpen(f->Journal)) ok = FileClose(f->Journal) && ok;
+  DropPages(f);
+  if (FileIsOpen(f->Index)) ok = FileClose(f->Index) && ok;
+  ok = FileClose(f->Data) && ok;
+  RemoveFromOpenList(f);
+  FreeEngineFile(f);
+  f = nullptr;
+  if (!ok) {
+    EngineOK = false;
+    EngineError = kErrCloseFailed;
+  }
+}
+
+void EraseEngineFiles(std::string_view name) {
+  if (!EngineEnter(kNoEngineFile)) return;
+  EngineFileNames names;
+  if (!ResolveEngineFileNames(name, names)) {
+    RecordOsFailure(kFnDelete, kOsNameTooLong);
+    SetEngineError(kErrIo);
+    return;
+  }
+  FileDelete(names.Index.View());
+  FileDelete(names.Journal.View());
+  ClearEngineError();
+  FileDelete(names.Data.View());
+}
+
+// ---- Shared steps ---------------------------------------------------------------------------
+
+bool WriteDataHeader(EngineFile* f, uint8_t inUpdateFlag) {
+  const KeyInfo& d = f->Keys[0];
+  DataFileHeader h;
+  h.FirstFree = d.FirstFree;
+  h.NumFree = d.NumFree;
+  h.NumRecs = d.NumSlots;
+  h.RecLen = d.SlotSize;
+  h.NumKeys = f->NumKeys;
+  h.InUpdateFlag = inUpdateFlag;
+  uint8_t bytes[kDataHeaderSize];
+  EncodeDataHeader(h, bytes);
+  if (!FileWrite(f->Data, 0, kDataHeaderSize, bytes)) return false;
+  f->Keys[0].HeaderDirty = 0;
+  return true;
+}
+
+bool WriteIndexHeader(EngineFile* f, int k) {
+  KeyInfo& ki = f->Keys[k];
+  IndexHeader h;
+  h.FirstFree = ki.FirstFree;
+  h.NumFree = ki.NumFree;
+  h.NumPages = ki.NumSlots;
+  h.PageSize = ki.SlotSize;
+  h.Root = ki.Root;
+  h.AllowDuplicates = ki.AllowDuplicates;
+  h.NumKeys = ki.NumKeys;
+  h.ItemsPerPage = ki.ItemsPerPage;
+  uint8_t bytes[kIndexHeaderSize];
+  EncodeIndexHeader(h, bytes);
+  if (!FileWrite(f->Index, ki.Cursor.KeyOffset, kIndexHeaderSize, bytes)) return false;
+  ki.HeaderDirty = 0;
+  return true;
+}
+
+bool WriteDirtyIndexHeaders(EngineFile* f) {
+  for (int k = 1; k <= f->NumKeys; ++k) {
+    if (f->Keys[k].HeaderDirty && !WriteIndexHeader(f, k)) return false;
+  }
+  return true;
+}
+
+bool BeginUpdate(EngineFile* f) {
+  if (f->InUpdate) return true;
+  if (!f->JournalMode) {
+    static const uint8_t kOne = 1;
+    if (!FileWrite(f->Data, kInUpdateFlagOffset, 1, &kOne)) return false;
+  }
+  f->InUpdate = 1;
+  return true;
+}
+
+// ---- Engine-wide ----------------------------------------------------------------------------
+
+void ResetOpenEngineFiles() {
+  g_openFiles = nullptr;
+}
+
+bool IsOpenEngineFile(const EngineFile* f) {
+  for (const EngineFile* p = g_openFiles; p != nullptr; p = p->NextOpen) {
+    if (p == f) return true;
+  }
+  return false;
+}
+
+int32_t CloseAllEngineFiles() {
+  int32_t first = 0;
+  while (g_openFiles != nullptr) {
+    EngineFile* f = g_openFiles;
+    ClearEngineError();
+    CloseEngineFile(f);
+    if (!EngineOK && first == 0) first = EngineError;
+    if (f != nullptr) {
+      // The file could not be taken off the list; never loop on it.
+      RemoveFromOpenList(f);
+    }
+  }
+  return first;
+}

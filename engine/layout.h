@@ -1,0 +1,180 @@
+// Byte layouts of the engine's files: every field offset of the data file header, the index header
+// and the stored index page is written and read here and nowhere else. All integers are
+// little-endian.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// ---- Little-endian access -----------------------------------------------------------------------
+
+inline int32_t GetI32(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                              (static_cast<uint32_t>(p[2]) << 16) |
+                              (static_cast<uint32_t>(p[3]) << 24));
+}
+inline void PutI32(uint8_t* p, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  p[0] = static_cast<uint8_t>(u);
+  p[1] = static_cast<uint8_t>(u >> 8);
+  p[2] = static_cast<uint8_t>(u >> 16);
+  p[3] = static_cast<uint8_t>(u >> 24);
+}
+inline uint16_t GetU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline void PutU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// ---- Data file
+// ------------------------------------------------------------------------------------
+
+// Slot 0 of a data file begins with this header; the rest of slot 0 is zero.
+struct DataFileHeader {
+  int32_t FirstFree = -1;  // most recently deleted slot, -1 = none
+  int32_t NumFree = 0;     // slots in the deleted chain
+  int32_t NumRecs = 0;     // highest slot number
+  int32_t RecLen = 0;      // record length in bytes
+  uint8_t NumKeys = 0;     // stored as int32; only the low byte is read back
+  uint8_t InUpdateFlag = 0;
+};
+
+constexpr int kDataHeaderSize = 21;
+constexpr int kInUpdateFlagOffset = 20;
+constexpr int kMinRecLen = 21;
+constexpr int kMaxKeys = 110;
+
+inline void EncodeDataHeader(const DataFileHeader& h, uint8_t (&out)[kDataHeaderSize]) {
+  PutI32(out + 0, h.FirstFree);
+  PutI32(out + 4, h.NumFree);
+  PutI32(out + 8, h.NumRecs);
+  PutI32(out + 12, h.RecLen);
+  PutI32(out + 16, h.NumKeys);
+  out[20] = h.InUpdateFlag;
+}
+
+inline DataFileHeader DecodeDataHeader(const uint8_t (&in)[kDataHeaderSize]) {
+  DataFileHeader h;
+  h.FirstFree = GetI32(in + 0);
+  h.NumFree = GetI32(in + 4);
+  h.NumRecs = GetI32(in + 8);
+  h.RecLen = GetI32(in + 12);
+  h.NumKeys = in[16];
+  h.InUpdateFlag = in[20];
+  return h;
+}
+
+// ---- Index file
+// -----------------------------------------------------------------------------------
+
+constexpr int kIndexHeaderSize = 28;
+constexpr int kDefaultItemsPerPage = 62;
+constexpr int kMaxKeyLen = 50;
+constexpr int kPageHeaderSize = 6;  // ItemCount (u16) + LeftChild (i32)
+constexpr int kItemFixedSize = 9;   // Ref (i32) + Child (i32) + key length byte
+constexpr int kMaxPageSize = kPageHeaderSize + kDefaultItemsPerPage * (kMaxKeyLen + kItemFixedSize);
+
+inline int32_t PageSizeFor(int keyLen, int itemsPerPage = kDefaultItemsPerPage) {
+  return kPageHeaderSize + itemsPerPage * (keyLen + kItemFixedSize);
+}
+
+// Row 0 of the index file holds one of these per index, at the index's offset in the row.
+struct IndexHeader {
+  int32_t FirstFree = -1;  // head of the free-page chain, -1 = none
+  int32_t NumFree = 0;
+  int32_t NumPages = 0;  // highest page number in use
+  int32_t PageSize = 0;  // bytes of the index's slot in every row
+  int32_t Root = 0;      // 0 = empty index
+  uint8_t AllowDuplicates = 0;
+  int32_t NumKeys = 0;  // items in the index
+  uint16_t ItemsPerPage = kDefaultItemsPerPage;
+};
+
+inline void EncodeIndexHeader(const IndexHeader& h, uint8_t (&out)[kIndexHeaderSize]) {
+  PutI32(out + 0, h.FirstFree);
+  PutI32(out + 4, h.NumFree);
+  PutI32(out + 8, h.NumPages);
+  PutI32(out + 12, h.PageSize);
+  PutI32(out + 16, h.Root);
+  out[20] = h.AllowDuplicates;
+  out[21] = 0;  // reserved
+  PutI32(out + 22, h.NumKeys);
+  PutU16(out + 26, h.ItemsPerPage);
+}
+
+inline IndexHeader DecodeIndexHeader(const uint8_t (&in)[kIndexHeaderSize]) {
+  IndexHeader h;
+  h.FirstFree = GetI32(in + 0);
+  h.NumFree = GetI32(in + 4);
+  h.NumPages = GetI32(in + 8);
+  h.PageSize = GetI32(in + 12);
+  h.Root = GetI32(in + 16);
+  h.AllowDuplicates = in[20];
+  h.NumKeys = GetI32(in + 22);
+  h.ItemsPerPage = GetU16(in + 26);
+  if (h.ItemsPerPage == 0) h.ItemsPerPage = kDefaultItemsPerPage;  // a stored 0 means 62
+  return h;
+}
+
+// The key length is not stored; it follows from the page size and the items per page. Returns 0
+// on success and sets keyLen, or the error number of the mismatch.
+inline int32_t DeriveKeyLen(int32_t pageSize, uint16_t itemsPerPage, int& keyLen) {
+  const int64_t e = (static_cast<int64_t>(pageSize) * 10000 - 60000) / itemsPerPage;
+  const int64_t f = e - 90000;
+  if (f % 10000 != 0) return 10120;
+  if (f < 10000 || f > 500000) return 10121;
+  if (itemsPerPage > kDefaultItemsPerPage) return 10122;
+  keyLen = static_cast<int>(f / 10000);
+  return 0;
+}
+
+// ---- Stored index page --------------------------------------------------------------------------
+//
+//   0  u16  ItemCount
+//   2  i32  LeftChild
+//   6 + (i-1) * (KeyLen + 9): item i = Ref (i32), Child (i32), key length byte, key bytes
+
+inline uint16_t PageItemCount(const uint8_t* page) {
+  return GetU16(page);
+}
+inline void SetPageItemCount(uint8_t* page, uint16_t n) {
+  PutU16(page, n);
+}
+inline int32_t PageLeftChild(const uint8_t* page) {
+  return GetI32(page + 2);
+}
+inline void SetPageLeftChild(uint8_t* page, int32_t c) {
+  PutI32(page + 2, c);
+}
+
+inline uint8_t* PageItem(uint8_t* page, int keyLen, int i) {
+  return page + kPageHeaderSize + (i - 1) * (keyLen + kItemFixedSize);
+}
+inline const uint8_t* PageItem(const uint8_t* page, int keyLen, int i) {
+  return page + kPageHeaderSize + (i - 1) * (keyLen + kItemFixedSize);
+}
+inline int32_t ItemRef(const uint8_t* item) {
+  return GetI32(item);
+}
+inline void SetItemRef(uint8_t* item, int32_t r) {
+  PutI32(item, r);
+}
+inline int32_t ItemChild(const uint8_t* item) {
+  return GetI32(item + 4);
+}
+inline void SetItemChild(uint8_t* item, int32_t c) {
+  PutI32(item + 4, c);
+}
+inline const uint8_t* ItemKey(const uint8_t* item) {
+  return item + 8;
+}  // length byte first
+inline uint8_t* ItemKey(uint8_t* item) {
+  return item + 8;
+}
+
+// Bytes of a page that are written to the file: the header and the items in use.
+inline uint32_t PageUsedBytes(const uint8_t* page, int keyLen) {
+  return kPageHeaderSize + static_cast<uint32_t>(PageItemCount(page)) * (keyLen + kItemFixedSize);
+}
