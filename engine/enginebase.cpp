@@ -18,14 +18,26 @@ namespace {
 
 bool g_started = false;
 bool g_exitStepRegistered = false;
+bool g_exitStepRan = false;
+void (*g_exitRoutine)() = nullptr;
 long g_allocLimit = -1;
 
 // Address used only as a marker; never dereferenced.
 char g_noEngineFileMarker;
 
+// The one step of the program's termination chain that belongs to the engine: the layers above
+// report and close their objects first, then every engine file still open is closed. Runs once,
+// however the program ends.
 void EngineExitStep() {
+  if (g_exitStepRan) return;
+  g_exitStepRan = true;
+  if (g_exitRoutine != nullptr) g_exitRoutine();
   if (!g_started) return;
   CloseAllEngineFiles();
+}
+
+void RegisterExitStep() {
+  if (!g_exitStepRegistered) g_exitStepRegistered = std::atexit(EngineExitStep) == 0;
 }
 
 }  // namespace
@@ -112,9 +124,7 @@ int EngineStart(int32_t /*ignored*/, int pageBuffers) {
     return 0;
   }
   g_started = true;
-  if (!g_exitStepRegistered) {
-    g_exitStepRegistered = std::atexit(EngineExitStep) == 0;
-  }
+  RegisterExitStep();
   return got;
 }
 
@@ -133,6 +143,15 @@ void EngineStop() {
 
 bool EngineStarted() {
   return g_started;
+}
+
+void SetEngineExitRoutine(void (*routine)()) {
+  g_exitRoutine = routine;
+  RegisterExitStep();
+}
+
+bool EngineExiting() {
+  return g_exitStepRan;
 }
 
 bool EngineEnter(EngineFile* f, EngineAccess access, int keyNr) {

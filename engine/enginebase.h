@@ -55,6 +55,12 @@ void EngineStop();
 
 bool EngineStarted();
 
+// The program's termination runs the engine's exit step once: first `routine` (the layer above
+// reports and closes its objects), then every engine file still open is closed.
+void SetEngineExitRoutine(void (*routine)());
+// True once the exit step has begun: the program is ending.
+bool EngineExiting();
+
 // ---- Entry and exit checks ----------------------------------------------------------------------
 
 // Operations that concern no engine file pass this in place of one.
