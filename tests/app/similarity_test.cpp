@@ -29,7 +29,9 @@ TEST(Similarity, ScoresOfKnownPairs) {
   for (const auto& c : cases) {
     int score = -1;
     EXPECT_EQ(Similar(c.term, c.text, score), c.similar) << c.term << " / " << c.text;
-    if (c.similar) EXPECT_EQ(score, c.score) << c.term;
+    if (c.similar) {
+      EXPECT_EQ(score, c.score) << c.term;
+    }
   }
 }
 
