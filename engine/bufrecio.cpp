@@ -21,7 +21,9 @@ uint8_t* AllocRecordBuffer(int32_t recLen, int32_t& capacity) {
   return nullptr;
 }
 
-int64_t SlotOffset(int32_t slot, int32_t recLen) { return static_cast<int64_t>(slot) * recLen; }
+int64_t SlotOffset(int32_t slot, int32_t recLen) {
+  return static_cast<int64_t>(slot) * recLen;
+}
 
 bool FillReader(RecordReader& r) {
   int32_t n = r.EndSlot - r.NextSlot;

@@ -16,12 +16,12 @@ constexpr int32_t kLargestBufferedRecord = 16384;
 struct RecordReader {
   FileHandle* File = nullptr;
   int32_t RecLen = 0;
-  int32_t EndSlot = 0;     // first slot beyond the file
-  int32_t NextSlot = 0;    // slot delivered next
+  int32_t EndSlot = 0;   // first slot beyond the file
+  int32_t NextSlot = 0;  // slot delivered next
   uint8_t* Buffer = nullptr;
-  int32_t Capacity = 0;    // records the buffer holds (0 = unbuffered)
+  int32_t Capacity = 0;  // records the buffer holds (0 = unbuffered)
   int32_t FirstBuffered = 0;
-  int32_t Buffered = 0;    // records in the buffer
+  int32_t Buffered = 0;  // records in the buffer
 };
 
 // Sets the reader up on `file`; the buffer gets up to 32 KB worth of records, fewer when memory is

@@ -82,5 +82,5 @@ enum EngineErrorNumber : int32_t {
   kErrRebuildKeyProc = 10470,
   kErrReorgConvert = 10475,
   kErrDataHeaderMismatch = 10215,  // data header does not fit the file size or its deleted chain
-  kErrRebuildLogBase = 9500,  // 9500 + I/O result of writing the log file
+  kErrRebuildLogBase = 9500,       // 9500 + I/O result of writing the log file
 };

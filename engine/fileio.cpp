@@ -422,8 +422,7 @@ bool ForceExtension(std::string_view name, std::string_view ext, EngineName& out
   return true;
 }
 
-bool ResolveEngineFileNames(std::string_view name, EngineFileNames& out,
-                            std::string_view dataExt) {
+bool ResolveEngineFileNames(std::string_view name, EngineFileNames& out, std::string_view dataExt) {
   std::string_view rest;
   SplitName(name, out.DataBase, rest);
   SplitName(rest, out.IndexBase, out.Third);

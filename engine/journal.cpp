@@ -165,7 +165,9 @@ bool PlayBackJournal(EngineFile* f) {
   return true;
 }
 
-void JournalBeginOperation() { g_imagedCount = 0; }
+void JournalBeginOperation() {
+  g_imagedCount = 0;
+}
 
 bool JournalImageHeader(EngineFile* f, int number, const KeyInfo& before, int32_t link) {
   if (IsImaged(kHeaderImaged)) return true;

@@ -179,13 +179,14 @@ inline uint32_t PageUsedBytes(const uint8_t* page, int keyLen) {
   return kPageHeaderSize + static_cast<uint32_t>(PageItemCount(page)) * (keyLen + kItemFixedSize);
 }
 
-// ---- Journal file ---------------------------------------------------------------------------------
+// ---- Journal file
+// ---------------------------------------------------------------------------------
 //
 // Byte 0 has no meaning; entries follow. Header entry (36 bytes):
 //   0 u16 1000, 2 u16 number (0 = data file, k = index k), 4..31 the header image, 32 i32 Link.
 // The data file's image: FirstFree, NumFree, NumRecs, RecLen, NumKeys as int32, a 0 byte, 7 bytes.
-// Page entry: the stored page with bytes 2..3 replaced by the index number, then i32 page number and
-// i32 LeftChild.
+// Page entry: the stored page with bytes 2..3 replaced by the index number, then i32 page number
+// and i32 LeftChild.
 
 constexpr uint16_t kJournalHeaderTag = 1000;
 constexpr uint16_t kJournalEndTag = 2000;
@@ -199,7 +200,7 @@ struct JournalHeaderImage {
   int32_t SlotSize = 0;  // RecLen or PageSize
   int32_t Root = 0;      // index only
   uint8_t AllowDuplicates = 0;
-  int32_t NumKeys = 0;   // data file: number of indexes; index: items
+  int32_t NumKeys = 0;  // data file: number of indexes; index: items
   uint16_t ItemsPerPage = 0;
 };
 

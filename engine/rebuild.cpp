@@ -37,8 +37,8 @@ bool ResolveRebuildNames(std::string_view name, RebuildNames& out) {
   if (!ResolveEngineFileNames(name, out.Pair)) return false;
   // A third part of the name, when given, names the saved copy.
   const size_t first = name.find(';');
-  const bool hasThird = first != std::string_view::npos &&
-                        name.find(';', first + 1) != std::string_view::npos;
+  const bool hasThird =
+      first != std::string_view::npos && name.find(';', first + 1) != std::string_view::npos;
   const std::string_view savedBase = hasThird ? out.Pair.Third : out.Pair.DataBase;
   return ForceExtension(savedBase, "SAV", out.Saved) &&
          ForceExtension(out.Pair.DataBase, "MSG", out.Log);

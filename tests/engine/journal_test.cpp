@@ -21,9 +21,9 @@ std::vector<uint8_t> Record(uint8_t fill) {
   return r;
 }
 
-void AppendHeaderEntry(std::vector<uint8_t>& j, uint16_t number, int32_t firstFree,
-                       int32_t numFree, int32_t numSlots, int32_t slotSize, int32_t numKeys,
-                       int32_t link, int32_t root = 0) {
+void AppendHeaderEntry(std::vector<uint8_t>& j, uint16_t number, int32_t firstFree, int32_t numFree,
+                       int32_t numSlots, int32_t slotSize, int32_t numKeys, int32_t link,
+                       int32_t root = 0) {
   AppendU16(j, 1000);
   AppendU16(j, number);
   if (number == 0) {
@@ -63,10 +63,10 @@ TEST_F(Journal, EveryRecordOperationLeavesAnEmptyJournalAndACleanHeader) {
   EXPECT_EQ(ReadFileBytes(name_ + ".DIA").size(), 1u);
   // The header on disk is current without a flush: a crash now loses nothing.
   const auto bytes = ReadFileBytes(name_ + ".DAT");
-  EXPECT_EQ(GetI32(&bytes[0]), 2);   // FirstFree
-  EXPECT_EQ(GetI32(&bytes[4]), 1);   // NumFree
-  EXPECT_EQ(GetI32(&bytes[8]), 3);   // NumRecs
-  EXPECT_EQ(bytes[20], 0);           // never marked in update
+  EXPECT_EQ(GetI32(&bytes[0]), 2);  // FirstFree
+  EXPECT_EQ(GetI32(&bytes[4]), 1);  // NumFree
+  EXPECT_EQ(GetI32(&bytes[8]), 3);  // NumRecs
+  EXPECT_EQ(bytes[20], 0);          // never marked in update
   InsertRecord(f, ref, r.data());
   EXPECT_EQ(ref, 2);
   CloseEngineFile(f);
@@ -146,7 +146,7 @@ TEST_F(Journal, InterruptedIndexChangeRestoresPagesAndHeader) {
   const uint8_t* p2 = &after[2 * pageSize];
   EXPECT_EQ(PageLeftChild(p2), 0x00010002);
   EXPECT_EQ(ItemKey(PageItem(p2, 4, 1))[1], 'B');
-  EXPECT_EQ(p2[6 + 13], 0xEE);  // beyond the written part the slot keeps its bytes
+  EXPECT_EQ(p2[6 + 13], 0xEE);       // beyond the written part the slot keeps its bytes
   EXPECT_EQ(GetI32(&after[8]), 2);   // NumPages
   EXPECT_EQ(GetI32(&after[16]), 1);  // Root
 }

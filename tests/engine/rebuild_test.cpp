@@ -97,10 +97,10 @@ TEST_F(Rebuild, CompactsLiveRecordsInOrderAndBuildsEveryIndex) {
   EXPECT_FALSE(FileExistsOnDisk(name_ + ".SAV"));
   EXPECT_FALSE(FileExistsOnDisk(name_ + ".MSG"));
   // The empty town is a key of its own, first in order.
-  EXPECT_EQ(Walk(1), (std::vector<std::pair<std::string, int32_t>>{
-                         {"", 3}, {"BONN", 1}, {"BONN", 2}}));
-  EXPECT_EQ(Walk(2), (std::vector<std::pair<std::string, int32_t>>{
-                         {"ANNA", 1}, {"CARL", 2}, {"EMIL", 3}}));
+  EXPECT_EQ(Walk(1),
+            (std::vector<std::pair<std::string, int32_t>>{{"", 3}, {"BONN", 1}, {"BONN", 2}}));
+  EXPECT_EQ(Walk(2),
+            (std::vector<std::pair<std::string, int32_t>>{{"ANNA", 1}, {"CARL", 2}, {"EMIL", 3}}));
 }
 
 TEST_F(Rebuild, DuplicateInAUniqueIndexIsLoggedAndItsRecordRemoved) {
@@ -109,8 +109,9 @@ TEST_F(Rebuild, DuplicateInAUniqueIndexIsLoggedAndItsRecordRemoved) {
   RebuildEngineFile(name_, kRecLen, 2, KeyOf, nullptr, kKeys);
   ASSERT_TRUE(EngineOK) << EngineError;
 
-  std::string want = "Key:<ANNA> KeyNr: 2 Ref: 3 not added\r\n"
-                     "Data record deleted - Dump follows\r\n";
+  std::string want =
+      "Key:<ANNA> KeyNr: 2 Ref: 3 not added\r\n"
+      "Data record deleted - Dump follows\r\n";
   want.append(dup.begin(), dup.end());
   want += "\r\n\r\n";
   const auto log = ReadFileBytes(name_ + ".MSG");
@@ -182,8 +183,9 @@ TEST_F(Rebuild, ProgressRoutineStopsTheRebuild) {
 
 TEST_F(Rebuild, KeyRoutineFailureAndLimits) {
   Write({Rec("ANNA", "BONN")}, {});
-  RebuildEngineFile(name_, kRecLen, 2,
-                    [](void*, const void*, int, IFDKeyStr&) { EngineOK = false; }, nullptr, kKeys);
+  RebuildEngineFile(
+      name_, kRecLen, 2, [](void*, const void*, int, IFDKeyStr&) { EngineOK = false; }, nullptr,
+      kKeys);
   EXPECT_EQ(EngineError, 10470);
   RebuildEngineFile(name_, 70000, 0, nullptr, nullptr, nullptr);
   EXPECT_EQ(EngineError, 10412);
@@ -248,10 +250,9 @@ TEST_F(Rebuild, VariableLengthRecordsAreCompactedIntoConsecutiveChains) {
   // Chains follow each other without gaps: no free slots, no more slots than sections.
   const auto sections = [](size_t len) { return 1 + (len > 34 ? (len - 34 + 32) / 33 : 0); };
   EXPECT_EQ(f->Keys[0].FirstFree, -1);
-  EXPECT_EQ(static_cast<size_t>(SlotCount(f) - 1), sections(recs[0].size()) +
-                                                       sections(recs[2].size()) +
-                                                       sections(recs[3].size()) +
-                                                       sections(recs[5].size()));
+  EXPECT_EQ(static_cast<size_t>(SlotCount(f) - 1),
+            sections(recs[0].size()) + sections(recs[2].size()) + sections(recs[3].size()) +
+                sections(recs[5].size()));
   CloseEngineFile(f);
   FreeSectionBuffer();
 }
