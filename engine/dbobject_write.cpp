@@ -33,11 +33,12 @@ bool StartsWith(const IFDKeyStr& key, const IFDKeyStr& prefix) {
 
 }  // namespace
 
+// Variable-length records compare over their whole length, so that a change in the variable part
+// is written too.
 bool IFDFile::SameAsSaved() const {
-  if (!CompareProc(Buffer, SavedCopy, RecLen)) return false;
-  if (!VarLength) return true;
+  if (!VarLength) return CompareProc(Buffer, SavedCopy, RecLen);
   const uint16_t len = VarWriteLen != 0 ? VarWriteLen : VarLenBuffer;
-  return len == VarLenSaved;
+  return len == VarLenSaved && CompareProc(Buffer, SavedCopy, len);
 }
 
 // ---- Add ----------------------------------------------------------------------------------------

@@ -145,9 +145,12 @@ bool EngineStarted() {
   return g_started;
 }
 
+// Every call adds the step to the termination chain once more (it still runs only once): the latest
+// registration runs first, before the static objects made until then are destroyed, such as an
+// error manager that the exit routine reports through.
 void SetEngineExitRoutine(void (*routine)()) {
   g_exitRoutine = routine;
-  RegisterExitStep();
+  g_exitStepRegistered = std::atexit(EngineExitStep) == 0 || g_exitStepRegistered;
 }
 
 bool EngineExiting() {

@@ -56,7 +56,8 @@ void EngineStop();
 bool EngineStarted();
 
 // The program's termination runs the engine's exit step once: first `routine` (the layer above
-// reports and closes its objects), then every engine file still open is closed.
+// reports and closes its objects), then every engine file still open is closed. Calling this again
+// moves the step ahead of the static objects constructed since.
 void SetEngineExitRoutine(void (*routine)());
 // True once the exit step has begun: the program is ending.
 bool EngineExiting();

@@ -146,16 +146,19 @@ void SetDumpFileName(std::string_view name) {
 
 // ---- Frame --------------------------------------------------------------------------------------
 
+// A call made while another operation runs is refused without touching the running operation's
+// state: its failures stay readable (for instance by the Report that runs while a severe failure
+// ends the program), and the refusal is added to them.
 bool FrameEnter(IFDFile* object, uint16_t code) {
-  Enter(object, code);
+  ++g_frameDepth;
   if (g_inOperation) {
     RecordError(object, kErrReentered, 1);
-  } else {
-    g_inOperation = true;
+    return false;
   }
-  ++g_frameDepth;
+  Enter(object, code);
+  g_inOperation = true;
   const int checkStep = CheckStepFor(code);
-  if (checkStep == 0 || IFDResult != 0) return IFDResult == 0;
+  if (checkStep == 0) return true;
   if (!g_engineStarted) {
     RecordError(object, kErrEngineNotStarted, 1);
   } else if (!IsValidFile(object)) {
@@ -169,24 +172,24 @@ bool FrameEnter(IFDFile* object, uint16_t code) {
 }
 
 bool FrameEnterEngine(uint16_t code) {
-  Enter(nullptr, code);
-  if (!g_engineStarted && code != kOpInitEngine) RecordError(nullptr, kErrEngineNotStarted, 1);
+  ++g_frameDepth;
   if (g_inOperation) {
     RecordError(nullptr, kErrReentered, 2);
-  } else {
-    g_inOperation = true;
+    return false;
   }
-  ++g_frameDepth;
+  Enter(nullptr, code);
+  g_inOperation = true;
+  if (!g_engineStarted && code != kOpInitEngine) RecordError(nullptr, kErrEngineNotStarted, 1);
   return IFDResult == 0;
 }
 
 void FrameExit() {
   IFDErrorManager& m = *ErrorManager;
-  if (TraceOn) m.Trace(1, m.InitialObject);
+  if (TraceOn && g_frameDepth == 1) m.Trace(1, m.InitialObject);
   // A severe failure ends the program here, with the operation still marked as running: whatever
   // Report does cannot re-enter the engine. Once the program is ending, it ends only once.
   if (IFDResult > 2 && HaltOnSevere && !EngineExiting()) std::exit(kSevereFailureExitCode);
-  // A call rejected as re-entrant leaves the running operation marked as running.
+  // A call refused as re-entrant leaves the running operation marked as running.
   if (--g_frameDepth > 0) return;
   g_frameDepth = 0;
   m.InitialObject = nullptr;
@@ -222,6 +225,9 @@ void StartEngine(uint16_t a, uint16_t pageBuffers, uint16_t handleSlots) {
   }
   SetDumpFileName(kDefaultDumpFile);
   g_engineStarted = true;
+  // The exit routine must run before the application's error manager, made before this start, is
+  // destroyed at the end of the program.
+  SetEngineExitRoutine(EngineExitRoutine);
 }
 
 }  // namespace
