@@ -1,0 +1,314 @@
+// The database object on a record with three keys: Add, Change and Delete keep every index in
+// step with the data file (undo paths included), serial numbers, keyed positioning and bookmarks.
+#include "dbobject.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dbfixture.h"
+#include "enginebase.h"
+#include "opframe.h"
+#if __has_include("indexcheck.h")
+#include "indexcheck.h"
+#define HAVE_INDEX_CHECK 1
+#endif
+
+namespace {
+
+using Items = std::vector<std::pair<std::string, int32_t>>;
+
+class DbObjectTest : public DbTest {
+ protected:
+  // What each index must hold for the given live records: (key, ref) in index order.
+  static Items Expected(const std::map<int32_t, TestRec>& live, uint16_t keyNr) {
+    Items out;
+    for (const auto& [ref, rec] : live)
+      out.emplace_back(std::string(TestKeys(&rec, keyNr).View()), ref);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // Every index walked and structurally checked, and every record read back, against the model.
+  void CheckAgainst(IFDFile* f, const std::map<int32_t, TestRec>& live) {
+    for (uint16_t k = 1; k <= 3; ++k) ASSERT_EQ(WalkIndex(f, k), Expected(live, k)) << "key " << k;
+#ifdef HAVE_INDEX_CHECK
+    ASSERT_EQ(CheckIndexFile(f->OpenFile, nullptr, nullptr), 0);
+#endif
+    ASSERT_EQ(f->LiveRecordCount(), static_cast<int32_t>(live.size()));
+    for (const auto& [ref, rec] : live) {
+      f->GetRecByRef(ref);
+      ASSERT_EQ(IFDResult, 0);
+      ASSERT_EQ(std::memcmp(f->Buffer, &rec, sizeof rec), 0) << ref;
+    }
+  }
+
+  std::map<int32_t, TestRec> Snapshot(IFDFile* f) {
+    std::map<int32_t, TestRec> live;
+    int32_t ref = 0;
+    while (f->NextUsedSlot(ref)) {
+      f->GetRecByRef(ref);
+      live[ref] = Rec(f);
+    }
+    return live;
+  }
+};
+
+TEST_F(DbObjectTest, AddChangeDeleteKeepTheIndexesInStep) {
+  IFDFile* f = OpenTestFile("T");
+  std::map<int32_t, TestRec> live;
+  for (const char* name : {"MEIER", "ABEL", "ZANDER", "KURZ"}) {
+    const int32_t ref = AddRec(f, name, "BONN");
+    ASSERT_GT(ref, 0);
+    live[ref] = Rec(f);
+  }
+  CheckAgainst(f, live);
+  // Unchanged buffer: nothing to do.
+  f->GetRecByRef(2);
+  f->Change();
+  EXPECT_EQ(IFDResult, 0);
+  std::memcpy(Rec(f).Town, "KOELN\0\0\0\0", 10);
+  f->Change();
+  ASSERT_EQ(IFDResult, 0);
+  live[2] = Rec(f);
+  CheckAgainst(f, live);
+  f->GetRecByRef(1);
+  f->Delete(0);
+  ASSERT_EQ(IFDResult, 0);
+  EXPECT_EQ(f->CurrentRef, -1);
+  live.erase(1);
+  CheckAgainst(f, live);
+  EXPECT_FALSE(ErrorManager->IndexSuspect);
+}
+
+TEST_F(DbObjectTest, FailedAddLeavesNothingBehind) {
+  IFDFile* f = OpenTestFile("T");
+  ASSERT_GT(AddRec(f, "MEIER", "BONN"), 0);
+  ASSERT_GT(AddRec(f, "ABEL", "BONN"), 0);
+  const auto before = Snapshot(f);
+  // Key 2 (the name) is unique: keys 1 is added, key 2 fails, key 1 is taken back with the record.
+  EXPECT_EQ(AddRec(f, "ABEL", "ESSEN"), -1);
+  EXPECT_EQ(IFDResult, 1);
+  EXPECT_EQ(ErrorManager->Entries[0].Code, kErrDuplicateKey);
+  EXPECT_EQ(ErrorManager->Entries[0].KeyNr, 2);
+  EXPECT_EQ(f->CurrentRef, -1);
+  CheckAgainst(f, before);
+  // The slot freed again is the next one used.
+  EXPECT_EQ(AddRec(f, "BERG", "ESSEN"), 3);
+  // A record with its deleted mark set is refused before anything is written.
+  Rec(f).Mark = 5;
+  f->Add();
+  EXPECT_EQ(ErrorManager->Entries[0].Code, kErrAddMarkSet);
+}
+
+TEST_F(DbObjectTest, ChangeToADuplicateUndoesEveryKey) {
+  IFDFile* f = OpenTestFile("T");
+  ASSERT_GT(AddRec(f, "MEIER", "BONN"), 0);
+  ASSERT_GT(AddRec(f, "ABEL", "ESSEN"), 0);
+  const auto before = Snapshot(f);
+  f->FindRec(2, IFDKeyStr("MEIER"));
+  ASSERT_EQ(IFDResult, 0);
+  // Key 1 changes first and succeeds, key 2 collides: key 1 must be put back.
+  Rec(f).Serial = 77;
+  std::memcpy(Rec(f).Name, "ABEL\0\0\0\0\0\0", 10);
+  std::memcpy(Rec(f).Town, "ULM\0\0", 5);
+  f->Change();
+  EXPECT_EQ(IFDResult, 1);
+  EXPECT_EQ(ErrorManager->Entries[0].Code, kErrDuplicateKey);
+  EXPECT_EQ(ErrorManager->Count, 1);
+  CheckAgainst(f, before);
+}
+
+TEST_F(DbObjectTest, MissingKeysMarkTheIndexSuspect) {
+  IFDFile* f = OpenTestFile("T");
+  const int32_t ref = AddRec(f, "MEIER", "BONN");
+  // Take key 3 away behind the object's back.
+  f->IFDFileBase::RemoveIndexKey(3, ref, IFDKeyStr("BONN"));
+  f->GetRecByRef(ref);
+  std::memcpy(Rec(f).Town, "ULM\0", 4);
+  f->Change();
+  EXPECT_EQ(IFDResult, 0);
+  EXPECT_TRUE(ErrorManager->IndexSuspect);
+  ErrorManager->IndexSuspect = false;
+  f->IFDFileBase::RemoveIndexKey(2, ref, IFDKeyStr("MEIER"));
+  f->Delete(0);
+  EXPECT_EQ(IFDResult, 0);
+  EXPECT_TRUE(ErrorManager->IndexSuspect);
+  CheckAgainst(f, {});
+  ErrorManager->IndexSuspect = false;
+}
+
+TEST_F(DbObjectTest, RandomOperationsAgainstAModel) {
+  IFDFile* f = OpenTestFile("T");
+  std::mt19937 rng(4711);
+  std::map<int32_t, TestRec> live;
+  const char* towns[] = {"BONN", "ULM", "ESSEN", "KIEL"};
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  for (int op = 0; op < 400; ++op) {
+    const std::string name = "N" + std::to_string(pick(60));
+    const std::string town = towns[pick(4)];
+    const int what = live.empty() ? 0 : pick(3);
+    auto taken = [&](const std::string& n, int32_t except) {
+      for (const auto& [ref, rec] : live)
+        if (ref != except && FieldText(rec.Name, 10) == n) return true;
+      return false;
+    };
+    if (what == 0) {
+      const int32_t ref = AddRec(f, name, town);
+      if (taken(name, -1)) {
+        ASSERT_EQ(ref, -1);
+        ASSERT_EQ(IFDResult, 1);
+      } else {
+        ASSERT_GT(ref, 0) << op;
+        live[ref] = Rec(f);
+      }
+    } else {
+      auto it = live.begin();
+      std::advance(it, pick(static_cast<int>(live.size())));
+      f->GetRecByRef(it->first);
+      ASSERT_EQ(IFDResult, 0);
+      if (what == 1) {
+        Rec(f) = MakeRec(name, town, pick(4) == 0 ? it->second.Serial + 1000 : it->second.Serial);
+        const bool clash = taken(name, it->first) || [&] {
+          for (const auto& [ref, rec] : live)
+            if (ref != it->first && rec.Serial == Rec(f).Serial) return true;
+          return false;
+        }();
+        f->Change();
+        ASSERT_EQ(IFDResult, clash ? 1 : 0) << op;
+        if (!clash) it->second = Rec(f);
+      } else {
+        f->Delete(0);
+        ASSERT_EQ(IFDResult, 0);
+        live.erase(it);
+      }
+    }
+    CheckAgainst(f, live);
+    ASSERT_FALSE(ErrorManager->IndexSuspect);
+  }
+}
+
+TEST_F(DbObjectTest, SerialNumbersAfterDeletions) {
+  IFDFile* f = OpenTestFile("T");
+  for (const char* name : {"A", "B", "C", "D"}) AddRec(f, name, "X");
+  EXPECT_EQ(Rec(f).Serial, 4);
+  f->FindRec(2, IFDKeyStr("B"));
+  f->Delete(0);
+  EXPECT_EQ(AddRec(f, "E", "X") > 0, true);
+  EXPECT_EQ(Rec(f).Serial, 5);
+  f->FindRec(2, IFDKeyStr("E"));
+  f->Delete(0);
+  f->FindRec(2, IFDKeyStr("D"));
+  f->Delete(0);
+  AddRec(f, "F", "X");
+  EXPECT_EQ(Rec(f).Serial, 4);  // the highest existing number is 3
+  // A key that does not end in the number of the field is refused.
+  IFDFile* g = IFDFile::Init(nullptr, "G", "G", false, false, false, true, kTestRecLen, 3, nullptr,
+                             kTestRecLen, TestKeys, 32);
+  g->DefineAutoNumber(1, &Rec(g).Serial);
+  EXPECT_EQ(ErrorManager->Entries[0].Code, kErrAutoKeyUndefined);
+  g->DefineKey(1, 5, false);
+  g->DefineKey(2, 10, false);
+  g->DefineAutoNumber(2, &Rec(g).Serial);
+  EXPECT_EQ(ErrorManager->Entries[0].Code, kErrAutoKeyMismatch);
+  g->DefineAutoNumber(1, reinterpret_cast<int32_t*>(g->Buffer + 30));
+  EXPECT_EQ(ErrorManager->Entries[0].Code, kErrAutoFieldOutside);
+}
+
+TEST_F(DbObjectTest, KeyedPositioningAndDeleteMoves) {
+  IFDFile* f = OpenTestFile("T");
+  for (const char* name : {"D", "B", "A", "C"}) AddRec(f, name, "X");
+  auto name = [&] { return FieldText(Rec(f).Name, 10); };
+  f->FirstRec(2);
+  EXPECT_EQ(name(), "A");
+  f->GetRecByRef(1);  // another record; the cursor of key 2 stays where FirstRec left it
+  f->NextRec(2);
+  EXPECT_EQ(name(), "B");
+  f->LastRec(2);
+  EXPECT_EQ(name(), "D");
+  f->PrevRec(2);
+  EXPECT_EQ(name(), "C");
+  f->PrevRec(3);  // another key number: the cursor is first put on the current pair
+  EXPECT_EQ(IFDResult, 0);
+  EXPECT_EQ(name(), "A");  // equal towns go by reference: C is 4, A is 3
+  f->SearchRec(2, IFDKeyStr("BB"));
+  EXPECT_EQ(name(), "C");
+  f->FindRec(2, IFDKeyStr("BB"));
+  EXPECT_EQ(IFDResult, 1);
+  EXPECT_EQ(name(), "C");
+  // Delete moving in key order.
+  f->FindRec(2, IFDKeyStr("B"));
+  f->Delete(3);
+  EXPECT_EQ(name(), "C");
+  f->Delete(4);
+  EXPECT_EQ(name(), "A");
+  f->LastRec(2);
+  f->Delete(3);  // the last one: nothing after it
+  EXPECT_EQ(IFDResult, 1);
+  EXPECT_EQ(ErrorManager->Entries[0].Code, kErrEndOfIndex);
+  EXPECT_EQ(f->CurrentRef, -1);
+  f->NextRec(2);
+  EXPECT_EQ(ErrorManager->Entries[0].Code, kErrNextPrevNoCurrent);
+  f->FirstRec(2);
+  f->Delete(2);
+  EXPECT_EQ(IFDResult, 1);  // the first was the last one
+  EXPECT_EQ(f->LiveRecordCount(), 0);
+}
+
+TEST_F(DbObjectTest, BookmarksInKeyOrder) {
+  IFDFile* f = OpenTestFile("T");
+  for (const char* name : {"A", "B", "C"}) AddRec(f, name, "X");
+  f->FindRec(2, IFDKeyStr("B"));
+  IFDBookmark b;
+  f->GetBookmark(2, b);
+  EXPECT_EQ(std::string(b.Key.View()), "B");
+  f->FirstRec(2);
+  f->GotoBookmark(b, 0);
+  EXPECT_EQ(FieldText(Rec(f).Name, 10), "B");
+  f->Delete(0);
+  struct Case {
+    uint8_t mode;
+    const char* found;  // nullptr: nothing
+  };
+  const Case cases[] = {{0, nullptr}, {1, "C"}, {2, "C"}, {3, "A"}, {4, "A"}};
+  for (const Case& c : cases) {
+    f->GotoBookmark(b, c.mode);
+    if (c.found == nullptr) {
+      EXPECT_EQ(ErrorManager->Entries[0].Code, kErrBookmarkNotFound);
+    } else {
+      EXPECT_EQ(IFDResult, 0);
+      EXPECT_EQ(FieldText(Rec(f).Name, 10), c.found) << int(c.mode);
+    }
+  }
+  f->FindRec(2, IFDKeyStr("C"));
+  f->Delete(0);
+  f->GotoBookmark(b, 2);  // forward only, and nothing after B
+  EXPECT_EQ(ErrorManager->Entries[0].Code, kErrBookmarkNotFound);
+  f->GotoBookmark(b, 1);
+  EXPECT_EQ(FieldText(Rec(f).Name, 10), "A");
+  f->GetBookmark(4, b);
+  EXPECT_EQ(ErrorManager->Entries[0].Code, kErrKeyNrTooHigh);
+}
+
+TEST_F(DbObjectTest, KeyPrefixAndIndexAccess) {
+  IFDFile* f = OpenTestFile("T");
+  for (const char* name : {"MEIER", "MEYER", "ABEL"}) AddRec(f, name, "X");
+  f->EnsureOpen();
+  bool found = false;
+  EXPECT_EQ(f->KeyPrefixExists(2, IFDKeyStr("ME"), found), 0);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(f->KeyPrefixExists(2, IFDKeyStr("MF"), found), 1);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(f->KeyPrefixExists(2, IFDKeyStr(""), found), 0);
+  EXPECT_EQ(f->IndexKeyCount(2), 3);
+  EXPECT_EQ(f->IndexKeyCount(3), 3);
+  f->IndexKeyCount(4);
+  EXPECT_EQ(IFDResult, 4);
+  IFDResult = 0;
+}
+}  // namespace
