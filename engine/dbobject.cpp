@@ -70,10 +70,10 @@ void PutBackOlderDataFile(std::string_view fileName) {
 bool BuildPath(std::string_view fileName, char (&out)[kMaxFileName + 1]) {
   const bool standsAlone = fileName.find(':') != std::string_view::npos ||
                            fileName.substr(0, 2) == "\\\\" || fileName.substr(0, 1) == "/";
-  const std::string_view dir = standsAlone ? std::string_view{} : std::string_view{DataDir};
+  const std::string_view dir = standsAlone ? std::string_view{""} : std::string_view{DataDir};
   if (dir.size() + fileName.size() > kMaxFileName) return false;
   std::memcpy(out, dir.data(), dir.size());
-  std::memcpy(out + dir.size(), fileName.data(), fileName.size());
+  if (!fileName.empty()) std::memcpy(out + dir.size(), fileName.data(), fileName.size());
   out[dir.size() + fileName.size()] = '\0';
   return true;
 }
@@ -392,7 +392,7 @@ void IFDFile::EraseFiles() {
 
 void SetDataDir(std::string_view dir) {
   const size_t n = dir.size() > kMaxFileName ? kMaxFileName : dir.size();
-  std::memcpy(DataDir, dir.data(), n);
+  if (n > 0) std::memcpy(DataDir, dir.data(), n);
   DataDir[n] = '\0';
 }
 

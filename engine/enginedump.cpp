@@ -49,7 +49,10 @@ bool WriteLine(FILE* f, std::string_view text) {
 bool InitialObjectLine(const IFDErrorManager& m, DumpLine& line) {
   if (!IsValidFile(m.InitialObject)) return false;
   bool other = false;
-  for (int i = 0; i < m.Count; ++i) other = other || m.Entries[i].Object != m.InitialObject;
+  for (int i = 0; i < m.Count; ++i) {
+    const IFDFile* o = m.Entries[i].Object;
+    other = other || (o != nullptr && o != m.InitialObject);
+  }
   if (!other) return false;
   line.Append("     InitialFileblock  ");
   line.Append(m.InitialObject->FileName);

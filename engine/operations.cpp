@@ -1,5 +1,7 @@
 #include "operations.h"
 
+#include <time.h>
+
 #include <cstring>
 
 #include "enginebase.h"
@@ -12,15 +14,16 @@ int32_t RetryDelayBase = 30;
 
 namespace {
 
-// A small generator of our own (xorshift), seeded once when the layer starts, so that the waits
-// differ from run to run without any global state of the C library being touched.
+// A small generator of our own (xorshift), seeded once from the clock when first used, so that the
+// waits differ from run to run and no global state of the C library is touched.
 uint32_t g_randomState = 0;
 
 uint32_t DefaultRandom(uint32_t n) {
   if (g_randomState == 0) {
-    g_randomState =
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&g_randomState)) ^ 0x9E3779B9u;
-    if (g_randomState == 0) g_randomState = 1;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    g_randomState = static_cast<uint32_t>(now.tv_sec) ^ static_cast<uint32_t>(now.tv_nsec);
+    if (g_randomState == 0) g_randomState = 0x9E3779B9u;
   }
   uint32_t x = g_randomState;
   x ^= x << 13;
@@ -64,7 +67,7 @@ void RebuildProgress(void* context, int keyNr, int32_t recordsRead, int32_t coun
 
 void IFDName::Assign(std::string_view s) {
   Len = static_cast<uint8_t>(s.size() > kMaxObjectName ? kMaxObjectName : s.size());
-  std::memcpy(Chars, s.data(), Len);
+  if (Len > 0) std::memcpy(Chars, s.data(), Len);
 }
 
 void SetRetrySleep(RetrySleepProc proc) {

@@ -140,7 +140,7 @@ void GetEntry(int index, IFDErrorEntry& entry) {
 
 void SetDumpFileName(std::string_view name) {
   const size_t n = name.size() > kMaxFileName ? kMaxFileName : name.size();
-  std::memcpy(ErrorManager->DumpFileName, name.data(), n);
+  if (n > 0) std::memcpy(ErrorManager->DumpFileName, name.data(), n);
   ErrorManager->DumpFileName[n] = '\0';
 }
 

@@ -295,6 +295,27 @@ TEST_F(DbObjectTest, BookmarksInKeyOrder) {
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrKeyNrTooHigh);
 }
 
+// Every buffer comes from construction and opening: the operations themselves allocate nothing.
+TEST_F(DbObjectTest, OperationsAllocateNothing) {
+  IFDFile* f = OpenTestFile("T");
+  f->EnsureOpen();
+  SetEngineAllocLimit(0);
+  for (const char* name : {"C", "A", "B"}) ASSERT_GT(AddRec(f, name, "X"), 0);
+  f->FirstRec(2);
+  f->NextRec(3);
+  std::memcpy(Rec(f).Name, "D\0", 2);
+  f->Change();
+  EXPECT_EQ(IFDResult, 0);
+  IFDBookmark b;
+  f->GetBookmark(2, b);
+  f->Delete(3);
+  f->GotoBookmark(b, 1);
+  f->LastRec(1);
+  EXPECT_EQ(IFDResult, 0);
+  EXPECT_EQ(f->LiveRecordCount(), 2);
+  SetEngineAllocLimit(-1);
+}
+
 TEST_F(DbObjectTest, KeyPrefixAndIndexAccess) {
   IFDFile* f = OpenTestFile("T");
   for (const char* name : {"MEIER", "MEYER", "ABEL"}) AddRec(f, name, "X");
