@@ -301,9 +301,9 @@ std::string TqvEditValue::ShowReal(long double value) const {
   return std::string(TrimBlanks(FormatNumber(pictureMask_, value)));
 }
 
-bool TqvEditValue::SetValueStr(std::string& text, const void* value, size_t size) {
+SetValueOutcome TqvEditValue::SetValueStr(std::string& text, const void* value, size_t size) {
   const size_t needed = DataType == dtString ? 1 : ValueSizeOf(DataType);
-  if (value == nullptr || size < needed) return false;
+  if (value == nullptr || size < needed) return SetValueOutcome::Refused;
   const auto* bytes = static_cast<const uint8_t*>(value);
   switch (DataType) {
     case dtString: {
@@ -332,7 +332,7 @@ bool TqvEditValue::SetValueStr(std::string& text, const void* value, size_t size
       break;
     case dtDouble: {
       const double v = Load<double>(value);
-      if (HaveLast && v == LastDouble) break;
+      if (HaveLast && v == LastDouble) return SetValueOutcome::Unchanged;
       text = ShowReal(v);
       LastDouble = v;
       HaveLast = true;
@@ -340,15 +340,16 @@ bool TqvEditValue::SetValueStr(std::string& text, const void* value, size_t size
     }
     case dtExtended: {
       const long double v = Extended80ToLongDouble(Load<Extended80>(value));
-      if (HaveLast && v == LastExtended) break;
+      if (HaveLast && v == LastExtended) return SetValueOutcome::Unchanged;
       std::string shown = ShowReal(v);
-      if (shown != text) text = std::move(shown);
       LastExtended = v;
       HaveLast = true;
+      if (shown == text) return SetValueOutcome::Unchanged;
+      text = std::move(shown);
       break;
     }
   }
-  return true;
+  return SetValueOutcome::Written;
 }
 
 bool TqvEditValue::GetValueStr(std::string_view text, void* value, size_t size) {

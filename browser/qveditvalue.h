@@ -41,7 +41,8 @@ struct Real48 {
 };
 
 // The 80-bit extended: bytes 0..7 the 64-bit mantissa with its integer bit (least significant
-// byte first), bytes 8..9 the 15-bit exponent (bias 16383) and the sign in the top bit.
+// byte first), bytes 8..9 the 15-bit exponent (bias 16383) and the sign in the top bit. On x86-64
+// a long double holds exactly this in its first ten bytes, so it may serve as the variable.
 struct Extended80 {
   uint8_t Bytes[10];
 };
@@ -83,6 +84,13 @@ bool ReadDecimalFraction(std::string_view text, long double& value);
 
 // ---- The field's value logic --------------------------------------------------------------------
 
+// What SetValueStr did.
+enum class SetValueOutcome : uint8_t {
+  Refused,    // `size` is too small for the data type; nothing happened
+  Unchanged,  // the value is already shown, the text stays as the user left it
+  Written,    // `text` holds the text to show
+};
+
 class TqvEditValue {
  public:
   qveditdatatype DataType = dtString;
@@ -98,18 +106,19 @@ class TqvEditValue {
   const std::string& PictureMask() const { return pictureMask_; }
   void SetPictureMask(std::string_view mask);
 
-  // Shows the variable at `value` (`size` bytes, layout by DataType) in `text`:
+  // Shows the variable at `value` (`size` bytes, layout by DataType; for dtString at least the
+  // length byte) in `text`:
   //   dtString   the string itself (a shorter short string of `size` bytes may be passed; a
   //              length byte beyond it is cut);
   //   integers   the value through the whole-number form of the picture, blanks trimmed;
   //   dtChar     the character, or an empty text for code 0;
   //   dtReal, dtSingle   the value through the picture, blanks trimmed;
-  //   dtDouble   as the reals, but nothing happens when HaveLast and the value equals LastDouble;
-  //              then LastDouble := value, HaveLast := true;
-  //   dtExtended nothing happens when HaveLast and the value equals LastExtended; otherwise the
-  //              text is replaced only when it differs; LastExtended := value, HaveLast := true.
-  // False, with text untouched, when `size` is too small for the data type.
-  bool SetValueStr(std::string& text, const void* value, size_t size);
+  //   dtDouble   Unchanged when HaveLast and the value equals LastDouble; otherwise shown as
+  //              the reals are, and LastDouble := value, HaveLast := true;
+  //   dtExtended Unchanged when HaveLast and the value equals LastExtended, and also when the
+  //              formatted value equals the text; LastExtended := value, HaveLast := true.
+  // The widget puts `text` on screen only when the outcome is Written.
+  SetValueOutcome SetValueStr(std::string& text, const void* value, size_t size);
 
   // Reads `text` into the variable at `value` (`size` bytes, layout by DataType). Invalid text
   // never fails: it yields 0, the character with code 0 or an empty string.

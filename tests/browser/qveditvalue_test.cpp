@@ -168,7 +168,7 @@ void Store(void* to, const T& v) {
 
 template <typename T>
 std::string Set(TqvEditValue& f, const T& v, std::string text = "old") {
-  EXPECT_TRUE(f.SetValueStr(text, &v, sizeof v));
+  EXPECT_NE(f.SetValueStr(text, &v, sizeof v), SetValueOutcome::Refused);
   return text;
 }
 
@@ -227,7 +227,7 @@ TEST(EditValue, CharactersAndStrings) {
   // A stored length beyond the field is cut when shown.
   const uint8_t damaged[4] = {200, 'a', 'b', 'c'};
   std::string text;
-  ASSERT_TRUE(name.SetValueStr(text, damaged, sizeof damaged));
+  ASSERT_EQ(name.SetValueStr(text, damaged, sizeof damaged), SetValueOutcome::Written);
   EXPECT_EQ(text, "abc");
 }
 
@@ -249,7 +249,7 @@ TEST(EditValue, TooSmallAVariableIsRefused) {
   TqvEditValue f = Field(dtDouble, "###");
   float small = 1;
   std::string text = "keep";
-  EXPECT_FALSE(f.SetValueStr(text, &small, sizeof small));
+  EXPECT_EQ(f.SetValueStr(text, &small, sizeof small), SetValueOutcome::Refused);
   EXPECT_FALSE(f.GetValueStr("5", &small, sizeof small));
   EXPECT_EQ(text, "keep");
   EXPECT_EQ(small, 1);
@@ -263,22 +263,22 @@ TEST(EditValue, AnUnchangedDoubleIsNotWrittenAgain) {
   EXPECT_FALSE(f.HaveLast);
   std::string text;
   const double v = 1.5;
-  ASSERT_TRUE(f.SetValueStr(text, &v, sizeof v));
+  ASSERT_EQ(f.SetValueStr(text, &v, sizeof v), SetValueOutcome::Written);
   EXPECT_EQ(text, "1,50");
   EXPECT_TRUE(f.HaveLast);
   EXPECT_EQ(f.LastDouble, 1.5);
 
   text = "7";  // the user types
-  ASSERT_TRUE(f.SetValueStr(text, &v, sizeof v));
+  ASSERT_EQ(f.SetValueStr(text, &v, sizeof v), SetValueOutcome::Unchanged);
   EXPECT_EQ(text, "7") << "the same value again leaves the user's text alone";
 
   EXPECT_EQ(Get<double>(f, text), 7);
   EXPECT_EQ(f.LastDouble, 7);
-  ASSERT_TRUE(f.SetValueStr(text, &v, sizeof v));
+  ASSERT_EQ(f.SetValueStr(text, &v, sizeof v), SetValueOutcome::Written);
   EXPECT_EQ(text, "1,50") << "after reading a different value the value is shown again";
 
   const double other = 2.25;
-  ASSERT_TRUE(f.SetValueStr(text, &other, sizeof other));
+  ASSERT_EQ(f.SetValueStr(text, &other, sizeof other), SetValueOutcome::Written);
   EXPECT_EQ(text, "2,25");
 }
 
@@ -286,30 +286,41 @@ TEST(EditValue, AnUnchangedExtendedIsNotWrittenAgain) {
   TqvEditValue f = Field(dtExtended, "###,##");
   std::string text = "x";
   const Extended80 v = LongDoubleToExtended80(1.5L);
-  ASSERT_TRUE(f.SetValueStr(text, &v, sizeof v));
+  ASSERT_EQ(f.SetValueStr(text, &v, sizeof v), SetValueOutcome::Written);
   EXPECT_EQ(text, "1,50");
   EXPECT_EQ(f.LastExtended, 1.5L);
   text = "9";
-  ASSERT_TRUE(f.SetValueStr(text, &v, sizeof v));
+  ASSERT_EQ(f.SetValueStr(text, &v, sizeof v), SetValueOutcome::Unchanged);
   EXPECT_EQ(text, "9");
 
-  // A long double variable holds the 80-bit layout in its first ten bytes on this platform.
+  // A new value whose text is already there leaves the text as it is, but is remembered.
+  text = "2,50";
+  const Extended80 w = LongDoubleToExtended80(2.5L);
+  ASSERT_EQ(f.SetValueStr(text, &w, sizeof w), SetValueOutcome::Unchanged);
+  EXPECT_EQ(f.LastExtended, 2.5L);
+
   EXPECT_EQ(Extended80ToLongDouble(Get<Extended80>(f, "-0,25")), -0.25L);
   EXPECT_EQ(f.LastExtended, -0.25L);
   EXPECT_EQ(Extended80ToLongDouble(Get<Extended80>(f, "1,x")), 0);
   EXPECT_EQ(f.LastExtended, 0);
+
+  if (LDBL_MANT_DIG == 64) {  // a native long double holds the layout in its first ten bytes
+    long double native = 0;
+    ASSERT_TRUE(f.GetValueStr("3,75", &native, sizeof native));
+    EXPECT_EQ(native, 3.75L);
+  }
 }
 
 TEST(EditValue, HaveLastIsSharedByDoubleAndExtended) {
   TqvEditValue f = Field(dtDouble, "##");
   const double d = 0;
   std::string text;
-  ASSERT_TRUE(f.SetValueStr(text, &d, sizeof d));
+  ASSERT_EQ(f.SetValueStr(text, &d, sizeof d), SetValueOutcome::Written);
   EXPECT_EQ(text, "0");
   f.DataType = dtExtended;
   text = "typed";
   const Extended80 zero = LongDoubleToExtended80(0);
-  ASSERT_TRUE(f.SetValueStr(text, &zero, sizeof zero));
+  ASSERT_EQ(f.SetValueStr(text, &zero, sizeof zero), SetValueOutcome::Unchanged);
   EXPECT_EQ(text, "typed") << "LastExtended is still 0 and HaveLast was set by the double";
 }
 
@@ -437,7 +448,7 @@ void ExpectRoundTrip(qveditdatatype type, const long double* values, size_t n, i
   for (size_t i = 0; i < n; ++i) {
     const T v = static_cast<T>(values[i]);
     std::string text;
-    ASSERT_TRUE(f.SetValueStr(text, &v, sizeof v));
+    ASSERT_EQ(f.SetValueStr(text, &v, sizeof v), SetValueOutcome::Written);
     T back;
     ASSERT_TRUE(f.GetValueStr(text, &back, sizeof back));
     EXPECT_EQ(back, static_cast<T>(RoundedThroughText(v, places)))
@@ -468,13 +479,13 @@ TEST(Precision, EveryRealTypeKeepsThePicturesDecimals) {
     for (long double v : kValues) {
       std::string text;
       const Extended80 x = LongDoubleToExtended80(v);
-      ASSERT_TRUE(f.SetValueStr(text, &x, sizeof x));
+      ASSERT_EQ(f.SetValueStr(text, &x, sizeof x), SetValueOutcome::Written);
       EXPECT_EQ(Extended80ToLongDouble(Get<Extended80>(f, text)), RoundedThroughText(v, places))
           << text;
       Real48 rv, expected;
       ASSERT_TRUE(LongDoubleToReal48(v, rv));
       text.clear();
-      ASSERT_TRUE(r.SetValueStr(text, &rv, sizeof rv));
+      ASSERT_EQ(r.SetValueStr(text, &rv, sizeof rv), SetValueOutcome::Written);
       ASSERT_TRUE(LongDoubleToReal48(RoundedThroughText(Real48ToLongDouble(rv), places), expected));
       EXPECT_EQ(Hex(Get<Real48>(r, text).Bytes, 6), Hex(expected.Bytes, 6)) << text;
     }
@@ -505,7 +516,7 @@ TEST(Precision, EnoughDecimalsGiveTheExactValueBack) {
       }
       std::string text;
       f.HaveLast = false;
-      ASSERT_TRUE(f.SetValueStr(text, in, ValueSizeOf(c.type)));
+      ASSERT_EQ(f.SetValueStr(text, in, ValueSizeOf(c.type)), SetValueOutcome::Written);
       ASSERT_TRUE(f.GetValueStr(text, out, ValueSizeOf(c.type)));
       EXPECT_EQ(Hex(in, ValueSizeOf(c.type)), Hex(out, ValueSizeOf(c.type)))
           << "type " << int(c.type) << " shown as '" << text << "'";
