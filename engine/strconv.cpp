@@ -41,6 +41,25 @@ int LayOutNumber(const NumberPicture& pic, bool floatingMinus, std::string_view 
   return firstDigit;
 }
 
+// |value| in decimal, followed by as many zero decimals as asked for (a whole number has no
+// others). Returns the length written; `out` takes up to 11 + 1 + decimals characters.
+int WriteMagnitude(int32_t value, int decimals, char* out) {
+  int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+  char reversed[16];
+  int nd = 0;
+  do {
+    reversed[nd++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  int len = 0;
+  while (nd > 0) out[len++] = reversed[--nd];
+  if (decimals > 0) {
+    out[len++] = '.';
+    for (int k = 0; k < decimals; ++k) out[len++] = '0';
+  }
+  return len;
+}
+
 }  // namespace
 
 NumberPicture ScanNumberPicture(std::string_view picture) {
@@ -106,6 +125,8 @@ void MergeNumberPicture(std::string_view picture, const NumberPicture& pic, bool
 }
 
 ShortStr FormatNumberPicture(std::string_view picture, int32_t value) {
+  // The "." behind the picture is the decimal point of a field that reaches the picture's end. A
+  // full picture still gets it here, so that its last character is not lost with the ".".
   char work[kShortStrMax + 1];
   const size_t n = picture.size() > kShortStrMax ? kShortStrMax : picture.size();
   std::memcpy(work, picture.data(), n);
@@ -113,22 +134,8 @@ ShortStr FormatNumberPicture(std::string_view picture, int32_t value) {
   const std::string_view pictureWithPoint(work, n + 1);
   const NumberPicture pic = ScanNumberPicture(pictureWithPoint);
 
-  // |value| in decimal, then as many zero decimals as the field has decimal places.
   char absText[16 + kShortStrMax];
-  int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
-  char digits[16];
-  int nd = 0;
-  do {
-    digits[nd++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  int len = 0;
-  while (nd > 0) absText[len++] = digits[--nd];
-  if (pic.DecimalPlaces > 0) {
-    absText[len++] = '.';
-    for (int k = 0; k < pic.DecimalPlaces; ++k) absText[len++] = '0';
-  }
-
+  const int len = WriteMagnitude(value, pic.DecimalPlaces, absText);
   char out[kShortStrMax + 1];
   MergeNumberPicture(pictureWithPoint, pic, value < 0, std::string_view(absText, len), out);
   return ShortStr(std::string_view(out, n));

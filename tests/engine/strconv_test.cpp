@@ -54,6 +54,8 @@ TEST(NumberPictures, WholeNumbers) {
       {"#,###,###", 1234, "    1,234"},
       {"##,###", -1234, "-1,234"},
       {"##,###", -12, "   -12"},
+      {"#,#", -7, " -7"},  // the minus stays next to the digit
+      {"$,##", 5, "  $5"},
       {"@,@@@,@@@", 1234, "00001,234"},
       {"*,***", 7, "****7"},
       // A field that does not reach the end of the picture keeps its decimal point.
