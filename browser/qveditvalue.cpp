@@ -357,9 +357,11 @@ bool TqvEditValue::GetValueStr(std::string_view text, void* value, size_t size) 
   if (value == nullptr || size < needed) return false;
   text = CutText(text);
   auto* bytes = static_cast<uint8_t*>(value);
+  // Text that is no number reads as 0 (both readers leave the value alone when they fail).
   int32_t whole = 0;
   long double real = 0;
-  if (DataType >= dtReal && !ReadDecimalFraction(text, real)) real = 0;
+  ReadWholeNumber(text, whole);
+  ReadDecimalFraction(text, real);
   switch (DataType) {
     case dtString: {
       const size_t len = text.size() < size - 1 ? text.size() : size - 1;
@@ -369,15 +371,12 @@ bool TqvEditValue::GetValueStr(std::string_view text, void* value, size_t size) 
     }
     case dtInteger:
     case dtLongint:
-      if (!ReadWholeNumber(text, whole)) whole = 0;
       Store(value, whole);
       break;
     case dtWord:
-      if (!ReadWholeNumber(text, whole)) whole = 0;
       Store(value, static_cast<uint16_t>(whole));
       break;
     case dtByte:
-      if (!ReadWholeNumber(text, whole)) whole = 0;
       bytes[0] = static_cast<uint8_t>(whole);
       break;
     case dtChar: {

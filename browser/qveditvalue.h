@@ -74,12 +74,13 @@ std::string FormatNumberInteger(std::string_view picture, int32_t value);
 // ---- Reading values -----------------------------------------------------------------------------
 
 // A signed decimal whole number of 32 bits: leading blanks, an optional sign, digits and nothing
-// else. False when the text is no such number (an empty text is none).
+// else. False, with `value` unchanged, when the text is no such number (an empty text is none).
 bool ReadWholeNumber(std::string_view text, int32_t& value);
 
 // A decimal fraction in 64-bit precision. The first "," is the decimal point ("12," is 12, ",5" is
 // 0.5, "-0,5" is -0.5); a text without "," is read as a plain decimal number with "." as decimal
-// point and an optional exponent ("1.5", "-2E3"). False when the text is no such number.
+// point and an optional exponent ("1.5", "-2E3"). False, with `value` unchanged, when the text is
+// no such number or beyond the range of long double.
 bool ReadDecimalFraction(std::string_view text, long double& value);
 
 // ---- The field's value logic --------------------------------------------------------------------
