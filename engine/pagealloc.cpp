@@ -39,7 +39,8 @@ bool TakeFreePage(EngineFile* f, int k, int32_t& pageNr) {
   uint8_t link[4];
   if (!FileRead(f->Index, SlotOffset(f, k, ki.FirstFree), 4, link)) return false;
   const int32_t next = GetI32(link);
-  if (next == 0 || next < -1 || next > ki.NumSlots) {
+  // A page linking to itself would be handed out twice.
+  if (next == 0 || next < -1 || next > ki.NumSlots || next == ki.FirstFree) {
     SetEngineError(kErrChainDamaged);
     return false;
   }

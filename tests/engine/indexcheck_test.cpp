@@ -174,16 +174,21 @@ TEST_F(IndexDamage, ReadsOfDamagedPagesFailWith10070) {
 }
 
 TEST_F(IndexDamage, DamagedFreeChainStopsAllocationWith10170) {
-  BuildSoundFile(name_);
-  std::vector<uint8_t> bytes = ReadFileBytes(name_ + ".IX");
-  PutAt(bytes, 4 * kRow, 0);  // the head of the chain links to page 0
-  WriteFileBytes(name_ + ".IX", bytes);
-  EngineFile* f = OpenIndexedFile(name_);
-  ASSERT_NE(f, nullptr);
-  for (int i = 64; i <= 300 && EngineOK; ++i) InsertIndexKey(f, 1, i, Key(Num(i)));
-  EXPECT_EQ(EngineError, kErrChainDamaged);
-  EXPECT_EQ(f->Keys[1].FirstFree, 4);  // nothing taken from the chain
-  CloseEngineFile(f);
+  // The head of the chain (page 4) links to page 0, to a page beyond NumPages, or to itself.
+  for (int32_t link : {0, 6, -2, 4}) {
+    SCOPED_TRACE(link);
+    BuildSoundFile(name_);
+    std::vector<uint8_t> bytes = ReadFileBytes(name_ + ".IX");
+    PutAt(bytes, 4 * kRow, link);
+    WriteFileBytes(name_ + ".IX", bytes);
+    EngineFile* f = OpenIndexedFile(name_);
+    ASSERT_NE(f, nullptr);
+    for (int i = 64; i <= 300 && EngineOK; ++i) InsertIndexKey(f, 1, i, Key(Num(i)));
+    EXPECT_EQ(EngineError, kErrChainDamaged);
+    EXPECT_EQ(f->Keys[1].FirstFree, 4);  // nothing taken from the chain
+    EXPECT_EQ(f->Keys[1].NumFree, 2);
+    CloseEngineFile(f);
+  }
 }
 
 TEST_F(IndexDamage, TreeDeeperThanTheCursorPathIsRefused) {
