@@ -13,6 +13,7 @@ TEST(Similarity, NormalizeTerm) {
 }
 
 TEST(Similarity, ScoresOfKnownPairs) {
+  static const std::string kTooLong(251, 'M');
   const struct {
     const char* term;
     const char* text;
@@ -22,9 +23,9 @@ TEST(Similarity, ScoresOfKnownPairs) {
       {"DIPLON", "DIPLOM", true, 64},                 // 100 * (9 + 5) / (12 + 10)
       {"BERLIN AWARD", "AWARD OF BERLIN", true, 85},  // a piece into the next word is skipped
       {"KASSEL", "BREMEN", false, 0},
-      {"A", "A", false, 0},                                  // too short for any piece
-      {"diplom", "Diplom", true, 100},                       // case does not matter
-      {"MUNCHEN", std::string(251, 'M').c_str(), false, 0},  // text too long
+      {"A", "A", false, 0},                     // too short for any piece
+      {"diplom", "Diplom", true, 100},          // case does not matter
+      {"MUNCHEN", kTooLong.c_str(), false, 0},  // text too long
   };
   for (const auto& c : cases) {
     int score = -1;
