@@ -14,10 +14,7 @@
 #include "dbfixture.h"
 #include "enginebase.h"
 #include "opframe.h"
-#if __has_include("indexcheck.h")
 #include "indexcheck.h"
-#define HAVE_INDEX_CHECK 1
-#endif
 
 namespace {
 
@@ -37,9 +34,7 @@ class DbObjectTest : public DbTest {
   // Every index walked and structurally checked, and every record read back, against the model.
   void CheckAgainst(IFDFile* f, const std::map<int32_t, TestRec>& live) {
     for (uint16_t k = 1; k <= 3; ++k) ASSERT_EQ(WalkIndex(f, k), Expected(live, k)) << "key " << k;
-#ifdef HAVE_INDEX_CHECK
     ASSERT_EQ(CheckIndexFile(f->OpenFile, nullptr, nullptr), 0);
-#endif
     ASSERT_EQ(f->LiveRecordCount(), static_cast<int32_t>(live.size()));
     for (const auto& [ref, rec] : live) {
       f->GetRecByRef(ref);
