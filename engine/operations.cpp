@@ -110,8 +110,10 @@ bool IFDFileBase::Retry() {
   if (RetryLimit != kRetryForever) ++RetryCount;
   if (ErrorClass() != 2) return false;
   const int32_t situation = RetrySituation(EngineError);
-  if (situation == 7 || situation == 8) RetryCount = RetryLimit;
-  if (RetryLimit > 0) {
+  // A drive that is not ready or a path not found is asked about at once, without a wait.
+  const bool askAtOnce = situation == 7 || situation == 8;
+  if (askAtOnce) RetryCount = RetryLimit;
+  if (RetryLimit > 0 && !askAtOnce) {
     RetryDelay(((static_cast<int32_t>(RetryLimit) - 2 * static_cast<int32_t>(RetryCount)) * 100) /
                static_cast<int32_t>(RetryLimit));
   }

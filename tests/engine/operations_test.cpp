@@ -88,7 +88,7 @@ TEST_F(RetryTest, BudgetsOfOpeningAndLimits) {
   missing.copy(base_.FileName, missing.size() + 1);
   EXPECT_EQ(base_.OpenFiles(), 2);
   EXPECT_EQ(asks_, std::vector<uint8_t>{8});
-  EXPECT_EQ(sleeps_, std::vector<uint32_t>{30});
+  EXPECT_TRUE(sleeps_.empty());
   // Limit 0: asked after the first failure, without waiting.
   asks_.clear();
   sleeps_.clear();
