@@ -132,6 +132,7 @@ class IFDFile : public IFDFileBase {
   void GetBookmark(uint16_t keyNr, IFDBookmark& bookmark);
   void GotoBookmark(IFDBookmark& bookmark, uint8_t mode);
 
+ private:
   // Internal steps shared by the operations (they run inside a frame).
   bool SameAsSaved() const;
   void ReadFoundRecord(uint16_t keyNr, int32_t ref, const IFDKeyStr& key);
