@@ -469,6 +469,32 @@ TEST_F(SevereDeathTest, ReportRunsOnceEvenWhenItCallsTheEngine) {
   EXPECT_EQ(CountOf(dumped, "Err: 52 (5)"), 1);  // the failure itself, not only the refusal
 }
 
+// A real severe failure in Add: the dump names the file and the step, and the exit routine closes
+// the files, so that the next run finds them in order (no index rebuild).
+TEST_F(SevereDeathTest, FailedAddIsDumpedAndTheFilesAreClosed) {
+  EXPECT_EXIT(
+      {
+        IFDFile* f = OpenTestFile("T");
+        for (const char* name : {"A", "B", "C"}) AddRec(f, name, "X");
+        HaltOnSevere = true;
+        Rec(f).Mark = -1;
+        f->Add();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(kSevereFailureExitCode), "");
+  const auto lines = SplitCrLf(ReadText(dir_.File("IFDErr.Dmp")));
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[3], "     Fileblock  " + dir_.Path() + "/T");
+  EXPECT_EQ(lines[4], "     - Err: 17 (5)  MP: 0/14  [SP: 164  SN: 1]  KN: 0  RN: 0");
+  EXPECT_EQ(lines[5], "     - DF: $00  DS: $00  DE: 0");
+  EXPECT_EQ(lines[6], "     - AA: $");
+  asks_.clear();
+  IFDFile* f = OpenTestFile("T");
+  EXPECT_EQ(f->LiveRecordCount(), 3);
+  EXPECT_EQ(WalkIndex(f, 2).size(), 3u);
+  EXPECT_TRUE(asks_.empty());
+}
+
 TEST_F(SevereDeathTest, ClassOneAndTwoComeBack) {
   HaltOnSevere = true;
   EXPECT_EQ(FindFileByName("NONE"), nullptr);
