@@ -355,7 +355,9 @@ using DumpTest = DbTest;
 TEST_F(DumpTest, FailedAddEntryLooksAsDocumented) {
   IFDFile* f = NewKeyless("QXDIPD", "C:\\DATA\\QXDIPD");
   ASSERT_NE(f, nullptr);
-  FrameEnter(f, 0x400E);
+  // The frame of Add without opening the files (the path does not exist here).
+  FrameEnter(f, 0x1034);
+  ErrorManager->Location = 0x400E;
   SetSubLocation(163);
   EngineOSError = 112;
   EngineOSFunction = 0x4000;
