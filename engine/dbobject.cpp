@@ -161,6 +161,58 @@ void RemoveFromFileList(IFDFile* f) {
 
 }  // namespace
 
+namespace {
+
+// What construction was told, checked and ready to be taken over by the object.
+struct NewObject {
+  IFDName Name;
+  char Path[kMaxFileName + 1] = {};
+  bool PathFits = false;
+  bool JournalMode = false;
+  bool VarLength = false;
+  bool CreateIfMissing = false;
+  uint16_t RecLen = 0;
+  uint16_t KeyCount = 0;
+  uint16_t BufSize = 0;
+  IFDKeyProc KeyProc = nullptr;
+  uint16_t RetryLimit = 0;
+};
+
+// The first fault of the description, 0 when construction may go on.
+int32_t NewObjectFault(const NewObject& d) {
+  return DescriptionFault(d.Name, d.PathFits ? d.Path : "", d.RecLen, d.KeyCount, d.KeyProc,
+                          d.VarLength, d.BufSize);
+}
+
+// A constructed object: alive, on the list, files closed, no current record.
+void TakeOver(IFDFile& f, const NewObject& d) {
+  AppendToFileList(&f);
+  f.Signature = kFileSignature;
+  f.OpenFile = nullptr;
+  std::memcpy(f.FileName, d.Path, sizeof d.Path);
+  f.Name = d.Name;
+  f.JournalMode = d.JournalMode;
+  f.Shared = f.ReadOnly = f.ForceReadOnly = false;
+  f.VarLength = d.VarLength;
+  f.CreateIfMissing = d.CreateIfMissing;
+  f.RecLen = d.RecLen;
+  f.KeyCount = d.KeyCount;
+  f.BufSize = d.BufSize;
+  f.CurrentRef = f.ReadRef = f.SavedRef = -1;
+  f.CurrentKeyNr = 0;
+  f.CurrentKey.Clear();
+  f.CurrentKeyRef = 0;
+  f.ResetVarLengths();
+  f.VarLenBuffer = f.VarLenRead = f.VarLenSaved = d.VarLength ? 0 : d.BufSize;
+  f.KeyProc = d.KeyProc;
+  f.AskProc = DefaultAskProc;
+  f.ProgressProc = nullptr;
+  f.RetryLimit = d.RetryLimit;
+  f.CompareProc = ByteCompare;
+}
+
+}  // namespace
+
 IFDFile* IFDFile::Init(IFDFile* self, std::string_view name, std::string_view fileName,
                        bool journalMode, bool /*shared*/, bool varLength, bool createIfMissing,
                        uint16_t recLen, uint16_t keyCount, void* buffer, uint16_t bufSize,
@@ -169,10 +221,17 @@ IFDFile* IFDFile::Init(IFDFile* self, std::string_view name, std::string_view fi
   const bool allocated = self == nullptr;
   if (allocated) self = EngineNew<IFDFile>();
   PutBackOlderDataFile(fileName);
-  char path[kMaxFileName + 1];
-  const bool pathFits = BuildPath(fileName, path);
-  IFDName folded;
-  FoldName(name.substr(0, name.size() > kMaxObjectName ? kMaxObjectName : name.size()), folded);
+  NewObject d;
+  d.PathFits = BuildPath(fileName, d.Path);
+  FoldName(name.substr(0, name.size() > kMaxObjectName ? kMaxObjectName : name.size()), d.Name);
+  d.JournalMode = journalMode;
+  d.VarLength = varLength;
+  d.CreateIfMissing = createIfMissing;
+  d.RecLen = recLen;
+  d.KeyCount = keyCount;
+  d.BufSize = bufSize;
+  d.KeyProc = keyProc;
+  d.RetryLimit = retryLimit;
   if (self != nullptr) self->RefCount = 0;
   FrameEnter(nullptr, kOpConstruct);
   SetSubLocation(197);
@@ -181,38 +240,13 @@ IFDFile* IFDFile::Init(IFDFile* self, std::string_view name, std::string_view fi
     RecordError(nullptr, kErrNoMemBuffer, 3);
   } else if (!EngineIsStarted()) {
     RecordError(nullptr, kErrEngineNotStarted, 1);
-  } else if (const int32_t fault = DescriptionFault(folded, pathFits ? path : "", recLen, keyCount,
-                                                    keyProc, varLength, bufSize);
-             fault != 0) {
+  } else if (const int32_t fault = NewObjectFault(d); fault != 0) {
     RecordError(nullptr, fault, 2);
   } else {
     ok = AllocateParts(self, buffer, bufSize, keyCount, varLength, recLen);
   }
   if (ok) {
-    IFDFile& f = *self;
-    AppendToFileList(self);
-    f.Signature = kFileSignature;
-    f.OpenFile = nullptr;
-    std::memcpy(f.FileName, path, sizeof path);
-    f.Name = folded;
-    f.JournalMode = journalMode;
-    f.Shared = f.ReadOnly = f.ForceReadOnly = false;
-    f.VarLength = varLength;
-    f.CreateIfMissing = createIfMissing;
-    f.RecLen = recLen;
-    f.KeyCount = keyCount;
-    f.BufSize = bufSize;
-    f.CurrentRef = f.ReadRef = f.SavedRef = -1;
-    f.CurrentKeyNr = 0;
-    f.CurrentKey.Clear();
-    f.CurrentKeyRef = 0;
-    f.ResetVarLengths();
-    f.VarLenBuffer = f.VarLenRead = f.VarLenSaved = varLength ? 0 : bufSize;
-    f.KeyProc = keyProc;
-    f.AskProc = DefaultAskProc;
-    f.ProgressProc = nullptr;
-    f.RetryLimit = retryLimit;
-    f.CompareProc = ByteCompare;
+    TakeOver(*self, d);
   } else if (allocated && self != nullptr) {
     EngineDelete(self);
     self = nullptr;

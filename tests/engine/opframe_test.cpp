@@ -352,7 +352,7 @@ TEST(NumberKeys, OrderPreservingAndInvertible) {
 
 using DumpTest = DbTest;
 
-TEST_F(DumpTest, FailedAddEntryLooksAsDocumented) {
+TEST_F(DumpTest, FailedAddEntryLinesAndFields) {
   IFDFile* f = NewKeyless("QXDIPD", "C:\\DATA\\QXDIPD");
   ASSERT_NE(f, nullptr);
   // The frame of Add without opening the files (the path does not exist here).
