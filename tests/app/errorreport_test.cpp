@@ -37,7 +37,7 @@ TEST(ErrorMessages, SixLinesByNumber) {
   const auto denied = Lines(ErrorMessageText(10140));
   ASSERT_EQ(denied.size(), 6u);
   EXPECT_EQ(denied[0], "Datenbankzugriff verweigert!");
-  EXPECT_EQ(denied[3].substr(0, 15), "M\xF6gl.Behebung:");
+  EXPECT_EQ(denied[3].substr(0, 14), "M\xF6gl.Behebung:");
   EXPECT_EQ(denied[4], "");
   EXPECT_EQ(denied[5], "");
 
