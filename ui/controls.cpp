@@ -42,6 +42,11 @@ QRect ContentRect(QWidget* container) {
   return container->rect();
 }
 
+// Hidden only when hidden on purpose: a child created in a window already shown counts as visible.
+bool HiddenOnPurpose(const QWidget* w) {
+  return w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->testAttribute(Qt::WA_WState_Hidden);
+}
+
 }  // namespace
 
 void SetAlign(QWidget* w, TAlign a) {
@@ -59,11 +64,11 @@ void ArrangeAligned(QWidget* container) {
   const QList<QWidget*> children = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   for (TAlign pass : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight}) {
     for (QWidget* w : children) {
-      if (!w->isHidden() && AlignOf(w) == pass) PlaceAligned(w, free);
+      if (!HiddenOnPurpose(w) && AlignOf(w) == pass) PlaceAligned(w, free);
     }
   }
   for (QWidget* w : children) {
-    if (!w->isHidden() && AlignOf(w) == TAlign::alClient) w->setGeometry(free);
+    if (!HiddenOnPurpose(w) && AlignOf(w) == TAlign::alClient) w->setGeometry(free);
   }
 }
 

@@ -38,16 +38,15 @@ void TStringGrid::SetRowCount(int n) {
 
 void TStringGrid::SetFixedRows(int n) {
   fixedRows_ = std::max(n, 0);
-  topRow_ = std::max(topRow_, fixedRows_);
+  topRow_ = fixedRows_;
   row_ = std::max(row_, fixedRows_);
   update();
 }
 
 void TStringGrid::SetFixedCols(int n) {
   fixedCols_ = std::max(n, 0);
-  leftCol_ = std::max(fixedCols_, std::min(leftCol_, ColCount() - 1));
+  leftCol_ = fixedCols_;
   col_ = std::max(col_, fixedCols_);
-  if (leftCol_ < fixedCols_) leftCol_ = fixedCols_;
   update();
 }
 
