@@ -1,5 +1,6 @@
 // Fixed-length records: slots of the data file with the chain of deleted slots.
 #include "enginebase.h"
+#include "journal.h"
 #include "recfile.h"
 
 namespace {
@@ -49,21 +50,65 @@ void UndoAllocateSlot(EngineFile* f, int32_t ref) {
   }
 }
 
+bool InsertIntoSlot(EngineFile* f, int32_t& ref, const void* buffer) {
+  if (!BeginUpdate(f)) return false;
+  const KeyInfo before = f->Keys[0];
+  f->Keys[0].HeaderDirty = 1;
+  int32_t slot = 0;
+  if (!AllocateSlot(f, slot)) return false;
+  if (f->JournalMode) {
+    const int32_t link = f->Keys[0].ReusedSlot ? f->Keys[0].FirstFree : kJournalNoLink;
+    if (!JournalImageHeader(f, 0, before, link) || !FileFlush(f->Journal)) {
+      UndoAllocateSlot(f, slot);
+      return false;
+    }
+  }
+  if (!FileWrite(f->Data, SlotOffset(f, slot), RecLen(f), buffer)) {
+    UndoAllocateSlot(f, slot);
+    return false;
+  }
+  ref = slot;
+  return true;
+}
+
+bool FreeSlot(EngineFile* f, int32_t ref) {
+  if (!BeginUpdate(f)) return false;
+  KeyInfo& d = f->Keys[0];
+  if (f->JournalMode && (!JournalImageHeader(f, 0, d, kJournalNoLink) || !FileFlush(f->Journal))) {
+    return false;
+  }
+  uint8_t mark[4];
+  PutI32(mark, d.FirstFree);
+  if (!FileWrite(f->Data, SlotOffset(f, ref), 4, mark)) return false;
+  d.FirstFree = ref;
+  d.NumFree += 1;
+  d.HeaderDirty = 1;
+  return true;
+}
+
+// In journal mode a change is made durable at once: the header is written and the data file
+// flushed, then the journal emptied. A failure after something was journaled is undone.
+void FinishJournaled(EngineFile* f, bool ok, int32_t undoneError) {
+  if (!f->JournalMode) return;
+  if (ok) ok = WriteDataHeader(f, 0) && FileFlush(f->Data) && JournalEmpty(f);
+  if (ok) return;
+  int64_t size = 0;
+  const SavedEngineError failure = SaveEngineError();
+  if (FileSize(f->Journal, size) && size > 1) {
+    const int32_t err = JournalUndo(f, undoneError);
+    ClearEngineError();
+    SetEngineError(err);
+    return;
+  }
+  RestoreEngineError(failure);
+}
+
 }  // namespace
 
 void InsertRecord(EngineFile* f, int32_t& ref, const void* buffer) {
   if (!EngineEnter(f, kChangeAccess)) return;
-  if (BeginUpdate(f)) {
-    f->Keys[0].HeaderDirty = 1;
-    int32_t slot = 0;
-    if (AllocateSlot(f, slot)) {
-      if (FileWrite(f->Data, SlotOffset(f, slot), RecLen(f), buffer)) {
-        ref = slot;
-      } else {
-        UndoAllocateSlot(f, slot);
-      }
-    }
-  }
+  JournalBeginOperation();
+  FinishJournaled(f, InsertIntoSlot(f, ref, buffer), kErrInsertRecordUndone);
   EngineLeave(f);
 }
 
@@ -104,15 +149,8 @@ void FreeRecord(EngineFile* f, int32_t ref) {
     SetEngineError(kErrRefOutOfRange);
     return;
   }
-  if (BeginUpdate(f)) {
-    uint8_t mark[4];
-    PutI32(mark, d.FirstFree);
-    if (FileWrite(f->Data, SlotOffset(f, ref), 4, mark)) {
-      d.FirstFree = ref;
-      d.NumFree += 1;
-      d.HeaderDirty = 1;
-    }
-  }
+  JournalBeginOperation();
+  FinishJournaled(f, FreeSlot(f, ref), kErrFreeRecordUndone);
   EngineLeave(f);
 }
 

@@ -81,5 +81,6 @@ enum EngineErrorNumber : int32_t {
   kErrReorgBothExist = 10465,
   kErrRebuildKeyProc = 10470,
   kErrReorgConvert = 10475,
-  kErrRebuildLogBase = 9500,  // 9500 + I/O result of writing the log file
+  kErrDataHeaderMismatch = 10215,  // data header does not fit the file size or its deleted chain
+  kErrRebuildLogBase = 9500,       // 9500 + I/O result of writing the log file
 };

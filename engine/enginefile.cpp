@@ -58,6 +58,14 @@ void FreeEngineFile(EngineFile* f) {
 
 // ---- Create ---------------------------------------------------------------------------------
 
+// Deletes index, journal and data file; only the data file's result stays in the error state.
+void EraseFilesOf(const EngineFileNames& names) {
+  FileDelete(names.Index.View());
+  FileDelete(names.Journal.View());
+  ClearEngineError();
+  FileDelete(names.Data.View());
+}
+
 bool WriteNewDataFile(EngineFile* f, int32_t recLen, int numKeys) {
   KeyInfo& d = f->Keys[0];
   d.FirstFree = -1;
@@ -239,6 +247,11 @@ bool WriteBackIndex(EngineFile* f, bool release) {
 
 void CreateEngineFile(std::string_view name, int32_t recLen, int numKeys,
                       const KeyDescription* keys) {
+  CreateEngineFileWithDataExt(name, "DAT", recLen, numKeys, keys);
+}
+
+void CreateEngineFileWithDataExt(std::string_view name, std::string_view dataExt, int32_t recLen,
+                                 int numKeys, const KeyDescription* keys) {
   if (!EngineEnter(kNoEngineFile)) return;
   if (numKeys > kMaxKeys || numKeys < 0) {
     SetEngineError(kErrTooManyKeys);
@@ -249,7 +262,7 @@ void CreateEngineFile(std::string_view name, int32_t recLen, int numKeys,
     return;
   }
   EngineFileNames names;
-  if (!ResolveEngineFileNames(name, names)) {
+  if (!ResolveEngineFileNames(name, names, dataExt)) {
     RecordOsFailure(kFnOpen, kOsNameTooLong);
     SetEngineError(kErrIo);
     return;
@@ -259,7 +272,7 @@ void CreateEngineFile(std::string_view name, int32_t recLen, int numKeys,
     SetEngineError(kErrNoMemCreate);
     return;
   }
-  EraseEngineFiles(name);
+  EraseFilesOf(names);
   ClearEngineError();
 
   bool ok = (f->Keys = NewKeyInfos(numKeys)) != nullptr;
@@ -354,10 +367,7 @@ void EraseEngineFiles(std::string_view name) {
     SetEngineError(kErrIo);
     return;
   }
-  FileDelete(names.Index.View());
-  FileDelete(names.Journal.View());
-  ClearEngineError();
-  FileDelete(names.Data.View());
+  EraseFilesOf(names);
 }
 
 // ---- Shared steps ---------------------------------------------------------------------------

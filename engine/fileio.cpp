@@ -422,11 +422,11 @@ bool ForceExtension(std::string_view name, std::string_view ext, EngineName& out
   return true;
 }
 
-bool ResolveEngineFileNames(std::string_view name, EngineFileNames& out) {
+bool ResolveEngineFileNames(std::string_view name, EngineFileNames& out, std::string_view dataExt) {
   std::string_view rest;
   SplitName(name, out.DataBase, rest);
   SplitName(rest, out.IndexBase, out.Third);
-  return ForceExtension(out.DataBase, "DAT", out.Data) &&
+  return ForceExtension(out.DataBase, dataExt, out.Data) &&
          ForceExtension(out.IndexBase, "IX", out.Index) &&
          ForceExtension(out.DataBase, "DIA", out.Journal);
 }

@@ -101,4 +101,6 @@ struct EngineFileNames {
   std::string_view IndexBase;
   std::string_view Third;
 };
-bool ResolveEngineFileNames(std::string_view name, EngineFileNames& out);
+// `dataExt` replaces "DAT" for the data file (the index rebuild makes a throw-away data file).
+bool ResolveEngineFileNames(std::string_view name, EngineFileNames& out,
+                            std::string_view dataExt = "DAT");

@@ -1,9 +1,9 @@
 // Index files: one B-tree per key of a record file, all in the file N.IX.
 //
 // The file is a sequence of page rows of RowSize bytes. Index k owns a slot of PageSize(k) bytes at
-// KeyOffset(k) in every row; row 0 holds the IndexHeaders, row n the page n of every index. Pages go
-// through the engine-wide page cache (pagecache.h). Keys compare byte-wise as unsigned bytes, a proper
-// prefix first; in an index with duplicates equal keys are ordered by Ref.
+// KeyOffset(k) in every row; row 0 holds the IndexHeaders, row n the page n of every index. Pages
+// go through the engine-wide page cache (pagecache.h). Keys compare byte-wise as unsigned bytes, a
+// proper prefix first; in an index with duplicates equal keys are ordered by Ref.
 //
 // Every operation runs the engine's entry checks with its key number and reports through
 // EngineOK / EngineError.

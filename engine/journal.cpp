@@ -1,10 +1,213 @@
 #include "journal.h"
 
-#include "enginebase.h"
+#include <cstring>
 
-bool PlayBackJournal(EngineFile* /*f*/) {
-  // Before-images are not written yet, so a journal with content cannot come from this engine.
-  // Refuse to open rather than drop changes we cannot undo; the journal file stays as it is.
-  SetEngineError(kErrUndoFailed);
+#include "enginebase.h"
+#include "layout.h"
+#include "pagecache.h"
+#include "recfile.h"
+
+namespace {
+
+constexpr int kMaxImaged = 29;
+constexpr int32_t kHeaderImaged = -2;
+
+// What the running operation has imaged: page numbers, and -2 for the header.
+int32_t g_imaged[kMaxImaged];
+int g_imagedCount = 0;
+
+bool IsImaged(int32_t item) {
+  for (int i = 0; i < g_imagedCount; ++i) {
+    if (g_imaged[i] == item) return true;
+  }
   return false;
+}
+
+bool NoteImaged(int32_t item) {
+  if (g_imagedCount == kMaxImaged) {
+    SetEngineError(kErrUndoFailed);  // more than an operation can ever touch
+    return false;
+  }
+  g_imaged[g_imagedCount++] = item;
+  return true;
+}
+
+bool Append(EngineFile* f, const void* bytes, uint32_t n) {
+  int64_t end = 0;
+  return FileSize(f->Journal, end) && FileWrite(f->Journal, end, n, bytes);
+}
+
+JournalHeaderImage ImageOf(const KeyInfo& k, uint8_t engineNumKeys, bool dataFile) {
+  JournalHeaderImage h;
+  h.FirstFree = k.FirstFree;
+  h.NumFree = k.NumFree;
+  h.NumSlots = k.NumSlots;
+  h.SlotSize = k.SlotSize;
+  h.Root = k.Root;
+  h.AllowDuplicates = k.AllowDuplicates;
+  h.NumKeys = dataFile ? engineNumKeys : k.NumKeys;
+  h.ItemsPerPage = k.ItemsPerPage;
+  return h;
+}
+
+// ---- Playback -----------------------------------------------------------------------------
+
+// Offset of the first byte of slot `slot` of the data file (number 0) or of index `number`.
+int64_t SlotOffset(const EngineFile* f, int number, int32_t slot) {
+  if (number == 0) return static_cast<int64_t>(slot) * f->Keys[0].SlotSize;
+  return static_cast<int64_t>(slot) * f->RowSize + f->Keys[number].Cursor.KeyOffset;
+}
+
+// Puts a slot taken from a free chain back at its head: its mark becomes the current head.
+bool FreeSlotAgain(EngineFile* f, int number, int32_t slot) {
+  KeyInfo& k = f->Keys[number];
+  uint8_t mark[4];
+  PutI32(mark, k.FirstFree);
+  FileHandle& file = number == 0 ? f->Data : f->Index;
+  if (!FileWrite(file, SlotOffset(f, number, slot), 4, mark)) return false;
+  k.FirstFree = slot;
+  k.NumFree += 1;
+  return true;
+}
+
+bool PlayHeaderEntry(EngineFile* f, const uint8_t* body) {
+  uint16_t number = 0;
+  JournalHeaderImage h;
+  int32_t link = 0;
+  DecodeJournalHeaderEntry(body, number, h, link);
+  if (number > f->NumKeys) return false;
+  KeyInfo& k = f->Keys[number];
+  // Only a slot that was taken from the free chain is given back to it; its deleted mark was
+  // overwritten by the operation.
+  if (link != kJournalNoLink && h.FirstFree >= 1 && h.FirstFree <= h.NumSlots) {
+    k.FirstFree = link;
+    if (!FreeSlotAgain(f, number, h.FirstFree)) return false;
+  }
+  k.FirstFree = h.FirstFree;
+  k.NumFree = h.NumFree;
+  k.NumSlots = h.NumSlots;
+  k.SlotSize = h.SlotSize;
+  if (number == 0) {
+    f->NumKeys = static_cast<uint8_t>(h.NumKeys);
+    return WriteDataHeader(f, 0);
+  }
+  k.Root = h.Root;
+  k.AllowDuplicates = h.AllowDuplicates;
+  k.NumKeys = h.NumKeys;
+  return WriteIndexHeader(f, number);
+}
+
+bool PlayPageEntry(EngineFile* f, uint16_t itemCount, int64_t& pos) {
+  uint8_t head[4];
+  if (!FileRead(f->Journal, pos, 4, head)) return false;
+  const uint16_t number = GetU16(head);
+  if (number < 1 || number > f->NumKeys || itemCount > f->Keys[number].ItemsPerPage) return false;
+  const int keyLen = f->Keys[number].Cursor.KeyLen;
+  uint8_t page[kMaxPageSize];
+  const uint32_t items = static_cast<uint32_t>(itemCount) * (keyLen + kItemFixedSize);
+  uint8_t tail[8];
+  if (!FileRead(f->Journal, pos + 4, items, page + kPageHeaderSize)) return false;
+  if (!FileRead(f->Journal, pos + 4 + items, 8, tail)) return false;
+  pos += 4 + items + 8;
+  const int32_t pageNr = GetI32(tail);
+  if (pageNr < 1) return false;
+  SetPageItemCount(page, itemCount);
+  SetPageLeftChild(page, GetI32(tail + 4));
+  return FileWrite(f->Index, SlotOffset(f, number, pageNr), kPageHeaderSize + items, page);
+}
+
+// Reads and applies the entries; a short read is the end of the journal.
+bool PlayEntries(EngineFile* f) {
+  int64_t pos = 1;
+  for (;;) {
+    uint8_t tag[2];
+    if (!FileRead(f->Journal, pos, 2, tag)) return EngineError == kErrShortRead;
+    pos += 2;
+    const uint16_t value = GetU16(tag);
+    if (value == kJournalEndTag) return true;
+    if (value == kJournalHeaderTag) {
+      uint8_t body[kJournalHeaderEntrySize - 2];
+      if (!FileRead(f->Journal, pos, sizeof body, body)) return EngineError == kErrShortRead;
+      pos += sizeof body;
+      if (!PlayHeaderEntry(f, body)) return false;
+    } else if (value >= 1 && value <= kDefaultItemsPerPage) {
+      if (!PlayPageEntry(f, value, pos)) return EngineError == kErrShortRead;
+    } else {
+      return false;
+    }
+  }
+}
+
+bool FinishPlayback(EngineFile* f) {
+  if (!WriteDataHeader(f, 0) || !FileFlush(f->Data)) return false;
+  if (f->NumKeys > 0 && !FileFlush(f->Index)) return false;
+  return JournalEmpty(f);
+}
+
+}  // namespace
+
+bool PlayBackJournal(EngineFile* f) {
+  if (f->ReadOnly) {
+    SetEngineError(kErrUndoReadOnly);
+    return false;
+  }
+  DropPages(f);
+  ClearEngineError();
+  // A page entry that ends early was being written when the program stopped: its operation had
+  // not touched the page yet, so the entries before it are all there is to undo.
+  const bool ok = PlayEntries(f);
+  ClearEngineError();
+  if (!ok || !FinishPlayback(f)) {
+    ClearEngineError();
+    SetEngineError(kErrUndoFailed);
+    return false;
+  }
+  return true;
+}
+
+void JournalBeginOperation() {
+  g_imagedCount = 0;
+}
+
+bool JournalImageHeader(EngineFile* f, int number, const KeyInfo& before, int32_t link) {
+  if (IsImaged(kHeaderImaged)) return true;
+  uint8_t entry[kJournalHeaderEntrySize];
+  EncodeJournalHeaderEntry(static_cast<uint16_t>(number), number == 0,
+                           ImageOf(before, f->NumKeys, number == 0), link, entry);
+  return NoteImaged(kHeaderImaged) && Append(f, entry, sizeof entry);
+}
+
+bool JournalImagePage(EngineFile* f, PageBuffer* b) {
+  if (IsImaged(b->PageNr)) return true;
+  const int keyLen = f->Keys[b->KeyNr].Cursor.KeyLen;
+  const uint32_t used = PageUsedBytes(b->Data, keyLen);
+  uint8_t entry[kMaxPageSize + 8];
+  std::memcpy(entry, b->Data, used);
+  PutU16(entry + 2, b->KeyNr);
+  PutI32(entry + used, b->PageNr);
+  PutI32(entry + used + 4, PageLeftChild(b->Data));
+  if (!NoteImaged(b->PageNr) || !Append(f, entry, used + 8)) return false;
+  b->Imaged = 1;
+  return true;
+}
+
+bool JournalNoteNewPage(EngineFile* /*f*/, int32_t pageNr) {
+  return IsImaged(pageNr) || NoteImaged(pageNr);
+}
+
+bool JournalFlush(EngineFile* f) {
+  if (!FileFlush(f->Journal)) return false;
+  ForEachPageBuffer(f, [](PageBuffer* b) { b->Imaged = 0; });
+  return true;
+}
+
+bool JournalEmpty(EngineFile* f) {
+  g_imagedCount = 0;
+  return FileWrite(f->Journal, 1, 0, nullptr) && FileFlush(f->Journal);
+}
+
+int32_t JournalUndo(EngineFile* f, int32_t undoneError) {
+  g_imagedCount = 0;
+  if (PlayBackJournal(f)) return undoneError;
+  return EngineError;
 }

@@ -178,3 +178,84 @@ inline uint8_t* ItemKey(uint8_t* item) {
 inline uint32_t PageUsedBytes(const uint8_t* page, int keyLen) {
   return kPageHeaderSize + static_cast<uint32_t>(PageItemCount(page)) * (keyLen + kItemFixedSize);
 }
+
+// ---- Journal file
+// ---------------------------------------------------------------------------------
+//
+// Byte 0 has no meaning; entries follow. Header entry (36 bytes):
+//   0 u16 1000, 2 u16 number (0 = data file, k = index k), 4..31 the header image, 32 i32 Link.
+// The data file's image: FirstFree, NumFree, NumRecs, RecLen, NumKeys as int32, a 0 byte, 7 bytes.
+// Page entry: the stored page with bytes 2..3 replaced by the index number, then i32 page number
+// and i32 LeftChild.
+
+constexpr uint16_t kJournalHeaderTag = 1000;
+constexpr uint16_t kJournalEndTag = 2000;
+constexpr int kJournalHeaderEntrySize = 36;
+constexpr int kJournalImageSize = 28;
+
+struct JournalHeaderImage {
+  int32_t FirstFree = -1;
+  int32_t NumFree = 0;
+  int32_t NumSlots = 0;  // NumRecs or NumPages
+  int32_t SlotSize = 0;  // RecLen or PageSize
+  int32_t Root = 0;      // index only
+  uint8_t AllowDuplicates = 0;
+  int32_t NumKeys = 0;  // data file: number of indexes; index: items
+  uint16_t ItemsPerPage = 0;
+};
+
+inline void EncodeJournalHeaderEntry(uint16_t number, bool dataFile, const JournalHeaderImage& h,
+                                     int32_t link, uint8_t (&out)[kJournalHeaderEntrySize]) {
+  std::memset(out, 0, sizeof out);
+  PutU16(out + 0, kJournalHeaderTag);
+  PutU16(out + 2, number);
+  uint8_t* img = out + 4;
+  if (dataFile) {
+    PutI32(img + 0, h.FirstFree);
+    PutI32(img + 4, h.NumFree);
+    PutI32(img + 8, h.NumSlots);
+    PutI32(img + 12, h.SlotSize);
+    PutI32(img + 16, h.NumKeys);
+  } else {
+    IndexHeader x;
+    x.FirstFree = h.FirstFree;
+    x.NumFree = h.NumFree;
+    x.NumPages = h.NumSlots;
+    x.PageSize = h.SlotSize;
+    x.Root = h.Root;
+    x.AllowDuplicates = h.AllowDuplicates;
+    x.NumKeys = h.NumKeys;
+    x.ItemsPerPage = h.ItemsPerPage;
+    uint8_t bytes[kIndexHeaderSize];
+    EncodeIndexHeader(x, bytes);
+    std::memcpy(img, bytes, kIndexHeaderSize);
+  }
+  PutI32(out + 32, link);
+}
+
+// Decodes the 34 bytes that follow the tag of a header entry.
+inline void DecodeJournalHeaderEntry(const uint8_t* p, uint16_t& number, JournalHeaderImage& h,
+                                     int32_t& link) {
+  number = GetU16(p);
+  const uint8_t* img = p + 2;
+  if (number == 0) {
+    h.FirstFree = GetI32(img + 0);
+    h.NumFree = GetI32(img + 4);
+    h.NumSlots = GetI32(img + 8);
+    h.SlotSize = GetI32(img + 12);
+    h.NumKeys = GetI32(img + 16);
+  } else {
+    uint8_t bytes[kIndexHeaderSize];
+    std::memcpy(bytes, img, kIndexHeaderSize);
+    const IndexHeader x = DecodeIndexHeader(bytes);
+    h.FirstFree = x.FirstFree;
+    h.NumFree = x.NumFree;
+    h.NumSlots = x.NumPages;
+    h.SlotSize = x.PageSize;
+    h.Root = x.Root;
+    h.AllowDuplicates = x.AllowDuplicates;
+    h.NumKeys = x.NumKeys;
+    h.ItemsPerPage = x.ItemsPerPage;
+  }
+  link = GetI32(p + 30);
+}

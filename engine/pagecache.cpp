@@ -2,6 +2,7 @@
 
 #include "enginebase.h"
 #include "fileio.h"
+#include "journal.h"
 #include "recfile.h"
 
 namespace {
@@ -76,6 +77,8 @@ PageBuffer* PageCacheHead() {
 
 bool WritePageBuffer(PageBuffer* b) {
   EngineFile* f = b->Owner;
+  // The before-image of a changed page must be on disk before the page itself.
+  if (b->Imaged && !JournalFlush(f)) return false;
   const int keyLen = f->Keys[b->KeyNr].Cursor.KeyLen;
   uint32_t used = PageUsedBytes(b->Data, keyLen);
   if (used > static_cast<uint32_t>(f->Keys[b->KeyNr].SlotSize)) {

@@ -79,6 +79,11 @@ struct KeyDescription {
 void CreateEngineFile(std::string_view name, int32_t recLen, int numKeys,
                       const KeyDescription* keys);
 
+// As CreateEngineFile, with `dataExt` in place of "DAT" for the data file (and for the files it
+// erases first).
+void CreateEngineFileWithDataExt(std::string_view name, std::string_view dataExt, int32_t recLen,
+                                 int numKeys, const KeyDescription* keys);
+
 // Opens an existing pair. Shared is ignored (files are never shared); ForceReadOnly implies
 // ReadOnly, and ReadOnly switches journal mode off. On success `f` is the open engine file.
 void OpenEngineFile(EngineFile*& f, std::string_view name, bool readOnly, bool forceReadOnly,

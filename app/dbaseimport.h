@@ -1,0 +1,30 @@
+// Reading the published award list: a dBASE III table of 318-byte records (DIPLOME.DBF) and its
+// memo file of 512-byte blocks (DIPLOME.DBT).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+constexpr int kTableRecordLen = 318;
+constexpr int kTableHeaderCopyLen = 802;
+constexpr int kMemoBlockLen = 512;
+
+// OEM bytes of memo texts as Windows-1252 (umlauts, sharp s; 0xFB becomes "Y").
+char OemToAnsi(char c);
+
+// Cuts a memo text before its terminator: a zero byte; else two 0x1A bytes; else one 0x1A.
+// Returns false when there is none yet.
+bool CutAtMemoTerminator(std::string& text);
+
+// Reads the memo text that starts at block `block`: blocks are read and converted until a
+// terminator appears. False when the file ends first (or cannot be read).
+bool ReadMemoText(FILE* memo, long block, std::string& text);
+
+// Blanks removed at both ends.
+std::string_view TrimBlanks(std::string_view s);
+
+// A memo or award-number field read as a whole decimal number (blanks around it allowed). False
+// when the field is not blank and not a number.
+bool ParseWholeNumber(std::string_view field, long& value);

@@ -1,0 +1,69 @@
+// The award record DiplomRec: 796 bytes, shared by the award file QXDIPD and the import copy
+// QXDIPDT. Strings are a length byte followed by the declared number of characters; dates are day
+// numbers (-1 = no date; 0, a cleared record, shows as no date too).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+constexpr int kDiplomRecLen = 796;
+
+// A short-string field: offset of its length byte and its most characters.
+struct StrField {
+  int Offset;
+  int Max;
+};
+
+namespace diplom {
+inline constexpr StrField DName{8, 100};
+inline constexpr StrField DAusgeber{109, 20};
+inline constexpr StrField DAusschreibung{130, 50};
+inline constexpr int Eindatum = 184;
+inline constexpr int Editdatum = 188;
+inline constexpr int AktDatum = 192;
+inline constexpr StrField MVorname{196, 25};
+inline constexpr StrField MNachname{222, 40};
+inline constexpr StrField MLandKZ{263, 4};
+inline constexpr StrField MPLZ{268, 8};
+inline constexpr StrField MOrt{277, 30};
+inline constexpr StrField MStrasse{308, 50};
+inline constexpr StrField MHausnr{359, 8};
+inline constexpr StrField MCall{368, 6};
+inline constexpr StrField MAnrede{375, 5};
+inline constexpr StrField Kurztext{381, 255};
+inline constexpr StrField DPrefix{637, 4};
+inline constexpr StrField DText{642, 10};
+inline constexpr int RunNr = 4;
+inline constexpr int DipNr = 656;
+inline constexpr int Worked = 660;
+inline constexpr StrField Punkte{661, 4};
+inline constexpr StrField Punktziel{666, 4};
+inline constexpr StrField EText{671, 10};
+inline constexpr StrField QRT{682, 9};
+inline constexpr int Eigen = 692;
+}  // namespace diplom
+
+// A view on a 796-byte record buffer (owned elsewhere, for example registered with the database
+// object).
+class DiplomRec {
+ public:
+  explicit DiplomRec(uint8_t* bytes) : b_(bytes) {}
+
+  uint8_t* Bytes() const { return b_; }
+  void Clear() const { std::memset(b_, 0, kDiplomRecLen); }
+
+  // Text longer than the field is cut.
+  std::string Get(StrField f) const;
+  void Set(StrField f, std::string_view text) const;
+
+  int32_t GetInt(int offset) const;
+  void SetInt(int offset, int32_t v) const;
+
+  char GetChar(int offset) const { return static_cast<char>(b_[offset]); }
+  void SetChar(int offset, char c) const { b_[offset] = static_cast<uint8_t>(c); }
+
+ private:
+  uint8_t* b_;
+};

@@ -1,0 +1,148 @@
+#include "textfiles.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr long kFirstOwnNumber = 200000;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The number of a reference; 0 when it is blank or not a whole decimal number.
+long ReferenceNumber(std::string_view reference) {
+  const std::string_view t = Trim(reference);
+  if (t.empty() || t.size() > 9) return 0;
+  long n = 0;
+  for (const char c : t) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+long EntryNumber(std::string_view line) {
+  long n = 0;
+  for (int i = 0; i < 8; ++i) n = n * 10 + (line[i] - '0');
+  return n;
+}
+
+std::string EightDigits(long n) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%08ld", n);
+  return buf;
+}
+
+// Reads the text of entry `n` from `lines`; false when there is none.
+bool FindText(const TextLines& lines, long n, std::string& text) {
+  bool found = false;
+  for (const std::string& line : lines) {
+    if (!IsTextStart(line)) {
+      if (found) text += "\r\n" + line;
+      continue;
+    }
+    if (EntryNumber(line) == n) {
+      text = line.substr(8);
+      found = true;
+    } else if (found) {
+      break;
+    }
+  }
+  return found;
+}
+
+// Removes every line of entry `n`; with `replacement` the entry's first line is replaced by it.
+// Answers whether the entry was there.
+bool RewriteEntry(TextLines& lines, long n, const TextLines* replacement) {
+  TextLines out;
+  long current = 0;
+  bool seen = false;
+  for (const std::string& line : lines) {
+    if (IsTextStart(line)) current = EntryNumber(line);
+    if (current != n || n == 0) {
+      out.push_back(line);
+      continue;
+    }
+    if (replacement != nullptr && IsTextStart(line) && !seen) {
+      out.insert(out.end(), replacement->begin(), replacement->end());
+    }
+    seen = true;
+  }
+  lines.swap(out);
+  return seen;
+}
+
+long LargestOwnNumber(const TextLines& lines) {
+  long largest = kFirstOwnNumber;
+  for (const std::string& line : lines) {
+    if (IsTextStart(line) && EntryNumber(line) > largest) largest = EntryNumber(line);
+  }
+  return largest;
+}
+
+// The entry's lines: the number and the text's first line, then its further lines.
+TextLines EntryLines(long n, std::string_view text) {
+  TextLines lines = SplitTextLines(text);
+  lines.front() = EightDigits(n) + lines.front();
+  return lines;
+}
+
+}  // namespace
+
+bool IsTextStart(std::string_view line) {
+  if (line.size() < 8) return false;
+  for (int i = 0; i < 8; ++i) {
+    if (line[i] < '0' || line[i] > '9') return false;
+  }
+  return true;
+}
+
+TextState ReadText(std::string_view reference, std::string& text) {
+  text.clear();
+  if (Trim(reference).empty()) return kTextNotFound;
+  const long n = ReferenceNumber(reference);
+  if (n == 0) return kTextNotFound;
+  TextLines lines;
+  if (LoadLines(kOwnTextFile, lines) && FindText(lines, n, text)) return kTextOwn;
+  text.clear();
+  if (LoadLines(kImportTextFile, lines) && FindText(lines, n, text)) return kTextImported;
+  text.clear();
+  return kTextNotFound;
+}
+
+std::string SaveText(TextState state, std::string_view text, std::string_view reference) {
+  const long old = ReferenceNumber(reference);
+  TextLines lines;
+  LoadLines(kOwnTextFile, lines);
+  std::string result;
+  if (state != kTextOwn || old == 0) {
+    if (!text.empty()) {
+      const long n = LargestOwnNumber(lines) + 1;
+      result = EightDigits(n);
+      const TextLines entry = EntryLines(n, text);
+      lines.insert(lines.end(), entry.begin(), entry.end());
+    }
+  } else if (text.empty()) {
+    RewriteEntry(lines, old, nullptr);
+  } else {
+    result = EightDigits(old);
+    const TextLines entry = EntryLines(old, text);
+    // An own text that has gone missing from the file is written anew rather than lost.
+    if (!RewriteEntry(lines, old, &entry)) lines.insert(lines.end(), entry.begin(), entry.end());
+  }
+  SaveLines(kOwnTextFile, lines);
+  return result;
+}
+
+void DeleteText(std::string_view reference) {
+  const long n = ReferenceNumber(reference);
+  if (n == 0) return;
+  for (const char* file : {kOwnTextFile, kImportTextFile}) {
+    TextLines lines;
+    if (!LoadLines(file, lines)) continue;
+    if (RewriteEntry(lines, n, nullptr)) SaveLines(file, lines);
+  }
+}

@@ -1,0 +1,19 @@
+// Line files of the application: 8-bit text (Windows-1252), every line ended by CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+using TextLines = std::vector<std::string>;
+
+// Reads a file as lines. A missing file gives no lines (and true); lines may end in CR LF, LF or CR
+// (a file edited by hand). False when the file exists but cannot be read.
+bool LoadLines(const std::string& path, TextLines& lines);
+
+// Writes the lines, each followed by CR LF. The file is replaced only once the new content is
+// completely on disk, so a failure never leaves a half-written file behind.
+bool SaveLines(const std::string& path, const TextLines& lines);
+
+// Splits a text with CR LF (or LF) line breaks into lines; an empty text gives one empty line.
+TextLines SplitTextLines(std::string_view text);

@@ -1,0 +1,101 @@
+#include "textfiles.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "testsupport.h"
+
+namespace {
+
+// The text files live in the current directory: each test works in a folder of its own.
+class TextFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(oldDir_, sizeof oldDir_), nullptr);
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(oldDir_), 0); }
+
+  static std::string Content(const char* file) {
+    const auto bytes = ReadFileBytes(file);
+    return {bytes.begin(), bytes.end()};
+  }
+  static void Put(const char* file, const std::string& s) {
+    WriteFileBytes(file, std::vector<uint8_t>(s.begin(), s.end()));
+  }
+
+  TempDir dir_;
+  char oldDir_[4096];
+};
+
+TEST_F(TextFiles, EntryStarts) {
+  EXPECT_TRUE(IsTextStart("00000012"));
+  EXPECT_TRUE(IsTextStart("00000012Text"));
+  EXPECT_FALSE(IsTextStart("0000001"));
+  EXPECT_FALSE(IsTextStart("        Text"));
+  EXPECT_FALSE(IsTextStart(" 0000012Text"));
+}
+
+TEST_F(TextFiles, ReadsOwnTextsBeforeImportedOnes) {
+  Put(kImportTextFile, "00000005Imported five\r\nsecond line\r\n00000007Seven\r\n");
+  Put(kOwnTextFile, "00200001Own\r\n");
+  std::string text;
+  EXPECT_EQ(ReadText("         5", text), kTextImported);
+  EXPECT_EQ(text, "Imported five\r\nsecond line");
+  EXPECT_EQ(ReadText("  200001", text), kTextOwn);
+  EXPECT_EQ(text, "Own");
+  EXPECT_EQ(ReadText("          ", text), kTextNotFound);
+  EXPECT_EQ(ReadText("9", text), kTextNotFound);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(ReadText("x7", text), kTextNotFound);  // not a number
+}
+
+TEST_F(TextFiles, EditingAnImportedTextMakesAnOwnCopy) {
+  const std::string imported = "00000005Imported\r\n";
+  Put(kImportTextFile, imported);
+  const std::string ref = SaveText(kTextImported, "Mine\r\nline two", "5");
+  EXPECT_EQ(ref, "00200001");
+  EXPECT_EQ(Content(kImportTextFile), imported);
+  std::string text;
+  EXPECT_EQ(ReadText(ref, text), kTextOwn);
+  EXPECT_EQ(text, "Mine\r\nline two");
+  EXPECT_EQ(SaveText(kTextNotFound, "Next", ""), "00200002");
+  EXPECT_EQ(SaveText(kTextNotFound, "", ""), "");
+  EXPECT_EQ(Content(kOwnTextFile), "00200001Mine\r\nline two\r\n00200002Next\r\n");
+}
+
+TEST_F(TextFiles, ChangingAndEmptyingAnOwnText) {
+  Put(kOwnTextFile, "00200001One\r\nmore\r\n00200002Two\r\n");
+  EXPECT_EQ(SaveText(kTextOwn, "Uno", "200001"), "00200001");
+  EXPECT_EQ(Content(kOwnTextFile), "00200001Uno\r\n00200002Two\r\n");
+  EXPECT_EQ(SaveText(kTextOwn, "", "200001"), "");
+  EXPECT_EQ(Content(kOwnTextFile), "00200002Two\r\n");
+  // An own text missing from the file is written again instead of being dropped.
+  EXPECT_EQ(SaveText(kTextOwn, "Back", "00200001"), "00200001");
+  std::string text;
+  EXPECT_EQ(ReadText("00200001", text), kTextOwn);
+  EXPECT_EQ(text, "Back");
+}
+
+TEST_F(TextFiles, ALineStartingWithEightDigitsStartsAnotherText) {
+  const std::string ref = SaveText(kTextNotFound, "First\r\n12345678 looks like a start", "");
+  std::string text;
+  EXPECT_EQ(ReadText(ref, text), kTextOwn);
+  EXPECT_EQ(text, "First");
+  EXPECT_EQ(ReadText("12345678", text), kTextOwn);
+  EXPECT_EQ(text, " looks like a start");
+}
+
+TEST_F(TextFiles, DeleteRemovesTheEntryFromBothFiles) {
+  Put(kImportTextFile, "head\n00000005Five\nmore\n00000007Seven\n");  // LF only, by hand
+  Put(kOwnTextFile, "00000005Own five\r\n00200001X\r\n");
+  DeleteText("5");
+  EXPECT_EQ(Content(kImportTextFile), "head\r\n00000007Seven\r\n");
+  EXPECT_EQ(Content(kOwnTextFile), "00200001X\r\n");
+  DeleteText("   ");  // a blank reference touches nothing
+  EXPECT_EQ(Content(kImportTextFile), "head\r\n00000007Seven\r\n");
+}
+
+}  // namespace
