@@ -1,5 +1,6 @@
 #include "stringgrid.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -319,4 +320,8 @@ void TStringGrid::wheelEvent(QWheelEvent* e) {
   if (!up && OnMouseWheelDown) OnMouseWheelDown(shift, pos, handled);
   if (!handled) MoveRow(row_ + (up ? -1 : 1));
   e->accept();
+}
+
+void TStringGrid::contextMenuEvent(QContextMenuEvent* e) {
+  if (PopupMenu != nullptr) PopupMenu->popup(e->globalPos());
 }

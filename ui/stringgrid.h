@@ -3,6 +3,7 @@
 // cell painting by the owner.
 #pragma once
 
+#include <QMenu>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -59,6 +60,8 @@ class TStringGrid : public QWidget {
   TGridOptions Options() const { return options_; }
   void SetOptions(TGridOptions o);
   bool DefaultDrawing = true;
+  // Opened by a right click (or the menu key) on the grid.
+  QMenu* PopupMenu = nullptr;
   TColor Color() const { return color_; }
   void SetColor(TColor c);
   TColor FixedColor() const { return fixedColor_; }
@@ -94,6 +97,7 @@ class TStringGrid : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
   int ColLeft(int col) const;

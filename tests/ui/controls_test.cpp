@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QPainter>
 #include <QTest>
 #include <map>
 
+#include "animate.h"
 #include "forms.h"
 #include "stringgrid.h"
 #include "uitestsupport.h"
@@ -276,6 +278,35 @@ TEST(Memo, KeyPressSeesEscapeAndMaySwallowKeys) {
   EXPECT_EQ(QStringList{"ab"}, memo.Lines());
   memo.SetLines({"eins", "zwei"});
   EXPECT_EQ((QStringList{"eins", "zwei"}), memo.Lines());
+}
+
+TEST(Animate, PlaysTheFramesUntilStopped) {
+  TAnimate animate(nullptr, "Animate");
+  animate.SetFrames(FindFileFrames());
+  EXPECT_EQ(23, animate.FrameCount());
+  animate.Play(1, 23, 0);
+  EXPECT_TRUE(animate.Active());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return animate.CurrentFrame() == 23; }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return animate.CurrentFrame() == 1; }, 5000));  // and round again
+  EXPECT_TRUE(animate.Active());
+  animate.Stop();
+  EXPECT_FALSE(animate.Active());
+  animate.Play(20, 22, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !animate.Active(); }, 5000));
+  EXPECT_EQ(22, animate.CurrentFrame());
+}
+
+TEST(StringGrid, RightClickOpensItsPopupMenu) {
+  GridFixture f;
+  QMenu menu;
+  menu.addAction("Neu");
+  f.grid.PopupMenu = &menu;
+  f.grid.show();
+  QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 40), f.grid.mapToGlobal(QPoint(20, 40)));
+  QApplication::sendEvent(&f.grid, &e);
+  EXPECT_TRUE(menu.isVisible());
+  menu.close();
 }
 
 TEST(PageControl, PagesTabsAndActivePage) {

@@ -273,8 +273,8 @@ void BuildDialogBody(TForm* form) {
   auto* check = new TCheckBox(body, "eDatenfeld", QStringLiteral("Datenfelder"));
   check->SetChecked(true);
   check->move(12, 110);
-  auto* check2 = new TCheckBox(body, "efuzzy", QString::fromUtf8("auch ähnliche Begriffe suchen"));
-  check2->move(150, 110);
+  auto* check2 = new TCheckBox(body, "efuzzy", QString::fromUtf8("auch ähnliche Begriffe"));
+  check2->move(140, 110);
   check2->adjustSize();
   auto* flat =
       new TFlatButton(body, "btnFilterausschreibung", QStringLiteral("Ausschreibungstext"));
@@ -294,6 +294,9 @@ void BuildDialogBody(TForm* form) {
   memo->setFont(QFont(QStringLiteral("Courier New"), 13));
   memo->SetLines({"19990101 Ausschreibung", "Für 10 Verbindungen mit", "Stationen der Insel."});
   memo->setGeometry(12, 185, 300, 90);
+  auto* animate = new TAnimate(body, "Animate");
+  animate->SetFrames(FindFileFrames());
+  animate->move(380, 100);
   auto* rich = new TRichEdit(body, "RichEdit1");
   rich->setPlainText(QStringLiteral("Druckvorlage"));
   rich->setGeometry(322, 185, 140, 90);
@@ -377,5 +380,6 @@ Gallery BuildGallery() {
     mi->OnMeasureItem = MeasureMenuItem;
     mi->OnDrawItem = DrawMenuItem;
   }
+  g.mainWindow->findChild<TStringGrid*>("Grid")->PopupMenu = g.menu;
   return g;
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <vector>
 
+#include "animate.h"
 #include "flatbutton.h"
 #include "forms.h"
 #include "gradient.h"
