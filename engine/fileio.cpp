@@ -322,6 +322,10 @@ bool FileRename(std::string_view oldName, std::string_view newName) {
   if (!CopyName(oldName, from) || !CopyName(newName, to)) {
     return Fail(kFnRename, kOsNameTooLong, kErrIo);
   }
+  if (::access(from, F_OK) != 0) {
+    const int32_t os = MapOsError(errno, from);
+    return Fail(kFnRename, os, NameErrorNumber(os));
+  }
   if (const int32_t busy = ProbeNotShared(from); busy != 0) return Fail(kFnRename, busy, kErrIo);
   // Renaming never replaces an existing file.
   if (::access(to, F_OK) == 0) return Fail(kFnRename, kOsAlreadyExists, kErrIo);

@@ -33,6 +33,33 @@ void MakeMostRecent(PageBuffer* b) {
   InsertBeforeHead(b);
 }
 
+void MarkFree(PageBuffer* b) {
+  b->Owner = nullptr;
+  b->Dirty = 0;
+  b->Imaged = 0;
+}
+
+// Moves every buffer in use, keeping their ring order, to the most recently used end, so that the
+// free buffers end up at the least recently used end and are reused before any page is evicted.
+void MoveUsedToMostRecent() {
+  PageBuffer* cursor = g_head;
+  PageBuffer* const stop = g_head->Prev;  // last element of the original order
+  for (;;) {
+    PageBuffer* next = cursor->Next;
+    const bool last = cursor == stop;
+    if (cursor->Owner != nullptr) {
+      if (cursor == g_head) {
+        g_head = g_head->Next;  // the ring turns: the old head becomes the most recent
+      } else {
+        Unlink(cursor);
+        InsertBeforeHead(cursor);
+      }
+    }
+    if (last) break;
+    cursor = next;
+  }
+}
+
 int64_t PageOffset(const EngineFile* f, int keyNr, int32_t pageNr) {
   return static_cast<int64_t>(pageNr) * f->RowSize + f->Keys[keyNr].Cursor.KeyOffset;
 }
@@ -125,14 +152,8 @@ PageBuffer* ClaimPageBuffer(EngineFile* f, int keyNr, int32_t pageNr) {
 }
 
 void ReleasePageBuffer(PageBuffer* b) {
-  b->Owner = nullptr;
-  b->Dirty = 0;
-  b->Imaged = 0;
-  // Free buffers go to the least recently used end, so they are reused first.
-  if (b == g_head) return;
-  Unlink(b);
-  InsertBeforeHead(b);
-  g_head = b;
+  MarkFree(b);
+  MoveUsedToMostRecent();
 }
 
 bool WriteBackPages(EngineFile* f, bool release) {
@@ -146,35 +167,13 @@ bool WriteBackPages(EngineFile* f, bool release) {
     }
   }
   if (!ok || !release) return ok;
-  // Free the engine file's buffers, then move every buffer still in use, in ring order, to the
-  // most recently used end: the free ones end up at the head.
-  PageBuffer* start = g_head;
-  b = start;
+  // Free the engine file's buffers; the free ones are then gathered at the least recently used
+  // end.
+  b = g_head;
   for (int i = 0; i < g_count; ++i, b = b->Next) {
-    if (b->Owner == f) {
-      b->Owner = nullptr;
-      b->Dirty = 0;
-      b->Imaged = 0;
-    }
+    if (b->Owner == f) MarkFree(b);
   }
-  // Walk the ring once from the old head; each buffer in use is unlinked and appended at the most
-  // recent end, which keeps their relative order.
-  PageBuffer* cursor = start;
-  PageBuffer* stop = start->Prev;  // last element of the original order
-  for (;;) {
-    PageBuffer* next = cursor->Next;
-    const bool last = cursor == stop;
-    if (cursor->Owner != nullptr) {
-      if (cursor == g_head) {
-        g_head = g_head->Next;
-      } else {
-        Unlink(cursor);
-        InsertBeforeHead(cursor);
-      }
-    }
-    if (last) break;
-    cursor = next;
-  }
+  MoveUsedToMostRecent();
   return true;
 }
 
@@ -182,10 +181,6 @@ void DropPages(EngineFile* f) {
   if (g_head == nullptr) return;
   PageBuffer* b = g_head;
   for (int i = 0; i < g_count; ++i, b = b->Next) {
-    if (b->Owner == f) {
-      b->Owner = nullptr;
-      b->Dirty = 0;
-      b->Imaged = 0;
-    }
+    if (b->Owner == f) MarkFree(b);
   }
 }

@@ -40,7 +40,8 @@ PageBuffer* ClaimPageBuffer(EngineFile* f, int keyNr, int32_t pageNr);
 // Writes the used part of a buffer's page to its place in the index file and clears Dirty.
 bool WritePageBuffer(PageBuffer* b);
 
-// Makes a buffer free (its page was freed).
+// Makes a buffer free (its page was freed). Every buffer still in use then moves, in ring order,
+// to the most recently used end, so that all free buffers are reused before any page is evicted.
 void ReleasePageBuffer(PageBuffer* b);
 
 // Writes every dirty buffer of `f` in ring order from the least recently used end. With `release`,

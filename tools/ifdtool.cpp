@@ -2,6 +2,7 @@
 //
 //   ifdtool stat PATH      data header and index headers
 //   ifdtool records PATH   every live record in slot order: ref, tab, record in hexadecimal
+//   ifdtool check PATH     structural check of the index file: one line per fault found
 //
 // PATH is the file name without extension, as the engine takes it (for example QXDIPD).
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "enginebase.h"
+#include "indexcheck.h"
 #include "layout.h"
 #include "recfile.h"
 
@@ -19,6 +21,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: ifdtool stat PATH\n"
                "       ifdtool records PATH\n"
+               "       ifdtool check PATH\n"
                "PATH is the record file's name without extension (PATH.DAT, PATH.IX).\n");
   return 2;
 }
@@ -109,17 +112,38 @@ int Records(const std::string& path) {
   return rc;
 }
 
+void PrintFault(void* /*context*/, const IndexFault& fault) {
+  std::printf("index %d page %d item %d: %s (error %d)\n", fault.KeyNr, fault.Page, fault.Item,
+              fault.Text, fault.Error);
+}
+
+int Check(const std::string& path) {
+  EngineFile* f = nullptr;
+  OpenEngineFile(f, path, true, true, false, false);
+  if (!EngineOK) {
+    std::fprintf(stderr, "ifdtool: cannot open %s (engine error %d, OS error %d)\n", path.c_str(),
+                 EngineError, EngineOSError);
+    return 1;
+  }
+  const int32_t faults = CheckIndexFile(f, PrintFault, nullptr);
+  if (faults == 0) std::printf("index file sound\n");
+  CloseEngineFile(f);
+  return faults == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) return Usage();
   const std::string cmd = argv[1];
-  if (cmd != "stat" && cmd != "records") return Usage();
+  if (cmd != "stat" && cmd != "records" && cmd != "check") return Usage();
   if (EngineStart(0, 160) == 0) {
     std::fprintf(stderr, "ifdtool: the engine cannot start (error %d)\n", EngineError);
     return 1;
   }
-  const int rc = cmd == "stat" ? Stat(argv[2]) : Records(argv[2]);
+  const int rc = cmd == "stat"      ? Stat(argv[2])
+                 : cmd == "records" ? Records(argv[2])
+                                    : Check(argv[2]);
   EngineStop();
   return rc;
 }

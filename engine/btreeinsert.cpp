@@ -1,0 +1,186 @@
+// Inserting an item into an index: descend to the leaf, place the item there, and hand a
+// promoted item up whenever a full page has to split. A full page first tries to pass items to
+// a neighbour with room (a rotation through the parent), which keeps pages fuller and the tree
+// lower than splitting at once would.
+#include "enginebase.h"
+#include "indexfile.h"
+#include "indexpage.h"
+#include "itemrun.h"
+#include "pagealloc.h"
+
+namespace {
+
+enum class Outcome { kFailed, kDone, kGrow, kDuplicate, kNoRoom };
+
+struct Insertion {
+  EngineFile* F;
+  int K;
+  int KeyLen;
+  int Capacity;  // ItemsPerPage
+  bool UseRef;
+  IFDKeyStr Key;
+  int32_t Ref;
+  IndexItem Up;  // the item handed up to the parent (on kGrow)
+};
+
+// The items of page `page` with `v` placed after its item h.
+void AppendWithItem(ItemRun& run, const uint8_t* page, int keyLen, int h, const uint8_t* v) {
+  run.AppendPage(page, keyLen, 1, h);
+  run.Append(v);
+  run.AppendPage(page, keyLen, h + 1, PageItemCount(page));
+}
+
+Outcome DamagedTree() {
+  SetEngineError(kErrShortRead);
+  return Outcome::kFailed;
+}
+
+// Passes items between full page P (at position j of parent A) and a neighbour S with room, with
+// the new item placed after P's item h. P keeps the larger half.
+Outcome Rotate(Insertion& s, int32_t p, int h, int32_t a, int j) {
+  PageBuffer* ab = FetchIndexPage(s.F, s.K, a);
+  if (ab == nullptr) return Outcome::kFailed;
+  const int parentCount = PageItemCount(ab->Data);
+  const bool neighbourRight = j < parentCount;
+  if (!neighbourRight && j == 0) return Outcome::kNoRoom;
+  const int sep = neighbourRight ? j + 1 : j;
+  const int32_t n = PageChildAt(ab->Data, s.KeyLen, neighbourRight ? j + 1 : j - 1);
+  PageBuffer* nb = FetchIndexPage(s.F, s.K, n);
+  if (nb == nullptr) return Outcome::kFailed;
+  if (PageItemCount(nb->Data) >= s.Capacity) return Outcome::kNoRoom;
+  PageBuffer* pb = FetchIndexPage(s.F, s.K, p);
+  if (pb == nullptr) return Outcome::kFailed;
+  if (n == p || n == a || p == a) return DamagedTree();
+
+  PageBuffer* lb = neighbourRight ? pb : nb;
+  PageBuffer* rb = neighbourRight ? nb : pb;
+  ItemRun run(s.KeyLen);
+  if (neighbourRight) {
+    AppendWithItem(run, pb->Data, s.KeyLen, h, s.Up.Bytes);
+  } else {
+    run.AppendPage(nb->Data, s.KeyLen, 1, PageItemCount(nb->Data));
+  }
+  run.Append(PageItem(ab->Data, s.KeyLen, sep));
+  SetItemChild(run.At(run.Count - 1), PageLeftChild(rb->Data));
+  if (neighbourRight) {
+    run.AppendPage(nb->Data, s.KeyLen, 1, PageItemCount(nb->Data));
+  } else {
+    AppendWithItem(run, pb->Data, s.KeyLen, h, s.Up.Bytes);
+  }
+  const int stay = run.Count - 1;
+  const int pKeeps = (stay + 1) / 2;
+  const int leftCount = neighbourRight ? pKeeps : stay - pKeeps;
+
+  MarkPageDirty(ab);
+  MarkPageDirty(lb);
+  MarkPageDirty(rb);
+  uint8_t* newSep = run.At(leftCount);
+  run.DealTo(lb->Data, s.KeyLen, 0, leftCount);
+  SetPageLeftChild(rb->Data, ItemChild(newSep));
+  run.DealTo(rb->Data, s.KeyLen, leftCount + 1, stay - leftCount);
+  SetItemChild(newSep, rb->PageNr);
+  std::memcpy(PageItem(ab->Data, s.KeyLen, sep), newSep, static_cast<size_t>(run.Size));
+  return Outcome::kDone;
+}
+
+// Splits full page P with the new item after its item h: the lower half stays, the middle item
+// goes up, the upper half moves to a new page.
+Outcome Split(Insertion& s, int32_t p, int h) {
+  int32_t q = 0;
+  PageBuffer* qb = AllocateIndexPage(s.F, s.K, q);
+  if (qb == nullptr) return Outcome::kFailed;
+  PageBuffer* pb = FetchIndexPage(s.F, s.K, p);
+  if (pb == nullptr) return Outcome::kFailed;
+  ItemRun run(s.KeyLen);
+  AppendWithItem(run, pb->Data, s.KeyLen, h, s.Up.Bytes);
+  const int keep = s.Capacity / 2;
+  MarkPageDirty(pb);
+  MarkPageDirty(qb);
+  run.DealTo(pb->Data, s.KeyLen, 0, keep);
+  uint8_t* middle = run.At(keep);
+  SetPageLeftChild(qb->Data, ItemChild(middle));
+  run.DealTo(qb->Data, s.KeyLen, keep + 1, run.Count - keep - 1);
+  SetItemChild(middle, q);
+  std::memcpy(s.Up.Bytes, middle, static_cast<size_t>(run.Size));
+  return Outcome::kGrow;
+}
+
+// Places s.Up after item h of page P, which is the child at position j of parent A (0: P is the
+// root).
+Outcome PlaceItem(Insertion& s, int32_t p, int h, int32_t a, int j) {
+  PageBuffer* pb = FetchIndexPage(s.F, s.K, p);
+  if (pb == nullptr) return Outcome::kFailed;
+  const int count = PageItemCount(pb->Data);
+  if (count < s.Capacity) {
+    MarkPageDirty(pb);
+    OpenItemGap(pb->Data, s.KeyLen, h);
+    std::memcpy(PageItem(pb->Data, s.KeyLen, h + 1), s.Up.Bytes,
+                static_cast<size_t>(s.KeyLen + kItemFixedSize));
+    SetPageItemCount(pb->Data, static_cast<uint16_t>(count + 1));
+    return Outcome::kDone;
+  }
+  if (a != 0) {
+    const Outcome r = Rotate(s, p, h, a, j);
+    if (r != Outcome::kNoRoom) return r;
+  }
+  return Split(s, p, h);
+}
+
+Outcome InsertBelow(Insertion& s, int32_t p, int32_t a, int j, int depth) {
+  if (p == 0) {
+    MakeItem(s.Up, s.Ref, 0, s.Key);
+    return Outcome::kGrow;
+  }
+  if (depth >= kMaxCursorDepth) return DamagedTree();
+  const PageBuffer* pb = FetchIndexPage(s.F, s.K, p);
+  if (pb == nullptr) return Outcome::kFailed;
+  const PageSearch found = SearchPage(pb->Data, s.KeyLen, s.Key, s.Ref, s.UseRef);
+  if (found.Found) return Outcome::kDuplicate;
+  const int32_t child = PageChildAt(pb->Data, s.KeyLen, found.Hi);
+  const Outcome r = InsertBelow(s, child, p, found.Hi, depth + 1);
+  if (r != Outcome::kGrow) return r;
+  return PlaceItem(s, p, found.Hi, a, j);
+}
+
+// The item handed up from the root becomes the only item of a new root.
+Outcome GrowRoot(Insertion& s) {
+  int32_t r = 0;
+  PageBuffer* rb = AllocateIndexPage(s.F, s.K, r);
+  if (rb == nullptr) return Outcome::kFailed;
+  MarkPageDirty(rb);
+  SetPageItemCount(rb->Data, 1);
+  SetPageLeftChild(rb->Data, s.F->Keys[s.K].Root);
+  std::memcpy(PageItem(rb->Data, s.KeyLen, 1), s.Up.Bytes,
+              static_cast<size_t>(s.KeyLen + kItemFixedSize));
+  MarkIndexHeaderDirty(s.F, s.K);
+  s.F->Keys[s.K].Root = r;
+  return Outcome::kDone;
+}
+
+}  // namespace
+
+void InsertIndexKey(EngineFile* f, int keyNr, int32_t ref, const IFDKeyStr& key) {
+  if (!EngineEnter(f, kChangeAccess, keyNr) || !IndexUsable(f, keyNr)) return;
+  KeyInfo& ki = f->Keys[keyNr];
+  Insertion s{
+      f,   keyNr, IndexKeyLen(f, keyNr), ki.ItemsPerPage, ki.AllowDuplicates != 0, CutKey(key),
+      ref, {}};
+  if (s.Key.Len > s.KeyLen) {
+    SetEngineError(kErrKeyTooLong);
+    return;
+  }
+  if (!BeginUpdate(f)) {
+    EngineLeave(f);
+    return;
+  }
+  ki.Cursor.CursorValid = 0;
+  Outcome r = InsertBelow(s, ki.Root, 0, 0, 0);
+  if (r == Outcome::kGrow) r = GrowRoot(s);
+  if (r == Outcome::kDone) {
+    MarkIndexHeaderDirty(f, keyNr);
+    ki.NumKeys += 1;
+  } else if (r == Outcome::kDuplicate) {
+    SetEngineError(kErrDuplicateKey);
+  }
+  EngineLeave(f);
+}

@@ -1,0 +1,100 @@
+#include "indexsupport.h"
+
+#include <gtest/gtest.h>
+
+#include "indexcheck.h"
+#include "indexfile.h"
+#include "layout.h"
+#include "pagecache.h"
+#include "testsupport.h"
+
+namespace {
+
+std::vector<uint8_t> HeaderRow(const std::vector<IndexSpec>& specs) {
+  std::vector<uint8_t> row;
+  for (const IndexSpec& s : specs) {
+    IndexHeader h;
+    h.PageSize = PageSizeFor(s.KeyLen, s.ItemsPerPage);
+    h.AllowDuplicates = s.Duplicates ? 1 : 0;
+    h.ItemsPerPage = static_cast<uint16_t>(s.ItemsPerPage);
+    uint8_t bytes[kIndexHeaderSize];
+    EncodeIndexHeader(h, bytes);
+    const size_t at = row.size();
+    row.resize(at + static_cast<size_t>(h.PageSize), 0);
+    std::copy(bytes, bytes + kIndexHeaderSize, row.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  return row;
+}
+
+void CollectFault(void* context, const IndexFault& fault) {
+  auto* out = static_cast<std::vector<std::string>*>(context);
+  out->push_back("key " + std::to_string(fault.KeyNr) + " page " + std::to_string(fault.Page) +
+                 " item " + std::to_string(fault.Item) + " (" + std::to_string(fault.Error) +
+                 "): " + fault.Text);
+}
+
+}  // namespace
+
+void CreateIndexedFile(const std::string& name, const std::vector<IndexSpec>& specs) {
+  std::vector<KeyDescription> keys;
+  bool custom = false;
+  for (const IndexSpec& s : specs) {
+    keys.push_back({static_cast<uint8_t>(s.KeyLen), static_cast<uint8_t>(s.Duplicates)});
+    custom = custom || s.ItemsPerPage != kDefaultItemsPerPage;
+  }
+  CreateEngineFile(name, 24, static_cast<int>(keys.size()), keys.data());
+  ASSERT_TRUE(EngineOK) << EngineError;
+  if (custom) WriteFileBytes(name + ".IX", HeaderRow(specs));
+}
+
+EngineFile* OpenIndexedFile(const std::string& name) {
+  EngineFile* f = nullptr;
+  OpenEngineFile(f, name, false, false, false, false);
+  EXPECT_TRUE(EngineOK) << EngineError;
+  return f;
+}
+
+IFDKeyStr Key(const std::string& s) {
+  return IFDKeyStr(s);
+}
+
+std::string KeyText(const IFDKeyStr& k) {
+  return std::string(k.View());
+}
+
+int PageCount(EngineFile* f, int k, int32_t page) {
+  const PageBuffer* b = FetchPage(f, k, page);
+  return b == nullptr ? -1 : PageItemCount(b->Data);
+}
+
+int32_t PageLeft(EngineFile* f, int k, int32_t page) {
+  const PageBuffer* b = FetchPage(f, k, page);
+  return b == nullptr ? -1 : PageLeftChild(b->Data);
+}
+
+int32_t ChildOf(EngineFile* f, int k, int32_t page, int item) {
+  const PageBuffer* b = FetchPage(f, k, page);
+  if (b == nullptr) return -1;
+  return item == 0 ? PageLeftChild(b->Data)
+                   : ItemChild(PageItem(b->Data, f->Keys[k].Cursor.KeyLen, item));
+}
+
+std::vector<std::string> IndexFaults(EngineFile* f) {
+  std::vector<std::string> faults;
+  CheckIndexFile(f, CollectFault, &faults);
+  return faults;
+}
+
+std::vector<std::pair<std::string, int32_t>> ForwardItems(EngineFile* f, int k) {
+  std::vector<std::pair<std::string, int32_t>> items;
+  ResetCursor(f, k);
+  for (;;) {
+    int32_t ref = 0;
+    IFDKeyStr key;
+    NextIndexKey(f, k, ref, key);
+    if (!EngineOK) break;
+    items.emplace_back(KeyText(key), ref);
+  }
+  EXPECT_EQ(EngineError, kErrEndOfIndex);
+  return items;
+}
