@@ -1,9 +1,10 @@
 #include "gallery.h"
 
-#include <QLineEdit>
 #include <QPainter>
 
 #include "qtbridge.h"
+#include "qvedit.h"
+#include "shortstr.h"
 #include "uiroutines.h"
 
 namespace {
@@ -122,8 +123,7 @@ void BuildBottomBar(TPanel* list) {
   image->AutoSize = true;
   image->SetPicture(BinocularsGlyph(), qRgb(255, 255, 255));
   image->move(sort->geometry().right() + 6, 5);
-  auto* search = new QLineEdit(bottom);
-  search->setObjectName("SearchEdit");
+  auto* search = new TqvEdit(bottom, "SearchEdit");
   search->setGeometry(image->geometry().right() + 9, 2, 100, 22);
   auto* images = new TImageList(10, 10);
   for (int i = 0; i < 6; ++i) images->Add(NavigationGlyph(i), clWhite);
@@ -242,12 +242,13 @@ TPanel* BuildCaptions(TForm* form) {
 }
 
 // A label and an entry field underlined by a field line, as in the dialogs.
-void FieldWithLine(TPanel* panel, const QString& name, const QString& caption, int y) {
+void FieldWithLine(TPanel* panel, const QString& name, const QString& caption, const QString& value,
+                   int y) {
   auto* label = new TLabel(panel, "l" + name, caption);
   label->move(12, y + 3);
-  auto* edit = new QLineEdit(panel);
-  edit->setObjectName("e" + name);
+  auto* edit = new TqvEdit(panel, "e" + name);
   edit->setFrame(false);
+  edit->SetValue(ShortStr(ToAnsi(value)));
   edit->setGeometry(150, y, 200, 24);
   auto* line = new TFieldLine(panel, "line" + name);
   line->SetOwnerLeft(label);
@@ -265,8 +266,14 @@ void BuildDialogBody(TForm* form) {
   cancel->ModalResult = mrCancel;
   cancel->Cancel = true;
   auto* body = MakePanel(form, "panelAllgemein", TAlign::alClient, 200, clBtnFace);
-  FieldWithLine(body, "DName", QStringLiteral("Diplomname"), 10);
-  FieldWithLine(body, "Kurztext", QStringLiteral("Kurztext"), 44);
+  FieldWithLine(body, "DName", QStringLiteral("Diplomname"), QString::fromUtf8("Küstendiplom"), 10);
+  FieldWithLine(body, "Kurztext", QStringLiteral("Kurztext"), QStringLiteral("10 Inseln"), 44);
+  auto* number = new TqvEdit(body, "eDipNr");
+  number->SetDataType(dtLongint);
+  number->SetPictureMask("#####");
+  number->SetValue(int32_t{10000});
+  number->setEnabled(false);
+  number->setGeometry(370, 10, 80, 24);
   auto* section = MakePanel(body, "Panel1", TAlign::alNone, 20, ShiftColor(PanelColor, -10));
   section->setGeometry(12, 80, 440, 20);
   section->SetCaption(QStringLiteral("Diplommanager"));
