@@ -6,6 +6,7 @@
 #include "indexfile.h"
 #include "indexpage.h"
 #include "itemrun.h"
+#include "journal.h"
 #include "pagealloc.h"
 
 namespace {
@@ -173,6 +174,7 @@ void InsertIndexKey(EngineFile* f, int keyNr, int32_t ref, const IFDKeyStr& key)
     EngineLeave(f);
     return;
   }
+  if (f->JournalMode) JournalBeginOperation(f, keyNr);
   ki.Cursor.CursorValid = 0;
   Outcome r = InsertBelow(s, ki.Root, 0, 0, 0);
   if (r == Outcome::kGrow) r = GrowRoot(s);
@@ -182,5 +184,7 @@ void InsertIndexKey(EngineFile* f, int keyNr, int32_t ref, const IFDKeyStr& key)
   } else if (r == Outcome::kDuplicate) {
     SetEngineError(kErrDuplicateKey);
   }
+  if (f->JournalMode)
+    FinishJournaledIndexChange(f, keyNr, r == Outcome::kDone, kErrInsertKeyUndone);
   EngineLeave(f);
 }

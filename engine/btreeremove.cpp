@@ -6,6 +6,7 @@
 #include "enginebase.h"
 #include "indexfile.h"
 #include "indexpage.h"
+#include "journal.h"
 #include "pagealloc.h"
 
 namespace {
@@ -215,6 +216,13 @@ void RemoveIndexKey(EngineFile* f, int keyNr, int32_t ref, const IFDKeyStr& key)
     EngineLeave(f);
     return;
   }
+  if (f->JournalMode) {
+    JournalBeginOperation(f, keyNr);
+    if (!JournalImageHeader(f, kJournalNoLink)) {
+      EngineLeave(f);
+      return;
+    }
+  }
   ki.Cursor.CursorValid = 0;
   const Outcome r = RemoveBelow(s, ki.Root, 0);
   if (r == Outcome::kNotFound) {
@@ -224,5 +232,6 @@ void RemoveIndexKey(EngineFile* f, int keyNr, int32_t ref, const IFDKeyStr& key)
     ki.NumKeys -= 1;
     ShrinkRoot(s);
   }
+  if (f->JournalMode) FinishJournaledIndexChange(f, keyNr, EngineOK, kErrRemoveKeyUndone);
   EngineLeave(f);
 }

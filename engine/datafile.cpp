@@ -52,13 +52,12 @@ void UndoAllocateSlot(EngineFile* f, int32_t ref) {
 
 bool InsertIntoSlot(EngineFile* f, int32_t& ref, const void* buffer) {
   if (!BeginUpdate(f)) return false;
-  const KeyInfo before = f->Keys[0];
   f->Keys[0].HeaderDirty = 1;
   int32_t slot = 0;
   if (!AllocateSlot(f, slot)) return false;
   if (f->JournalMode) {
     const int32_t link = f->Keys[0].ReusedSlot ? f->Keys[0].FirstFree : kJournalNoLink;
-    if (!JournalImageHeader(f, 0, before, link) || !FileFlush(f->Journal)) {
+    if (!JournalImageHeader(f, link) || !FileFlush(f->Journal)) {
       UndoAllocateSlot(f, slot);
       return false;
     }
@@ -74,7 +73,7 @@ bool InsertIntoSlot(EngineFile* f, int32_t& ref, const void* buffer) {
 bool FreeSlot(EngineFile* f, int32_t ref) {
   if (!BeginUpdate(f)) return false;
   KeyInfo& d = f->Keys[0];
-  if (f->JournalMode && (!JournalImageHeader(f, 0, d, kJournalNoLink) || !FileFlush(f->Journal))) {
+  if (f->JournalMode && (!JournalImageHeader(f, kJournalNoLink) || !FileFlush(f->Journal))) {
     return false;
   }
   uint8_t mark[4];
@@ -107,7 +106,7 @@ void FinishJournaled(EngineFile* f, bool ok, int32_t undoneError) {
 
 void InsertRecord(EngineFile* f, int32_t& ref, const void* buffer) {
   if (!EngineEnter(f, kChangeAccess)) return;
-  JournalBeginOperation();
+  JournalBeginOperation(f, 0);
   FinishJournaled(f, InsertIntoSlot(f, ref, buffer), kErrInsertRecordUndone);
   EngineLeave(f);
 }
@@ -149,7 +148,7 @@ void FreeRecord(EngineFile* f, int32_t ref) {
     SetEngineError(kErrRefOutOfRange);
     return;
   }
-  JournalBeginOperation();
+  JournalBeginOperation(f, 0);
   FinishJournaled(f, FreeSlot(f, ref), kErrFreeRecordUndone);
   EngineLeave(f);
 }

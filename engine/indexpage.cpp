@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "enginebase.h"
+#include "journal.h"
 
 int32_t PageChildAt(const uint8_t* page, int keyLen, int i) {
   return i == 0 ? PageLeftChild(page) : ItemChild(PageItem(page, keyLen, i));
@@ -89,7 +90,18 @@ PageBuffer* FetchIndexPage(EngineFile* f, int k, int32_t page) {
 }
 
 void MarkPageDirty(PageBuffer* b) {
+  // In journal mode the page's old content goes to the journal before its first change.
+  if (b->Owner->JournalMode) JournalImagePage(b->Owner, b);
   b->Dirty = 1;
+}
+
+void FinishJournaledIndexChange(EngineFile* f, int k, bool ok, int32_t undoneError) {
+  const int32_t err = JournalFinishIndexOperation(f, k, ok, undoneError);
+  if (err == 0) {
+    ClearEngineError();
+    return;
+  }
+  SetEngineError(err);
 }
 
 void MarkIndexHeaderDirty(EngineFile* f, int k) {

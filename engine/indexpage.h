@@ -69,6 +69,9 @@ PageBuffer* FetchIndexPage(EngineFile* f, int k, int32_t page);
 void MarkPageDirty(PageBuffer* b);
 // Every change to the in-memory header of index k is announced here, before the fields change.
 void MarkIndexHeaderDirty(EngineFile* f, int k);
+// The end of an index change in journal mode: makes it durable, or undoes it on failure, and
+// leaves the outcome in the error state.
+void FinishJournaledIndexChange(EngineFile* f, int k, bool ok, int32_t undoneError);
 
 // Item moves inside one page buffer (items numbered from 1).
 void OpenItemGap(uint8_t* page, int keyLen, int after);  // items after+1.. move one place up

@@ -15,6 +15,9 @@ constexpr int32_t kHeaderImaged = -2;
 // What the running operation has imaged: page numbers, and -2 for the header.
 int32_t g_imaged[kMaxImaged];
 int g_imagedCount = 0;
+KeyInfo g_before;  // the header of the operation's file or index as it was at its start
+int g_beforeNumber = 0;
+bool g_broken = false;  // an image could not be written
 
 bool IsImaged(int32_t item) {
   for (int i = 0; i < g_imagedCount; ++i) {
@@ -26,6 +29,7 @@ bool IsImaged(int32_t item) {
 bool NoteImaged(int32_t item) {
   if (g_imagedCount == kMaxImaged) {
     SetEngineError(kErrUndoFailed);  // more than an operation can ever touch
+    g_broken = true;
     return false;
   }
   g_imaged[g_imagedCount++] = item;
@@ -70,6 +74,10 @@ bool FreeSlotAgain(EngineFile* f, int number, int32_t slot) {
   return true;
 }
 
+// Header entries already applied, by number: a later entry of the same number only gives back
+// the chain link of a further slot its operation took.
+bool g_restored[kMaxKeys + 1];
+
 bool PlayHeaderEntry(EngineFile* f, const uint8_t* body) {
   uint16_t number = 0;
   JournalHeaderImage h;
@@ -79,7 +87,18 @@ bool PlayHeaderEntry(EngineFile* f, const uint8_t* body) {
   KeyInfo& k = f->Keys[number];
   // Only a slot that was taken from the free chain is given back to it; its deleted mark was
   // overwritten by the operation.
-  if (link != kJournalNoLink && h.FirstFree >= 1 && h.FirstFree <= h.NumSlots) {
+  const bool tookSlot = link != kJournalNoLink && h.FirstFree >= 1 && h.FirstFree <= h.NumSlots;
+  if (g_restored[number]) {
+    if (!tookSlot) return true;
+    const int32_t head = k.FirstFree;
+    k.FirstFree = link;
+    const bool ok = FreeSlotAgain(f, number, h.FirstFree);
+    k.FirstFree = head;
+    k.NumFree -= 1;
+    return ok;
+  }
+  g_restored[number] = true;
+  if (tookSlot) {
     k.FirstFree = link;
     if (!FreeSlotAgain(f, number, h.FirstFree)) return false;
   }
@@ -138,9 +157,23 @@ bool PlayEntries(EngineFile* f) {
   }
 }
 
+// Rows appended by an undone allocation hold no page of any index: the file is cut back to the
+// rows in use, as a sound index file has no rows beyond its largest page number.
+bool TrimIndexRows(EngineFile* f) {
+  int32_t rows = 0;
+  for (int k = 1; k <= f->NumKeys; ++k) {
+    if (f->Keys[k].NumSlots > rows) rows = f->Keys[k].NumSlots;
+  }
+  f->NumRows = rows;
+  int64_t size = 0;
+  if (!FileSize(f->Index, size)) return false;
+  const int64_t used = (static_cast<int64_t>(rows) + 1) * f->RowSize;
+  return size <= used || FileWrite(f->Index, used, 0, nullptr);
+}
+
 bool FinishPlayback(EngineFile* f) {
   if (!WriteDataHeader(f, 0) || !FileFlush(f->Data)) return false;
-  if (f->NumKeys > 0 && !FileFlush(f->Index)) return false;
+  if (f->NumKeys > 0 && (!TrimIndexRows(f) || !FileFlush(f->Index))) return false;
   return JournalEmpty(f);
 }
 
@@ -153,6 +186,7 @@ bool PlayBackJournal(EngineFile* f) {
   }
   DropPages(f);
   ClearEngineError();
+  for (bool& r : g_restored) r = false;
   // A page entry that ends early was being written when the program stopped: its operation had
   // not touched the page yet, so the entries before it are all there is to undo.
   const bool ok = PlayEntries(f);
@@ -165,20 +199,64 @@ bool PlayBackJournal(EngineFile* f) {
   return true;
 }
 
-void JournalBeginOperation() {
+void JournalBeginOperation(EngineFile* f, int number) {
   g_imagedCount = 0;
+  g_broken = false;
+  g_before = f->Keys[number];
+  g_beforeNumber = number;
 }
 
-bool JournalImageHeader(EngineFile* f, int number, const KeyInfo& before, int32_t link) {
+bool JournalImageHeader(EngineFile* f, int32_t link) {
   if (IsImaged(kHeaderImaged)) return true;
   uint8_t entry[kJournalHeaderEntrySize];
-  EncodeJournalHeaderEntry(static_cast<uint16_t>(number), number == 0,
-                           ImageOf(before, f->NumKeys, number == 0), link, entry);
-  return NoteImaged(kHeaderImaged) && Append(f, entry, sizeof entry);
+  EncodeJournalHeaderEntry(static_cast<uint16_t>(g_beforeNumber), g_beforeNumber == 0,
+                           ImageOf(g_before, f->NumKeys, g_beforeNumber == 0), link, entry);
+  if (NoteImaged(kHeaderImaged) && Append(f, entry, sizeof entry)) return true;
+  g_broken = true;
+  return false;
+}
+
+bool JournalNoteAllocation(EngineFile* f, int k, int32_t pageNr, bool reused) {
+  const KeyInfo& ki = f->Keys[k];
+  const int32_t link = reused ? ki.FirstFree : kJournalNoLink;
+  if (!IsImaged(kHeaderImaged)) {
+    if (!JournalImageHeader(f, link)) return false;
+  } else if (reused) {
+    KeyInfo taken = ki;
+    taken.FirstFree = pageNr;
+    uint8_t entry[kJournalHeaderEntrySize];
+    EncodeJournalHeaderEntry(static_cast<uint16_t>(k), false, ImageOf(taken, f->NumKeys, false),
+                             link, entry);
+    if (!Append(f, entry, sizeof entry)) {
+      g_broken = true;
+      return false;
+    }
+  }
+  return IsImaged(pageNr) || NoteImaged(pageNr);
+}
+
+bool JournalBroken() {
+  return g_broken;
+}
+
+int32_t JournalFinishIndexOperation(EngineFile* f, int /*k*/, bool ok, int32_t undoneError) {
+  if (ok && !g_broken) {
+    ok = JournalImageHeader(f, kJournalNoLink) && JournalFlush(f) && WriteBackPages(f, false) &&
+         WriteDirtyIndexHeaders(f) && FileFlush(f->Index) && JournalEmpty(f);
+    if (ok) return 0;
+  } else if (!g_broken && (EngineError == kErrDuplicateKey || EngineError == kErrRemoveNotFound)) {
+    // Found out before any page changed: nothing to undo.
+    const SavedEngineError refusal = SaveEngineError();
+    const bool emptied = JournalEmpty(f);
+    RestoreEngineError(refusal);
+    if (emptied) return EngineError;
+  }
+  return JournalUndo(f, undoneError);
 }
 
 bool JournalImagePage(EngineFile* f, PageBuffer* b) {
   if (IsImaged(b->PageNr)) return true;
+  if (g_broken) return false;
   const int keyLen = f->Keys[b->KeyNr].Cursor.KeyLen;
   const uint32_t used = PageUsedBytes(b->Data, keyLen);
   uint8_t entry[kMaxPageSize + 8];
@@ -186,7 +264,10 @@ bool JournalImagePage(EngineFile* f, PageBuffer* b) {
   PutU16(entry + 2, b->KeyNr);
   PutI32(entry + used, b->PageNr);
   PutI32(entry + used + 4, PageLeftChild(b->Data));
-  if (!NoteImaged(b->PageNr) || !Append(f, entry, used + 8)) return false;
+  if (!NoteImaged(b->PageNr) || !Append(f, entry, used + 8)) {
+    g_broken = true;
+    return false;
+  }
   b->Imaged = 1;
   return true;
 }

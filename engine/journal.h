@@ -31,15 +31,25 @@ bool PlayBackJournal(EngineFile* f);
 
 // ---- Writing entries during an operation (journal mode only) ---------------------------------
 
-// Starts an operation: nothing is imaged yet.
-void JournalBeginOperation();
-// Appends a header entry for the data file (number 0) or index `number`, holding `before`.
-bool JournalImageHeader(EngineFile* f, int number, const KeyInfo& before, int32_t link);
+// Starts an operation on the data file (number 0) or index `number`: nothing is imaged yet, and
+// the header as it is now is kept as the before-image.
+void JournalBeginOperation(EngineFile* f, int number);
+// Appends the header entry (once per operation) with the kept before-image.
+bool JournalImageHeader(EngineFile* f, int32_t link);
 // Appends the page entry of `b` unless its page was imaged already in this operation, and marks
-// the buffer imaged. Call it before the page's first change.
+// the buffer imaged. Called before the page's first change.
 bool JournalImagePage(EngineFile* f, PageBuffer* b);
-// A page just allocated needs no image (the header image frees it again); remember it as imaged.
-bool JournalNoteNewPage(EngineFile* f, int32_t pageNr);
+// Index `k` took page `pageNr` for a new page (`reused`: from its free chain). The first
+// allocation writes the header entry; a later one from the free chain records the chain link it
+// consumed, so that playback can restore every link. The new page itself needs no image.
+bool JournalNoteAllocation(EngineFile* f, int k, int32_t pageNr, bool reused);
+// True when an image could not be written in this operation: its changes cannot reach the files.
+bool JournalBroken();
+// The end of an index operation in journal mode: on success the journal is written out, the
+// changed pages and headers are written and the index file flushed, then the journal emptied; on
+// a failure that may have changed pages the journal is played back. Returns the error number to
+// report (0 on success).
+int32_t JournalFinishIndexOperation(EngineFile* f, int k, bool ok, int32_t undoneError);
 // Writes the journal out and clears the imaged flags of the engine file's buffers. Runs before a
 // dirty imaged page may reach the index file.
 bool JournalFlush(EngineFile* f);

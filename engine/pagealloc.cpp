@@ -3,6 +3,7 @@
 #include "enginebase.h"
 #include "fileio.h"
 #include "indexpage.h"
+#include "journal.h"
 #include "layout.h"
 
 namespace {
@@ -75,6 +76,7 @@ PageBuffer* AllocateIndexPage(EngineFile* f, int k, int32_t& pageNr) {
   }
   ForgetCachedPage(f, k, pageNr);
   b->PageNr = pageNr;
+  if (f->JournalMode) JournalNoteAllocation(f, k, pageNr, f->Keys[k].ReusedSlot != 0);
   return b;
 }
 

@@ -105,6 +105,11 @@ PageBuffer* PageCacheHead() {
 bool WritePageBuffer(PageBuffer* b) {
   EngineFile* f = b->Owner;
   // The before-image of a changed page must be on disk before the page itself.
+  if (f->JournalMode && JournalBroken()) {
+    SetEngineError(
+        kErrUndoFailed);  // its before-image is missing: the page must not reach the file
+    return false;
+  }
   if (b->Imaged && !JournalFlush(f)) return false;
   const int keyLen = f->Keys[b->KeyNr].Cursor.KeyLen;
   uint32_t used = PageUsedBytes(b->Data, keyLen);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "enginebase.h"
+#include "indexcheck.h"
+#include "indexfile.h"
 #include "layout.h"
 #include "recfile.h"
 #include "testsupport.h"
@@ -185,6 +187,42 @@ TEST_F(Journal, EndMarkStopsPlaybackAndATruncatedEntryEndsIt) {
     CloseEngineFile(f);
     EXPECT_EQ(ReadFileBytes(name_ + ".DAT"), clean);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Journal, IndexChangesReachTheFilesAtOnce) {
+  const KeyDescription keys[] = {{6, 0}};
+  CreateEngineFile(name_, 40, 1, keys);
+  EngineFile* f = Open(true);
+  ASSERT_NE(f, nullptr);
+  char key[8];
+  for (int i = 0; i < 160; ++i) {  // enough for splits
+    std::snprintf(key, sizeof key, "%06d", (i * 7919) % 1000);
+    InsertIndexKey(f, 1, i + 1, IFDKeyStr(key));
+    ASSERT_TRUE(EngineOK) << EngineError;
+  }
+  for (int i = 0; i < 160; i += 2) {  // merges free pages
+    std::snprintf(key, sizeof key, "%06d", (i * 7919) % 1000);
+    RemoveIndexKey(f, 1, i + 1, IFDKeyStr(key));
+    ASSERT_TRUE(EngineOK) << EngineError;
+  }
+  InsertIndexKey(f, 1, 999, IFDKeyStr("000919"));  // the key of i = 1
+  EXPECT_EQ(EngineError, 10230);                   // refused, not undone
+  EXPECT_EQ(ReadFileBytes(name_ + ".DIA").size(), 1u);
+
+  // A copy of the files taken now, while open, is a complete and sound pair.
+  WriteFileBytes(dir_.File("COPY.DAT"), ReadFileBytes(name_ + ".DAT"));
+  WriteFileBytes(dir_.File("COPY.IX"), ReadFileBytes(name_ + ".IX"));
+  EngineFile* copy = nullptr;
+  OpenEngineFile(copy, dir_.File("COPY"), true, false, false, false);
+  ASSERT_TRUE(EngineOK) << EngineError;
+  EXPECT_EQ(IndexKeyCount(copy, 1), 80);
+  EXPECT_EQ(CheckIndexFile(copy, nullptr, nullptr), 0);
+  CloseEngineFile(copy);
+  CloseEngineFile(f);
 }
 
 }  // namespace

@@ -219,7 +219,9 @@ TEST_F(Rebuild, VariableLengthRecordsAreCompactedIntoConsecutiveChains) {
   for (int i = 0; i < 6; ++i) {
     std::vector<uint8_t> r(10 + i * 38, static_cast<uint8_t>('a' + i));
     std::memset(r.data(), 0, 4);
-    std::snprintf(reinterpret_cast<char*>(&r[4]), 7, "REC%03d", 5 - i);
+    char name[8];
+    std::snprintf(name, sizeof name, "REC%03d", 5 - i);
+    std::memcpy(&r[4], name, 6);
     int32_t ref = 0;
     InsertVarRecord(f, ref, r.data(), static_cast<uint16_t>(r.size()));
     recs.push_back(r);
