@@ -121,7 +121,8 @@ enum class TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
 enum class TButtonLayout { blGlyphLeft, blGlyphTop };
 
 // A speed button: no focus, optionally flat (raised only under the mouse) and grouped (the
-// buttons of a group in one parent stay down one at a time).
+// buttons of a group in one parent stay down one at a time). Transparent unless told otherwise: a
+// flat button at rest shows its parent's background.
 class TSpeedButton : public QAbstractButton {
  public:
   TSpeedButton(QWidget* parent, const QString& name, const QString& caption = {});
@@ -156,7 +157,7 @@ class TSpeedButton : public QAbstractButton {
  private:
   void Clicked();
   bool flat_ = false;
-  bool transparent_ = false;
+  bool transparent_ = true;
   bool down_ = false;
   bool mouseIn_ = false;
   QPixmap glyph_;
