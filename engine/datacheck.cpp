@@ -58,7 +58,7 @@ bool ReadHeader(DataChecker& c) {
   }
   c.Out.HeaderRead = true;
   c.Out.Header = DecodeDataHeader(raw);
-  c.Out.LiveRecords = c.Out.Header.NumRecs - c.Out.Header.NumFree;
+  c.Out.LiveRecords = static_cast<int64_t>(c.Out.Header.NumRecs) - c.Out.Header.NumFree;
   return true;
 }
 

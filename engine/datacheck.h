@@ -26,7 +26,8 @@ struct DataFileSummary {
   bool HeaderRead = false;  // the file holds the 21 header bytes
   DataFileHeader Header;
   int64_t FileSize = 0;
-  int32_t LiveRecords = 0;  // NumRecs - NumFree, as the engine counts them
+  int64_t LiveRecords =
+      0;  // NumRecs - NumFree, as the engine counts them (wide: both may be damaged)
   // Per slot 1..Slots: live (mark 0), in the deleted chain, or anything else (a continuation
   // section of a variable-length record, or a deleted slot the chain does not reach). Slots is
   // NumRecs, cut to the slots the file really holds; SlotState is nullptr when the record length

@@ -131,7 +131,7 @@ void PrintDataHeader(std::FILE* out, const Pair& pair, const DataFileSummary& s)
                static_cast<long long>(s.FileSize));
   std::fprintf(out, "record length  %d\n", h.RecLen);
   std::fprintf(out, "slots          %d\n", h.NumRecs);
-  std::fprintf(out, "live records   %d\n", s.LiveRecords);
+  std::fprintf(out, "live records   %lld\n", static_cast<long long>(s.LiveRecords));
   std::fprintf(out, "free chain     first %d, %d slots\n", h.FirstFree, h.NumFree);
   std::fprintf(out, "keys           %u\n", h.NumKeys);
   std::fprintf(out, "in update      %u\n", h.InUpdateFlag);
@@ -228,8 +228,8 @@ int VerifyPair(std::string_view path, std::FILE* out, std::FILE* err) {
   }
   if (pair.Summary().HeaderRead) faults += CheckIndexes(pair, out);
   if (faults != 0) return kExitFaults;
-  std::fprintf(out, "ok: %d records, %u indexes\n", pair.Summary().LiveRecords,
-               pair.Summary().Header.NumKeys);
+  std::fprintf(out, "ok: %lld records, %u indexes\n",
+               static_cast<long long>(pair.Summary().LiveRecords), pair.Summary().Header.NumKeys);
   return kExitOk;
 }
 
@@ -269,7 +269,8 @@ int ListRecords(std::string_view path, std::FILE* out, std::FILE* err) {
     return kExitFaults;
   }
   const int32_t recLen = s.Header.RecLen;
-  std::vector<uint8_t> rec(static_cast<size_t>(recLen));
+  // Only slots the file holds are read, so the buffer is never larger than the file.
+  std::vector<uint8_t> rec(s.Slots > 0 ? static_cast<size_t>(recLen) : 0);
   for (int32_t ref = 1; ref <= s.Slots; ++ref) {
     if (s.SlotState[ref] != kSlotLive) continue;
     ClearEngineError();
