@@ -273,6 +273,12 @@ TEST_F(IfdTool, EachDamageGivesAFaultLine) {
       {"cycle in the deleted chain",
        [&](auto&, auto& d, auto&) { PutI32(d.data() + chain.back() * kRecLen, chain[0]); },
        "a second time (a cycle)"},
+      {"counts whose difference overflows",
+       [](auto&, auto& d, auto&) {
+         PutI32(d.data() + 8, 0x40000061);
+         PutI32(d.data() + 4, -0x70000000);
+       },
+       "NumFree -1879048192 outside"},
       {"in-update flag set", [](auto&, auto& d, auto&) { d[20] = 1; }, "InUpdateFlag 1"},
       {"keys out of order in a page",
        [](IfdTool& t, auto&, auto& x) {
