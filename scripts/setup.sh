@@ -11,6 +11,7 @@ PACKAGES=(
   libsqlite3-dev liblmdb-dev
   fonts-liberation2 xvfb xauth poppler-utils
   clang-format
+  clang libclang-rt-14-dev
 )
 
 missing=()
