@@ -163,7 +163,9 @@ void ReadRecordMark(EngineFile* f, int32_t ref, int32_t& mark) {
 
 int32_t LiveRecordCount(EngineFile* f) {
   if (!EngineEnter(f)) return 0;
-  return f->Keys[0].NumSlots - f->Keys[0].NumFree;
+  // Counts from a damaged header must not overflow.
+  const int64_t live = static_cast<int64_t>(f->Keys[0].NumSlots) - f->Keys[0].NumFree;
+  return live < 0 ? 0 : (live > INT32_MAX ? INT32_MAX : static_cast<int32_t>(live));
 }
 
 int32_t SlotCount(EngineFile* f) {
