@@ -1,0 +1,151 @@
+#include "awardsearch.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "awardfiles.h"
+#include "dbaseimport.h"
+#include "dbobject.h"
+#include "opframe.h"
+#include "similarity.h"
+#include "strconv.h"
+#include "textfiles.h"
+#include "uitext.h"
+#include "userio.h"
+
+namespace {
+
+// The data fields searched after the name, in this order.
+constexpr StrField kSearchedFields[] = {diplom::DAusgeber, diplom::DAusschreibung, diplom::MVorname,
+                                        diplom::MNachname, diplom::MLandKZ,        diplom::MPLZ,
+                                        diplom::MOrt,      diplom::MStrasse,       diplom::MCall,
+                                        diplom::Kurztext,  diplom::DPrefix};
+
+std::string Upper(std::string_view s) {
+  return std::string(KeyUpcase(s).View());
+}
+
+bool Contains(std::string_view text, std::string_view term) {
+  return Upper(text).find(term) != std::string::npos;
+}
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool ExactMatch(std::string_view term, const DiplomRec& rec, const SearchOptions& o) {
+  if (Contains(rec.Get(diplom::DName), term)) return true;
+  if (o.Fields) {
+    for (const StrField f : kSearchedFields) {
+      if (Contains(rec.Get(f), term)) return true;
+    }
+    long number = 0;
+    if (AllDigits(term) && term.size() <= 10 && ParseWholeNumber(term, number) &&
+        number == rec.GetInt(diplom::DipNr)) {
+      return true;
+    }
+  }
+  if (o.Text && FindInText(rec.Get(diplom::DText), term)) return true;
+  return o.Note && FindInText(rec.Get(diplom::EText), term);
+}
+
+// The best similarity of the term to the searched parts of the award; 0 when none is similar.
+int BestSimilarity(std::string_view term, const DiplomRec& rec, const SearchOptions& o) {
+  int best = 0;
+  int score = 0;
+  const auto consider = [&](bool similar) {
+    if (similar && score > best) best = score;
+  };
+  if (o.Fields) {
+    consider(Similar(term, Upper(rec.Get(diplom::DName)), score));
+    for (const StrField f : kSearchedFields) consider(Similar(term, Upper(rec.Get(f)), score));
+  }
+  if (o.Text) consider(SimilarInText(rec.Get(diplom::DText), term, score));
+  if (o.Note) consider(SimilarInText(rec.Get(diplom::EText), term, score));
+  return best;
+}
+
+std::string First255Upper(std::string_view reference, bool& empty) {
+  std::string text;
+  ReadText(reference, text);
+  empty = text.empty();
+  if (text.size() > 255) text.resize(255);
+  return Upper(text);
+}
+
+}  // namespace
+
+bool FindInText(std::string_view reference, std::string_view term) {
+  bool empty = false;
+  const std::string text = First255Upper(reference, empty);
+  return !empty && text.find(term) != std::string::npos;
+}
+
+bool SimilarInText(std::string_view reference, std::string_view term, int& score) {
+  bool empty = false;
+  const std::string text = First255Upper(reference, empty);
+  return !empty && Similar(term, text, score);
+}
+
+std::string ResultLine(const DiplomRec& rec, bool similarOn, std::string_view hit) {
+  std::string line = similarOn ? std::string(hit) + ":  " : std::string(7, ' ');
+  line += FormatNumberPicture("########", rec.GetInt(diplom::DipNr)).View();
+  line += " " + PadRight(rec.Get(diplom::DName), 50) + "   " + rec.Get(diplom::Kurztext);
+  if (line.size() > 255) line.resize(255);
+  return line;
+}
+
+bool TestRecord(std::string_view typed, const DiplomRec& rec, const SearchOptions& options,
+                std::string& line) {
+  const std::string term = Upper(typed);
+  std::string hit = "100%";
+  bool match = ExactMatch(term, rec, options);
+  if (!match && options.Similar) {
+    const int best = BestSimilarity(term, rec, options);
+    match = best > 0;
+    char percent[8];
+    std::snprintf(percent, sizeof percent, "%3d%%", best);
+    hit = match ? percent : "";
+  }
+  if (!match) return false;
+  line = ResultLine(rec, options.Similar, hit);
+  return true;
+}
+
+void SearchAwards(std::string_view typed, const SearchOptions& options, SearchResults& results,
+                  const std::function<bool()>& stop) {
+  IFDFile* f = DiplomFile();
+  if (f == nullptr) return;
+  uint8_t copy[kDiplomRecLen];
+  for (f->FirstRec(kKeyDipNr); IFDResult == 0; f->NextRec(kKeyDipNr)) {
+    User().ProcessMessages();
+    if (stop && stop()) break;
+    std::memcpy(copy, DiplomRecord().Bytes(), kDiplomRecLen);
+    std::string line;
+    if (TestRecord(typed, DiplomRec(copy), options, line)) results.insert(line);
+  }
+}
+
+std::vector<std::string> GridOrder(const SearchResults& results) {
+  return {results.rbegin(), results.rend()};
+}
+
+int32_t ResultNumber(std::string_view line) {
+  long n = 0;
+  if (line.size() < 15 || !ParseWholeNumber(line.substr(7, 8), n)) return 0;
+  return static_cast<int32_t>(n);
+}
+
+void DeleteFoundAwards(const std::vector<int32_t>& numbers) {
+  IFDFile* f = DiplomFile();
+  if (f == nullptr) return;
+  for (const int32_t n : numbers) {
+    f->FindRec(kKeyDipNr, LongToKey(n));
+    if (IFDResult == 0) DeleteAward(false);
+  }
+  ExportOwnData();
+}

@@ -1,0 +1,29 @@
+#include "startup.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "awardfiles.h"
+#include "dbobject.h"
+#include "errorreport.h"
+#include "opframe.h"
+
+std::string ProgramDirectory(std::string_view cwd) {
+  std::string dir(cwd);
+  if (!dir.empty() && dir.back() != '/' && dir.back() != ':') dir += '/';
+  return dir;
+}
+
+void StartUp() {
+  char cwd[kMaxFileName + 1];
+  SetDataDir(ProgramDirectory(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ""));
+  if (!InitFileManager()) std::exit(1);
+  if (OpenDiplomFile()) RebuildDiplomFile();
+}
+
+void ShutDown() {
+  ExportOwnData();
+  while (DiplomFile() != nullptr) CloseDiplomFile();
+  ExitEngine();
+}

@@ -1,0 +1,236 @@
+// diplomctl: the award database from the command line. Every run starts up and shuts down exactly
+// as the windowed program does, in the program directory (the current one, or --dir DIR).
+//
+//   diplomctl [--dir DIR] import                  import DIPLOME.DBF / DIPLOME.DBT
+//   diplomctl [--dir DIR] list [ORDER]            the list's rows in an order (default Name)
+//   diplomctl [--dir DIR] search [--fields] [--text] [--note] [--similar] TERM
+//   diplomctl [--dir DIR] show NR                 one award with its texts
+//
+// Command-line text and output are UTF-8; the files stay Windows-1252.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "awardfiles.h"
+#include "awardimport.h"
+#include "awardlist.h"
+#include "awardsearch.h"
+#include "cp1252.h"
+#include "dateconv.h"
+#include "dbobject.h"
+#include "opframe.h"
+#include "startup.h"
+#include "textfiles.h"
+#include "userio.h"
+
+namespace {
+
+std::string ToUtf8(std::string_view ansi) {
+  std::string out;
+  for (const char c : ansi) {
+    const char32_t u = AnsiToUnicode(static_cast<unsigned char>(c));
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+// UTF-8 to Windows-1252; characters the code page lacks become "?".
+std::string FromUtf8(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+    char32_t u = n == 1 ? b : b & (0x3F >> (n - 1));
+    for (int k = 1; k < n && i + k < utf8.size(); ++k) u = (u << 6) | (utf8[i + k] & 0x3F);
+    const int a = UnicodeToAnsi(u);
+    out += a < 0 ? '?' : static_cast<char>(a);
+    i += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+// The terminal as the program's user: progress and messages on stderr, questions on stdin.
+class TerminalUser : public UserIO {
+ public:
+  bool AskYesNo(const std::string& text) override {
+    std::fprintf(stderr, "%s [j/n] ", ToUtf8(text).c_str());
+    if (!isatty(STDIN_FILENO)) {
+      std::fprintf(stderr, "n\n");
+      return false;
+    }
+    char answer[16] = {};
+    return std::fgets(answer, sizeof answer, stdin) != nullptr &&
+           (answer[0] == 'j' || answer[0] == 'J' || answer[0] == 'y' || answer[0] == 'Y');
+  }
+  void ShowInfo(const std::string& text) override {
+    std::string shown = ToUtf8(text);
+    for (char& c : shown) c = c == '\r' ? '\n' : c;
+    std::fprintf(stderr, "%s\n", shown.c_str());
+  }
+  void ProgressShow(const std::string& caption, int, int max) override {
+    max_ = max;
+    if (!caption.empty()) std::fprintf(stderr, "%s\n", ToUtf8(caption).c_str());
+  }
+  void ProgressPosition(int position) override {
+    if (max_ > 0 && position % 500 == 0) std::fprintf(stderr, "%d / %d\n", position, max_);
+  }
+  void ProgressHide() override {}
+  void ProcessMessages() override {}
+
+ private:
+  int max_ = 0;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: diplomctl [--dir DIR] import\n"
+               "       diplomctl [--dir DIR] list [Ausgeber|Ausschreibung|Editdatum|Diplomnummer|"
+               "Name|Prefix]\n"
+               "       diplomctl [--dir DIR] search [--fields] [--text] [--note] [--similar] "
+               "TERM\n"
+               "       diplomctl [--dir DIR] show NR\n");
+  return 2;
+}
+
+int Import() {
+  ImportSummary s;
+  ImportList(false, &s);
+  if (!s.TableRead) {
+    std::fprintf(stderr, "diplomctl: %s cannot be read; nothing was changed\n", kTableFile);
+    return 1;
+  }
+  std::fprintf(stderr, "%d rows read, %d awards imported, %d refused, %d texts\n", s.Rows, s.Added,
+               s.Refused, s.Texts);
+  return 0;
+}
+
+int List(uint16_t key) {
+  IFDFile* f = DiplomFile();
+  for (f->FirstRec(key); IFDResult == 0; f->NextRec(key)) {
+    std::printf("%s\n", ToUtf8(AwardRowText(DiplomRecord())).c_str());
+  }
+  return 0;
+}
+
+int Search(const SearchOptions& options, const std::string& term) {
+  SearchResults results;
+  SearchAwards(FromUtf8(term), options, results, nullptr);
+  for (const std::string& line : GridOrder(results)) std::printf("%s\n", ToUtf8(line).c_str());
+  return 0;
+}
+
+void PrintText(const char* title, std::string_view reference) {
+  std::string text;
+  ReadText(reference, text);
+  std::string shown = ToUtf8(text);
+  std::string out;
+  for (const char c : shown) {
+    if (c != '\r') out += c;
+  }
+  std::printf("%s:\n%s\n", title, out.c_str());
+}
+
+int Show(int32_t number) {
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(number));
+  if (IFDResult != 0) {
+    std::fprintf(stderr, "diplomctl: no award with number %d\n", number);
+    return 1;
+  }
+  const DiplomRec r = DiplomRecord();
+  const auto date = [](int32_t d) {
+    return std::string(FormatDatePicture("dd.mm.yyyy", d).View());
+  };
+  const struct {
+    const char* Label;
+    std::string Value;
+  } fields[] = {
+      {"Diplomnummer", std::to_string(r.GetInt(diplom::DipNr))},
+      {"Name", r.Get(diplom::DName)},
+      {"Ausgeber", r.Get(diplom::DAusgeber)},
+      {"Originalausschreibung", r.Get(diplom::DAusschreibung)},
+      {"Prefix", r.Get(diplom::DPrefix)},
+      {"Eingabedatum", date(r.GetInt(diplom::Eindatum))},
+      {"Editdatum", date(r.GetInt(diplom::Editdatum))},
+      {"Punktestand vom", date(r.GetInt(diplom::AktDatum))},
+      {"Diplommanager", r.Get(diplom::MAnrede) + " " + r.Get(diplom::MVorname) + " " +
+                            r.Get(diplom::MNachname) + " " + r.Get(diplom::MCall)},
+      {"Anschrift", r.Get(diplom::MStrasse) + " " + r.Get(diplom::MHausnr) + ", " +
+                        r.Get(diplom::MLandKZ) + "-" + r.Get(diplom::MPLZ) + " " +
+                        r.Get(diplom::MOrt)},
+      {"Punkte", r.Get(diplom::Punkte) + " / " + r.Get(diplom::Punktziel)},
+      {"gearbeitet", std::string(1, r.GetChar(diplom::Worked))},
+      {"QRT", r.Get(diplom::QRT)},
+      {"Kurztext", r.Get(diplom::Kurztext)},
+      {"eigenes Diplom", r.GetChar(diplom::Eigen) == 'E' ? "ja" : "nein"},
+  };
+  for (const auto& f : fields) std::printf("%s: %s\n", f.Label, ToUtf8(f.Value).c_str());
+  PrintText("Ausschreibung", r.Get(diplom::DText));
+  PrintText("eigene Notiz", r.Get(diplom::EText));
+  return 0;
+}
+
+int Run(const std::vector<std::string>& args) {
+  const std::string& cmd = args[0];
+  if (cmd == "import" && args.size() == 1) return Import();
+  if (cmd == "list" && args.size() <= 2) {
+    const uint16_t key = SortOrderKey(args.size() == 2 ? FromUtf8(args[1]) : "Name");
+    return key == 0 ? Usage() : List(key);
+  }
+  if (cmd == "search" && args.size() >= 2) {
+    SearchOptions o;
+    o.Fields = false;
+    bool any = false;
+    for (size_t i = 1; i + 1 < args.size(); ++i) {
+      const std::string& a = args[i];
+      bool* flag = a == "--fields"    ? &o.Fields
+                   : a == "--text"    ? &o.Text
+                   : a == "--note"    ? &o.Note
+                   : a == "--similar" ? &o.Similar
+                                      : nullptr;
+      if (flag == nullptr) return Usage();
+      *flag = true;
+      any = any || flag != &o.Similar;
+    }
+    if (!any) o.Fields = true;  // as the dialog starts: the data fields
+    return Search(o, args.back());
+  }
+  if (cmd == "show" && args.size() == 2) {
+    char* end = nullptr;
+    const long n = std::strtol(args[1].c_str(), &end, 10);
+    if (end == args[1].c_str() || *end != '\0') return Usage();
+    return Show(static_cast<int32_t>(n));
+  }
+  return Usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "--dir") {
+    if (chdir(args[1].c_str()) != 0) {
+      std::fprintf(stderr, "diplomctl: cannot change to %s\n", args[1].c_str());
+      return 2;
+    }
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) return Usage();
+  TerminalUser user;
+  SetUser(&user);
+  StartUp();
+  const int rc = Run(args);
+  ShutDown();
+  return rc;
+}
