@@ -1,0 +1,77 @@
+// diplomctl as the program it is: the built binary run on the sample list in a fresh folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testsupport.h"
+
+namespace {
+
+struct CtlRun {
+  int Status = -1;
+  std::string Out;
+};
+
+CtlRun Ctl(const TempDir& dir, const std::string& args) {
+  const std::string cmd = std::string("timeout 60 '") + DIPLOMCTL_PATH + "' --dir '" + dir.Path() +
+                          "' " + args + " 2>/dev/null";
+  CtlRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return r;
+  char buf[4096];
+  size_t n = 0;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
+  const int st = pclose(p);
+  r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+class Diplomctl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"DIPLOME.DBF", "DIPLOME.DBT"}) {
+      WriteFileBytes(dir_.File(f), ReadFileBytes(std::string(SAMPLES_DIR) + "/" + f));
+    }
+    ASSERT_EQ(Ctl(dir_, "import").Status, 0);
+  }
+  TempDir dir_;
+};
+
+TEST_F(Diplomctl, ImportListShowAndSearch) {
+  const auto byName = Lines(Ctl(dir_, "list").Out);
+  const auto byNumber = Lines(Ctl(dir_, "list Diplomnummer").Out);
+  ASSERT_GT(byName.size(), 200u);
+  EXPECT_EQ(byName.size(), byNumber.size());
+  EXPECT_LE(byName.front().substr(8), byName.back().substr(8));
+  // The number column in numeric order.
+  const auto number = [](const std::string& row) { return std::stoi(row.substr(2, 5)); };
+  EXPECT_LT(number(byNumber.front()), number(byNumber.back()));
+
+  const std::string nr = std::to_string(number(byNumber.front()));
+  const CtlRun shown = Ctl(dir_, "show " + nr);
+  EXPECT_EQ(shown.Status, 0);
+  EXPECT_NE(shown.Out.find("Diplomnummer: " + nr + "\n"), std::string::npos);
+  EXPECT_EQ(Ctl(dir_, "show 0").Status, 1);
+
+  const auto hits = Lines(Ctl(dir_, "search --similar Leuchttuerme").Out);
+  ASSERT_FALSE(hits.empty());
+  EXPECT_EQ(hits.front().substr(3, 4), "%:  ");
+  EXPECT_EQ(Ctl(dir_, "search").Status, 2);
+  EXPECT_EQ(Ctl(dir_, "list Farbe").Status, 2);
+
+  // A second start gives the same list.
+  EXPECT_EQ(Lines(Ctl(dir_, "list").Out), byName);
+}
+
+}  // namespace
