@@ -73,7 +73,8 @@ bool InsertIntoSlot(EngineFile* f, int32_t& ref, const void* buffer) {
 bool FreeSlot(EngineFile* f, int32_t ref) {
   if (!BeginUpdate(f)) return false;
   KeyInfo& d = f->Keys[0];
-  if (f->JournalMode && (!JournalImageHeader(f, kJournalNoLink) || !FileFlush(f->Journal))) {
+  if (f->JournalMode && (!JournalImageHeader(f, kJournalNoLink) || !JournalNoteFreedSlot(f, ref) ||
+                         !FileFlush(f->Journal))) {
     return false;
   }
   uint8_t mark[4];

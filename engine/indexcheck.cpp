@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "datacheck.h"
 #include "enginebase.h"
 #include "fileio.h"
 #include "indexpage.h"
@@ -18,6 +19,7 @@ struct Checker {
   int K;
   IndexFaultSink Sink;
   void* Context;
+  const IndexFileCheck* How = nullptr;  // the raw check's extras; nullptr on an open engine file
   int32_t Faults = 0;
 
   void Report(int32_t page, int item, int32_t error, const char* format, ...)
@@ -134,6 +136,12 @@ void CheckOrder(Checker& c, WalkState& w, int32_t page, int item, const uint8_t*
   w.PreviousKey = key;
   w.PreviousRef = ref;
   ++w.Items;
+  if (c.How == nullptr) return;
+  if (c.How->SlotState != nullptr &&
+      (ref < 1 || ref > c.How->DataSlots || c.How->SlotState[ref] != kSlotLive)) {
+    c.Report(page, item, kErrIndexMustRebuild, "Ref %d is not a live record of the data file", ref);
+  }
+  if (c.How->Items != nullptr) c.How->Items(c.How->ItemContext, ref, key);
 }
 
 // Enters a page of the tree: range, repeat, depth, item count and leaf checks. False when the
@@ -253,6 +261,7 @@ void CheckOneIndex(Checker& c) {
   w.Seen = static_cast<uint8_t*>(EngineAllocZeroed(static_cast<size_t>(ki.NumSlots) + 1));
   if (w.Frames != nullptr && w.Seen != nullptr) {
     WalkTree(c, w);
+    if (c.How != nullptr && c.How->Summaries != nullptr) c.How->Summaries[c.K].Height = w.LeafDepth;
     const int32_t free = WalkFreeChain(c, w);
     if (w.Pages + free != ki.NumSlots) {
       c.Report(0, 0, kErrShortRead, "%d pages in the tree and %d free, but NumPages is %d", w.Pages,
@@ -263,6 +272,98 @@ void CheckOneIndex(Checker& c) {
   }
   EngineFree(w.Frames);
   EngineFree(w.Seen);
+}
+
+// The row count and row size against the index headers, and the file length against both.
+void CheckRows(Checker& c) {
+  EngineFile* f = c.F;
+  int32_t maxPages = 0;
+  int32_t rowSize = 0;
+  for (int k = 1; k <= f->NumKeys; ++k) {
+    if (f->Keys[k].NumSlots > maxPages) maxPages = f->Keys[k].NumSlots;
+    rowSize += f->Keys[k].SlotSize;
+  }
+  if (f->NumKeys == 0) return;
+  if (f->NumRows != maxPages) {
+    c.Report(0, 0, kErrShortRead, "NumRows %d, but the largest NumPages is %d", f->NumRows,
+             maxPages);
+  }
+  if (rowSize != f->RowSize) {
+    c.Report(0, 0, kErrShortRead, "RowSize %d is not the sum %d of the page sizes", f->RowSize,
+             rowSize);
+  }
+  int64_t size = 0;
+  const SavedEngineError saved = SaveEngineError();
+  const bool known = FileSize(f->Index, size);
+  RestoreEngineError(saved);
+  const int64_t needed = (static_cast<int64_t>(f->NumRows) + 1) * f->RowSize;
+  if (!known || size < needed) {
+    c.Report(0, 0, kErrShortRead, "index file holds %lld bytes, %lld needed",
+             static_cast<long long>(size), static_cast<long long>(needed));
+  }
+}
+
+// Reads the header of index k at `offset` of row 0 into its KeyInfo as an open would, reporting
+// what keeps the index from being walked. False when later offsets cannot be trusted.
+bool ReadRawHeader(Checker& c, int k, int32_t offset) {
+  EngineFile* f = c.F;
+  IndexSummary unused;
+  IndexSummary& s = c.How->Summaries != nullptr ? c.How->Summaries[k] : unused;
+  uint8_t raw[kIndexHeaderSize];
+  const SavedEngineError saved = SaveEngineError();
+  const bool read = FileRead(f->Index, offset, kIndexHeaderSize, raw);
+  RestoreEngineError(saved);
+  if (!read) {
+    c.Report(0, 0, kErrShortRead, "header at offset %d beyond the end of the file", offset);
+    return false;
+  }
+  s.HeaderRead = true;
+  s.Header = DecodeIndexHeader(raw);
+  s.HeaderError = DeriveKeyLen(s.Header.PageSize, s.Header.ItemsPerPage, s.KeyLen);
+  if (s.HeaderError != 0) {
+    c.Report(0, 0, s.HeaderError, "PageSize %d does not fit ItemsPerPage %u (no key length 1..%d)",
+             s.Header.PageSize, s.Header.ItemsPerPage, kMaxKeyLen);
+    s.KeyLen = 0;
+    return false;
+  }
+  KeyInfo& ki = f->Keys[k];
+  ki.NumKeys = s.Header.NumKeys;
+  ki.FirstFree = s.Header.FirstFree;
+  ki.NumFree = s.Header.NumFree;
+  ki.NumSlots = s.Header.NumPages;
+  ki.SlotSize = s.Header.PageSize;
+  ki.Root = s.Header.Root;
+  ki.ItemsPerPage = s.Header.ItemsPerPage;
+  ki.AllowDuplicates = s.Header.AllowDuplicates;
+  ki.Cursor.KeyLen = static_cast<uint8_t>(s.KeyLen);
+  ki.Cursor.KeyOffset = offset;
+  return true;
+}
+
+// Row 0 of a raw index file: every header in turn, the row size and the row count.
+bool ReadRawHeaders(Checker& c) {
+  EngineFile* f = c.F;
+  f->RowSize = 0;
+  f->NumRows = 0;
+  for (int k = 1; k <= f->NumKeys; ++k) {
+    c.K = k;
+    if (!ReadRawHeader(c, k, f->RowSize)) return false;
+    f->RowSize += f->Keys[k].SlotSize;
+    if (f->Keys[k].NumSlots > f->NumRows) f->NumRows = f->Keys[k].NumSlots;
+  }
+  c.K = 0;
+  return true;
+}
+
+void CheckRawFile(Checker& c) {
+  if (!ReadRawHeaders(c)) return;
+  const int only = c.How->OnlyKey;
+  if (only == 0) CheckRows(c);
+  for (int k = 1; k <= c.F->NumKeys; ++k) {
+    if (only != 0 && k != only) continue;
+    c.K = k;
+    CheckOneIndex(c);
+  }
 }
 
 }  // namespace
@@ -277,34 +378,33 @@ int32_t CheckIndex(EngineFile* f, int keyNr, IndexFaultSink sink, void* context)
 int32_t CheckIndexFile(EngineFile* f, IndexFaultSink sink, void* context) {
   if (!EngineEnter(f)) return 0;
   Checker c{f, 0, sink, context};
-  int32_t maxPages = 0;
-  int32_t rowSize = 0;
-  for (int k = 1; k <= f->NumKeys; ++k) {
-    if (f->Keys[k].NumSlots > maxPages) maxPages = f->Keys[k].NumSlots;
-    rowSize += f->Keys[k].SlotSize;
-  }
-  if (f->NumKeys > 0) {
-    if (f->NumRows != maxPages) {
-      c.Report(0, 0, kErrShortRead, "NumRows %d, but the largest NumPages is %d", f->NumRows,
-               maxPages);
-    }
-    if (rowSize != f->RowSize) {
-      c.Report(0, 0, kErrShortRead, "RowSize %d is not the sum %d of the page sizes", f->RowSize,
-               rowSize);
-    }
-    int64_t size = 0;
-    const SavedEngineError saved = SaveEngineError();
-    const bool known = FileSize(f->Index, size);
-    RestoreEngineError(saved);
-    const int64_t needed = (static_cast<int64_t>(f->NumRows) + 1) * f->RowSize;
-    if (!known || size < needed) {
-      c.Report(0, 0, kErrShortRead, "index file holds %lld bytes, %lld needed",
-               static_cast<long long>(size), static_cast<long long>(needed));
-    }
-  }
+  CheckRows(c);
   for (int k = 1; k <= f->NumKeys; ++k) {
     c.K = k;
     CheckOneIndex(c);
   }
+  return c.Faults;
+}
+
+int32_t CheckIndexFileBytes(FileHandle& index, const IndexFileCheck& how, IndexFaultSink sink,
+                            void* context) {
+  // A scratch engine file that is never opened or listed: it only carries the handle and the
+  // decoded headers into the checks that an open engine file goes through. The page cache holds
+  // no buffer of it, so every page comes from the file.
+  EngineFile* f = EngineNew<EngineFile>();
+  const int numKeys = how.NumKeys < 0 ? 0 : (how.NumKeys > kMaxKeys ? kMaxKeys : how.NumKeys);
+  KeyInfo* keys =
+      f == nullptr ? nullptr : EngineNewArray<KeyInfo>(static_cast<size_t>(numKeys) + 1);
+  Checker c{f, 0, sink, context, &how};
+  if (keys == nullptr) {
+    c.Report(0, 0, kErrRebuildNoMem, "no memory for the check");
+  } else {
+    f->Index = index;
+    f->NumKeys = static_cast<uint8_t>(numKeys);
+    f->Keys = keys;
+    CheckRawFile(c);
+    EngineDeleteArray(keys);
+  }
+  EngineDelete(f);
   return c.Faults;
 }

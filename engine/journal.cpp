@@ -171,8 +171,16 @@ bool TrimIndexRows(EngineFile* f) {
   return size <= used || FileWrite(f->Index, used, 0, nullptr);
 }
 
+// Likewise a record appended by an undone insert lies beyond the slots the header counts.
+bool TrimDataSlots(EngineFile* f) {
+  int64_t size = 0;
+  if (!FileSize(f->Data, size)) return false;
+  const int64_t used = (static_cast<int64_t>(f->Keys[0].NumSlots) + 1) * f->Keys[0].SlotSize;
+  return size <= used || FileWrite(f->Data, used, 0, nullptr);
+}
+
 bool FinishPlayback(EngineFile* f) {
-  if (!WriteDataHeader(f, 0) || !FileFlush(f->Data)) return false;
+  if (!WriteDataHeader(f, 0) || !TrimDataSlots(f) || !FileFlush(f->Data)) return false;
   if (f->NumKeys > 0 && (!TrimIndexRows(f) || !FileFlush(f->Index))) return false;
   return JournalEmpty(f);
 }
@@ -233,6 +241,16 @@ bool JournalNoteAllocation(EngineFile* f, int k, int32_t pageNr, bool reused) {
     }
   }
   return IsImaged(pageNr) || NoteImaged(pageNr);
+}
+
+bool JournalNoteFreedSlot(EngineFile* f, int32_t ref) {
+  KeyInfo freed = f->Keys[0];
+  freed.FirstFree = ref;
+  uint8_t entry[kJournalHeaderEntrySize];
+  EncodeJournalHeaderEntry(0, true, ImageOf(freed, f->NumKeys, true), 0, entry);
+  if (Append(f, entry, sizeof entry)) return true;
+  g_broken = true;
+  return false;
 }
 
 bool JournalBroken() {

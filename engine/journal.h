@@ -43,6 +43,9 @@ bool JournalImagePage(EngineFile* f, PageBuffer* b);
 // allocation writes the header entry; a later one from the free chain records the chain link it
 // consumed, so that playback can restore every link. The new page itself needs no image.
 bool JournalNoteAllocation(EngineFile* f, int k, int32_t pageNr, bool reused);
+// A live record's slot is about to be freed: records that its undo makes the slot live again
+// (a later header entry whose link, 0, becomes the slot's mark).
+bool JournalNoteFreedSlot(EngineFile* f, int32_t ref);
 // True when an image could not be written in this operation: its changes cannot reach the files.
 bool JournalBroken();
 // The end of an index operation in journal mode: on success the journal is written out, the

@@ -9,8 +9,9 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   libjpeg62-turbo-dev
   libsqlite3-dev liblmdb-dev
-  fonts-liberation2 xvfb xauth
+  fonts-liberation2 xvfb xauth poppler-utils
   clang-format
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds once and runs all tests; then builds again with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the whole suite once more. Ends with ctest's summary.
+# UndefinedBehaviorSanitizer and runs the whole suite once more; last, a short run of the fuzz target
+# of ifdtool's checks (clang, libFuzzer). Ends with ctest's summary and the fuzzer's figures.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh || exit 1
@@ -20,7 +21,24 @@ echo "=== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer =
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 sanitized=$?
 
+echo
+echo "=== fuzz target of ifdtool's checks, a short run ==="
+# New inputs go to build-fuzz/corpus; the seeds in tests/fuzz/corpus are only read.
+fuzzed=1
+if CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja > build-fuzz.configure.log 2>&1 \
+    && cmake --build build-fuzz -j "$jobs"; then
+  mkdir -p build-fuzz/corpus
+  build-fuzz/verify_fuzz -max_total_time=25 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
+    build-fuzz/corpus tests/fuzz/corpus 2>&1 | grep -E "DONE|^stat::|ERROR|runtime error|SUMMARY"
+  fuzzed=${PIPESTATUS[0]}
+else
+  cat build-fuzz.configure.log
+fi
+
 if [ $plain -ne 0 ]; then
   echo "the plain test pass failed (see above)"
 fi
-[ $plain -eq 0 ] && [ $sanitized -eq 0 ]
+if [ $fuzzed -ne 0 ]; then
+  echo "the fuzz run failed (see above; the input is in build-fuzz/)"
+fi
+[ $plain -eq 0 ] && [ $sanitized -eq 0 ] && [ $fuzzed -eq 0 ]

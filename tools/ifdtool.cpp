@@ -1,149 +1,58 @@
-// ifdtool: looks at the files of a record file pair from the outside.
+// ifdtool: looks at the files of a record file pair from the outside, without ever writing them.
 //
-//   ifdtool stat PATH      data header and index headers
-//   ifdtool records PATH   every live record in slot order: ref, tab, record in hexadecimal
-//   ifdtool check PATH     structural check of the index file: one line per fault found
+//   ifdtool stat PATH          data header and index headers, with each tree's height
+//   ifdtool verify PATH        structural check of the pair: one line per fault, or "ok: ..."
+//   ifdtool keys PATH KEYNR    every item of index KEYNR in order: ref, tab, key in hexadecimal
+//   ifdtool records PATH       every live record in slot order: ref, tab, record in hexadecimal
 //
 // PATH is the file name without extension, as the engine takes it (for example QXDIPD).
+// Exit status: 0 done (verify: sound), 1 faults found, 2 wrong arguments or files that cannot be
+// opened.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <string_view>
 
-#include "enginebase.h"
-#include "indexcheck.h"
-#include "layout.h"
-#include "recfile.h"
+#include "pairinspect.h"
 
 namespace {
 
-int Usage() {
+int Usage(const char* problem) {
+  if (problem != nullptr) std::fprintf(stderr, "ifdtool: %s\n", problem);
   std::fprintf(stderr,
                "usage: ifdtool stat PATH\n"
+               "       ifdtool verify PATH\n"
+               "       ifdtool keys PATH KEYNR\n"
                "       ifdtool records PATH\n"
-               "       ifdtool check PATH\n"
-               "PATH is the record file's name without extension (PATH.DAT, PATH.IX).\n");
-  return 2;
+               "PATH is the record file's name without extension (PATH.DAT, PATH.IX).\n"
+               "Exit status: 0 done (verify: the pair is sound), 1 faults found,\n"
+               "2 wrong arguments or files that cannot be opened.\n");
+  return kExitUsage;
 }
 
-bool ReadBytes(const std::string& path, long offset, void* buf, size_t n) {
-  FILE* fp = std::fopen(path.c_str(), "rb");
-  if (fp == nullptr) return false;
-  const bool ok = std::fseek(fp, offset, SEEK_SET) == 0 && std::fread(buf, 1, n, fp) == n;
-  std::fclose(fp);
-  return ok;
-}
-
-long FileLength(const std::string& path) {
-  FILE* fp = std::fopen(path.c_str(), "rb");
-  if (fp == nullptr) return -1;
-  std::fseek(fp, 0, SEEK_END);
-  const long n = std::ftell(fp);
-  std::fclose(fp);
-  return n;
-}
-
-// Reads the headers directly, so that even a pair the engine refuses to open can be looked at.
-int Stat(const std::string& path) {
-  const std::string dat = path + ".DAT";
-  uint8_t raw[kDataHeaderSize];
-  if (!ReadBytes(dat, 0, raw, sizeof raw)) {
-    std::fprintf(stderr, "ifdtool: cannot read the header of %s\n", dat.c_str());
-    return 1;
-  }
-  const DataFileHeader h = DecodeDataHeader(raw);
-  std::printf("data file      %s (%ld bytes)\n", dat.c_str(), FileLength(dat));
-  std::printf("record length  %d\n", h.RecLen);
-  std::printf("slots          %d\n", h.NumRecs);
-  std::printf("live records   %d\n", h.NumRecs - h.NumFree);
-  std::printf("free chain     first %d, %d slots\n", h.FirstFree, h.NumFree);
-  std::printf("keys           %d\n", h.NumKeys);
-  std::printf("in update      %d\n", h.InUpdateFlag);
-  const std::string ix = path + ".IX";
-  long offset = 0;
-  for (int k = 1; k <= h.NumKeys; ++k) {
-    uint8_t rawIx[kIndexHeaderSize];
-    if (!ReadBytes(ix, offset, rawIx, sizeof rawIx)) {
-      std::fprintf(stderr, "ifdtool: cannot read index header %d of %s\n", k, ix.c_str());
-      return 1;
-    }
-    const IndexHeader x = DecodeIndexHeader(rawIx);
-    int keyLen = 0;
-    const int32_t err = DeriveKeyLen(x.PageSize, x.ItemsPerPage, keyLen);
-    std::printf("index %-3d      ", k);
-    if (err != 0) {
-      std::printf("page size %d does not fit %u items per page (error %d)\n", x.PageSize,
-                  x.ItemsPerPage, err);
-      return 1;
-    }
-    std::printf("key length %d, %s, %d items, %d pages, root %d, free %d (first %d)\n", keyLen,
-                x.AllowDuplicates ? "duplicates" : "unique", x.NumKeys, x.NumPages, x.Root,
-                x.NumFree, x.FirstFree);
-    offset += x.PageSize;
-  }
-  return 0;
-}
-
-int Records(const std::string& path) {
-  EngineFile* f = nullptr;
-  OpenEngineFile(f, path, true, true, false, false);
-  if (!EngineOK) {
-    std::fprintf(stderr, "ifdtool: cannot open %s (engine error %d, OS error %d)\n", path.c_str(),
-                 EngineError, EngineOSError);
-    return 1;
-  }
-  const int32_t recLen = RecordLength(f);
-  const int32_t slots = SlotCount(f);
-  std::vector<uint8_t> rec(static_cast<size_t>(recLen));
-  int rc = 0;
-  for (int32_t ref = 1; ref < slots; ++ref) {
-    ReadRecord(f, ref, rec.data());
-    if (!EngineOK) {
-      std::fprintf(stderr, "ifdtool: slot %d cannot be read (engine error %d)\n", ref, EngineError);
-      rc = 1;
-      break;
-    }
-    if (GetI32(rec.data()) != 0) continue;  // deleted
-    std::printf("%d\t", ref);
-    for (const uint8_t b : rec) std::printf("%02x", b);
-    std::printf("\n");
-  }
-  CloseEngineFile(f);
-  return rc;
-}
-
-void PrintFault(void* /*context*/, const IndexFault& fault) {
-  std::printf("index %d page %d item %d: %s (error %d)\n", fault.KeyNr, fault.Page, fault.Item,
-              fault.Text, fault.Error);
-}
-
-int Check(const std::string& path) {
-  EngineFile* f = nullptr;
-  OpenEngineFile(f, path, true, true, false, false);
-  if (!EngineOK) {
-    std::fprintf(stderr, "ifdtool: cannot open %s (engine error %d, OS error %d)\n", path.c_str(),
-                 EngineError, EngineOSError);
-    return 1;
-  }
-  const int32_t faults = CheckIndexFile(f, PrintFault, nullptr);
-  if (faults == 0) std::printf("index file sound\n");
-  CloseEngineFile(f);
-  return faults == 0 ? 0 : 1;
+// A key number in decimal: digits only, 1..999 (the pair decides how many it really has).
+bool ParseKeyNr(const char* text, int& keyNr) {
+  const size_t n = std::strlen(text);
+  if (n == 0 || n > 3 || std::strspn(text, "0123456789") != n) return false;
+  keyNr = std::atoi(text);
+  return keyNr >= 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return Usage();
-  const std::string cmd = argv[1];
-  if (cmd != "stat" && cmd != "records" && cmd != "check") return Usage();
-  if (EngineStart(0, 160) == 0) {
-    std::fprintf(stderr, "ifdtool: the engine cannot start (error %d)\n", EngineError);
-    return 1;
+  if (argc < 2) return Usage(nullptr);
+  const std::string_view cmd = argv[1];
+  const bool withKey = cmd == "keys";
+  if (cmd != "stat" && cmd != "verify" && cmd != "check" && cmd != "keys" && cmd != "records") {
+    return Usage("unknown command");
   }
-  const int rc = cmd == "stat"      ? Stat(argv[2])
-                 : cmd == "records" ? Records(argv[2])
-                                    : Check(argv[2]);
-  EngineStop();
-  return rc;
+  if (argc != (withKey ? 4 : 3)) return Usage("wrong number of arguments");
+  if (argv[2][0] == '\0') return Usage("PATH is empty");
+  if (cmd == "stat") return StatPair(argv[2], stdout, stderr);
+  if (cmd == "verify" || cmd == "check") return VerifyPair(argv[2], stdout, stderr);
+  if (cmd == "records") return ListRecords(argv[2], stdout, stderr);
+  int keyNr = 0;
+  if (!ParseKeyNr(argv[3], keyNr)) return Usage("KEYNR must be a whole number from 1");
+  return ListKeys(argv[2], keyNr, stdout, stderr);
 }

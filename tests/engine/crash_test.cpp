@@ -132,6 +132,7 @@ std::set<std::string> CheckPair(const std::string& name) {
     if (GetI32(rec.data()) == 0) live[ref] = rec;
   }
   EXPECT_EQ(static_cast<int32_t>(live.size()), LiveRecordCount(f));
+  EXPECT_EQ(ReadFileBytes(name + ".DAT").size(), static_cast<size_t>(slots) * kRecLen);
   int outOfStep = 0;
   std::set<int32_t> partial;  // live records missing a key
   for (int k = 1; k <= 2; ++k) {

@@ -1,0 +1,181 @@
+#include "awardimport.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "awardfiles.h"
+#include "dateconv.h"
+#include "dbaseimport.h"
+#include "dbobject.h"
+#include "opframe.h"
+#include "textfiles.h"
+#include "userio.h"
+
+namespace {
+
+// A field of a table row: position after the deletion flag, and length.
+struct TableField {
+  int Pos;
+  int Len;
+};
+
+struct TrimmedField {
+  TableField From;
+  StrField To;
+};
+
+constexpr TrimmedField kTrimmed[] = {
+    {{0, 30}, diplom::DName},
+    {{30, 10}, diplom::DAusgeber},
+    {{40, 20}, diplom::DAusschreibung},
+    {{84, 15}, diplom::MVorname},
+    {{99, 20}, diplom::MNachname},
+    {{119, 4}, diplom::MLandKZ},
+    {{123, 8}, diplom::MPLZ},
+    {{131, 30}, diplom::MOrt},
+    {{161, 25}, diplom::MStrasse},
+    {{186, 8}, diplom::MHausnr},
+    {{194, 6}, diplom::MCall},
+    {{200, 5}, diplom::MAnrede},
+    {{205, 65}, diplom::Kurztext},
+    {{270, 4}, diplom::DPrefix},
+    {{308, 9}, diplom::QRT},
+};
+constexpr TrimmedField kUnchanged[] = {
+    {{274, 10}, diplom::DText},
+    {{290, 4}, diplom::Punkte},
+    {{294, 4}, diplom::Punktziel},
+    {{298, 10}, diplom::EText},
+};
+constexpr TableField kDipNr{284, 5};
+constexpr TableField kWorked{289, 1};
+constexpr TableField kDates[] = {{60, 8}, {68, 8}, {76, 8}};
+constexpr int kDateFields[] = {diplom::Eindatum, diplom::Editdatum, diplom::AktDatum};
+
+std::string_view FieldOf(const char* row, TableField f) {
+  return {row + 1 + f.Pos, size_t(f.Len)};
+}
+
+// The table as far as it can be read: its header bytes and its rows.
+struct Table {
+  std::string Header;  // the first 802 bytes (fewer when the file is shorter)
+  long RecordCount = 0;
+  long HeaderLength = 0;
+  std::vector<std::string> Rows;
+};
+
+bool ReadTable(FILE* f, Table& t) {
+  char head[kTableHeaderCopyLen];
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  if (got < 12) return false;  // not even the counts
+  t.Header.assign(head, got);
+  const auto* u = reinterpret_cast<const unsigned char*>(head);
+  t.RecordCount = static_cast<long>(u[4] | (u[5] << 8) | (u[6] << 16) | (uint32_t(u[7]) << 24));
+  t.HeaderLength = u[8] | (u[9] << 8);
+  if (std::fseek(f, t.HeaderLength, SEEK_SET) != 0) return false;
+  char row[kTableRecordLen];
+  while (std::fread(row, 1, sizeof row, f) == sizeof row) t.Rows.emplace_back(row, sizeof row);
+  return !std::ferror(f);
+}
+
+bool WriteTableHeader(const std::string& header) {
+  FILE* f = std::fopen(kTableHeaderFile, "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// The memo text of a reference field as an entry line of QXDIPT.DAT.
+void ImportMemoText(FILE* memo, std::string_view reference, TextLines& texts) {
+  long block = 0;
+  if (TrimBlanks(reference).empty() || !ParseWholeNumber(reference, block) || block <= 0) return;
+  std::string text;
+  if (!ReadMemoText(memo, block, text)) return;
+  char number[16];
+  std::snprintf(number, sizeof number, "%08ld", block);
+  texts.push_back(number + text);
+}
+
+// Adds the live rows to the (empty) import copy and collects their memo texts.
+void AddRows(const Table& t, FILE* memo, bool listTextFile, ImportSummary& s, TextLines& texts) {
+  IFDFile* f = ImportFile();
+  User().ProgressShow("", 0, static_cast<int>(t.RecordCount));
+  User().ProcessMessages();
+  for (const std::string& row : t.Rows) {
+    f->ClearRecord();
+    if (row[0] == ' ') {
+      if (AwardFromTableRow(row.data(), ImportRecord())) {
+        f->Add();
+        if (IFDResult == 0) {
+          ++s.Added;
+        } else {
+          ++s.Refused;  // an award number the list has twice
+        }
+      } else {
+        ++s.Refused;
+      }
+      if (memo != nullptr && !listTextFile) {
+        ImportMemoText(memo, FieldOf(row.data(), {274, 10}), texts);
+        ImportMemoText(memo, FieldOf(row.data(), {298, 10}), texts);
+      }
+    }
+    User().ProgressPosition(++s.Rows);
+  }
+}
+
+}  // namespace
+
+bool AwardFromTableRow(const char* row, const DiplomRec& rec) {
+  for (const TrimmedField& t : kTrimmed) rec.Set(t.To, TrimBlanks(FieldOf(row, t.From)));
+  for (const TrimmedField& t : kUnchanged) rec.Set(t.To, FieldOf(row, t.From));
+  for (int i = 0; i < 3; ++i) {
+    rec.SetInt(kDateFields[i], ParseDatePicture("YYYYMMDD", FieldOf(row, kDates[i])));
+  }
+  rec.SetChar(diplom::Worked, FieldOf(row, kWorked)[0]);
+  long number = 0;
+  const bool ok = ParseWholeNumber(FieldOf(row, kDipNr), number);
+  rec.SetInt(diplom::DipNr, static_cast<int32_t>(number));
+  return ok;
+}
+
+ImportSummary ReadAwardList() {
+  ImportSummary s;
+  FILE* table = std::fopen(kTableFile, "rb");
+  if (table == nullptr) return s;
+  Table t;
+  const bool read = ReadTable(table, t);
+  std::fclose(table);
+  if (!read || !WriteTableHeader(t.Header)) return s;
+  s.TableRead = true;
+
+  ImportFile()->EraseFiles();
+  FILE* memo = std::fopen(kMemoFile, "rb");
+  const bool listTextFile = access(kListTextFile, F_OK) == 0;
+  TextLines texts;
+  AddRows(t, memo, listTextFile, s, texts);
+  if (memo != nullptr) std::fclose(memo);
+  if (listTextFile) LoadLines(kListTextFile, texts);
+  SaveLines(kImportTextFile, texts);
+  s.Texts = static_cast<int>(texts.size());
+  User().ProgressHide();
+  return s;
+}
+
+bool ImportList(bool ask, ImportSummary* summary) {
+  if (ask && !User().AskYesNo("Stellen Sie sicher, dass sich die aktuellen Dateien DIPLOME.DBF und "
+                              "DIPLOME.DBT im aktuellen Programmverzeichnis befinden. Daten neu "
+                              "einlesen?")) {
+    return false;
+  }
+  ImportSummary s;
+  if (OpenImportFile()) {
+    s = ReadAwardList();
+    CloseImportFile();
+  }
+  RebuildDiplomFile();
+  if (summary != nullptr) *summary = s;
+  return true;
+}

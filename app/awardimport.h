@@ -1,0 +1,34 @@
+// Import of the published award list: the dBASE table DIPLOME.DBF with its memo file DIPLOME.DBT
+// (or the text file DIPLOMETXT.DAT in place of the memo file) become the import copy QXDIPDT and
+// the text file QXDIPT.DAT; the award file is then rebuilt with the user's own awards kept.
+#pragma once
+
+#include <string>
+
+#include "diplomrec.h"
+
+inline constexpr const char* kTableFile = "DIPLOME.DBF";
+inline constexpr const char* kMemoFile = "DIPLOME.DBT";
+inline constexpr const char* kTableHeaderFile = "DIPLOMHEADER.DAT";
+inline constexpr const char* kListTextFile = "DIPLOMETXT.DAT";
+
+// What an import did.
+struct ImportSummary {
+  bool TableRead = false;  // false: the table could not be read; nothing was changed
+  int Rows = 0;            // rows read, deleted ones included
+  int Added = 0;           // awards added to the import copy
+  int Refused = 0;         // live rows not added (award number twice, or not a number)
+  int Texts = 0;           // text entries written to QXDIPT.DAT
+};
+
+// Fills an award record from one 318-byte table row (its deletion flag first). False when the
+// row's award number is not a whole number.
+bool AwardFromTableRow(const char* row, const DiplomRec& rec);
+
+// Reads the table and memo file into the open import copy and QXDIPT.DAT. The whole table is read
+// before the import copy is emptied, so a table that cannot be read changes nothing.
+ImportSummary ReadAwardList();
+
+// The import as the user starts it: with `ask` the user confirms first. Opens the import copy,
+// reads the list, closes it and rebuilds the award file. False when the user said no.
+bool ImportList(bool ask, ImportSummary* summary = nullptr);

@@ -1,0 +1,8 @@
+// Windows-1252, the character set of every stored text, against Unicode code points.
+#pragma once
+
+// The Unicode code point of a Windows-1252 byte.
+char32_t AnsiToUnicode(unsigned char b);
+
+// The Windows-1252 byte of a code point, or -1 when the character set has none.
+int UnicodeToAnsi(char32_t u);

@@ -1,0 +1,31 @@
+// The application's side of the engine's failures: the file manager start, the report shown at
+// the end of the program (German message with hints, dump in the log file) and the retry questions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "opframe.h"
+
+// Replaces the engine's report with the application's.
+class AppErrorManager : public IFDErrorManager {
+ public:
+  void Report(bool toScreen, bool toFile) override;
+  void Done() override { IFDErrorManager::Done(); }
+};
+
+// Starts the engine with the application's error manager (160 page buffers, 32 handle slots).
+// False when the program must end.
+bool InitFileManager();
+
+// The six lines of the message for an error number, joined by CR.
+std::string ErrorMessageText(int32_t n);
+// Shows that message.
+void ErrorMessage(int32_t n);
+
+// Appends the dump of the current error entries to the dump file.
+void WriteErrorDump();
+
+// The retry question of a conflict situation (1..8); true to try again.
+bool AskRetry(std::string_view name, uint8_t situation);

@@ -1,0 +1,25 @@
+// Fixture for the application tests: the engine started as the program starts it, in a fresh
+// program directory that is also the current directory; severe failures come back to the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "diplomrec.h"
+#include "testsupport.h"
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Adds an award to the import copy (opened and closed around it).
+  void AddImported(const std::string& name, int32_t dipNr, const std::string& prefix = "",
+                   const std::string& dtext = "");
+  static std::string Content(const char* file);
+  static void Put(const char* file, const std::string& s);
+
+  TempDir dir_;
+  char oldDir_[4096] = {};
+};

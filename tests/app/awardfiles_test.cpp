@@ -1,0 +1,130 @@
+#include "awardfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "appfixture.h"
+#include "dbobject.h"
+#include "opframe.h"
+#include "owndata.h"
+#include "textfiles.h"
+
+namespace {
+
+class AwardFiles : public AppTest {
+ protected:
+  // (name, award number, own) of every award in the order of key k.
+  std::vector<std::string> Awards(uint16_t k) {
+    std::vector<std::string> out;
+    IFDFile* f = DiplomFile();
+    for (f->FirstRec(k); IFDResult == 0; f->NextRec(k)) {
+      const DiplomRec r = DiplomRecord();
+      out.push_back(r.Get(diplom::DName) + "#" + std::to_string(r.GetInt(diplom::DipNr)) +
+                    (r.GetChar(diplom::Eigen) == 'E' ? "E" : ""));
+    }
+    return out;
+  }
+  std::vector<int32_t> RunNrs() {
+    std::vector<int32_t> out;
+    IFDFile* f = DiplomFile();
+    for (f->FirstRec(kKeyRunNr); IFDResult == 0; f->NextRec(kKeyRunNr)) {
+      out.push_back(DiplomRecord().GetInt(diplom::RunNr));
+    }
+    return out;
+  }
+};
+
+TEST_F(AwardFiles, RebuildCopiesTheImportWithNewRunningNumbers) {
+  AddImported("Alpha", 10);
+  AddImported("Beta", 20);
+  AddImported("Gamma", 30);
+  ASSERT_TRUE(OpenDiplomFile());
+  RebuildDiplomFile();
+  const auto withoutOwn = Awards(kKeyRunNr);
+  EXPECT_EQ(withoutOwn, (std::vector<std::string>{"Alpha#10", "Beta#20", "Gamma#30"}));
+  EXPECT_EQ(RunNrs(), (std::vector<int32_t>{1, 2, 3}));
+  Put(kOwnDataFile, "");  // an empty own-data file is the same as none
+  RebuildDiplomFile();
+  EXPECT_EQ(Awards(kKeyRunNr), withoutOwn);
+}
+
+TEST_F(AwardFiles, OwnAwardsReplaceImportedOnesOfTheSameNumber) {
+  AddImported("Alpha", 10);
+  AddImported("Beta", 20);
+  Put(kOwnDataFile,
+      "Beta mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;20;J;;;;;E;\r\n"
+      "Beta again;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;20;J;;;;;E;\r\n"
+      "New one;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;99;N;;;;;E;kurz\r\n");
+  ASSERT_TRUE(OpenDiplomFile());
+  RebuildDiplomFile();
+  EXPECT_EQ(Awards(kKeyDipNr),
+            (std::vector<std::string>{"Alpha#10", "Beta again#20E", "New one#99E"}));
+  // The replaced award keeps its running number.
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
+  ASSERT_EQ(IFDResult, 0);
+  EXPECT_EQ(DiplomRecord().GetInt(diplom::RunNr), 2);
+
+  // Written back at shutdown: exactly the own awards, and the next start gives the same list.
+  ExportOwnData();
+  const std::string own = Content(kOwnDataFile);
+  EXPECT_NE(own.find("Beta again;"), std::string::npos);
+  EXPECT_NE(own.find("New one;"), std::string::npos);
+  EXPECT_EQ(own.find("Alpha"), std::string::npos);
+  const auto before = Awards(kKeyName);
+  RebuildDiplomFile();
+  EXPECT_EQ(Awards(kKeyName), before);
+}
+
+TEST_F(AwardFiles, DeleteAwardRemovesItEverywhere) {
+  AddImported("Alpha", 10, "", "       5");
+  AddImported("Beta", 20);
+  Put(kImportTextFile, "00000005Text of alpha\r\n00000007Other\r\n");
+  Put(kOwnDataFile,
+      "Alpha own;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;       5;10;J;;;;;E;\r\n");
+  ASSERT_TRUE(OpenDiplomFile());
+  RebuildDiplomFile();
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(10));
+  ASSERT_EQ(IFDResult, 0);
+  DeleteAward(true);
+  EXPECT_EQ(Awards(kKeyDipNr), (std::vector<std::string>{"Beta#20"}));
+  EXPECT_EQ(Content(kImportTextFile), "00000007Other\r\n");
+  EXPECT_EQ(Content(kOwnDataFile), "");
+  RebuildDiplomFile();  // gone from every source of the next start
+  EXPECT_EQ(Awards(kKeyDipNr), (std::vector<std::string>{"Beta#20"}));
+}
+
+TEST_F(AwardFiles, KeysOfTheAwardFile) {
+  uint8_t bytes[kDiplomRecLen] = {};
+  const DiplomRec r(bytes);
+  r.Set(diplom::DName,
+        "\xE4rger Stra\xDF"
+        "e");
+  r.Set(diplom::DPrefix, "dl");
+  r.Set(diplom::DAusgeber, "A very long issuer name");
+  r.SetInt(diplom::Editdatum, -1);
+  EXPECT_EQ(std::string(DiplomKeys(bytes, kKeyName).View()),
+            "\xC4RGER STRA\xDF"
+            "E" +
+                std::string(18, ' '));  // ä as Ä, ß unchanged, padded
+  EXPECT_EQ(std::string(DiplomKeys(bytes, kKeyPrefix).View()), "dl  ");  // not upper-cased
+  EXPECT_EQ(std::string(DiplomKeys(bytes, kKeyAusgeber).View()), "A VERY LON");
+  EXPECT_EQ(std::string(DiplomKeys(bytes, kKeyEditdatum).View()), "\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(DiplomKeys(bytes, 8).Len, 0);
+  r.SetInt(diplom::DipNr, 5);
+  EXPECT_EQ(ImportKeys(bytes, kImportKeyDipNr), LongToKey(5));
+}
+
+TEST_F(AwardFiles, OpeningTwiceCountsUses) {
+  ASSERT_TRUE(OpenDiplomFile());
+  IFDFile* first = DiplomFile();
+  ASSERT_TRUE(OpenDiplomFile());
+  EXPECT_EQ(DiplomFile(), first);
+  CloseDiplomFile();
+  EXPECT_EQ(DiplomFile(), first);
+  CloseDiplomFile();
+  EXPECT_EQ(DiplomFile(), nullptr);
+}
+
+}  // namespace

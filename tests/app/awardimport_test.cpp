@@ -1,0 +1,156 @@
+#include "awardimport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "appfixture.h"
+#include "awardfiles.h"
+#include "dateconv.h"
+#include "dbaseimport.h"
+#include "dbobject.h"
+#include "opframe.h"
+#include "owndata.h"
+#include "textfiles.h"
+
+namespace {
+
+struct Row {
+  bool Deleted = false;
+  std::string Name;
+  std::string DipNr;  // the 5-character field as it stands
+  std::string DText;  // the 10-character memo reference
+  std::string Edit = "20240131";
+};
+
+std::string Field(const std::string& s, size_t len, bool right = false) {
+  std::string f = s.substr(0, len);
+  if (right) return std::string(len - f.size(), ' ') + f;
+  f.resize(len, ' ');
+  return f;
+}
+
+// A table of 318-byte rows after an 802-byte header; `countInHeader` may lie.
+std::string MakeTable(const std::vector<Row>& rows, long countInHeader) {
+  std::string t(kTableHeaderCopyLen, '\0');
+  t[0] = 0x83;
+  for (int i = 0; i < 4; ++i) t[4 + i] = static_cast<char>(countInHeader >> (8 * i));
+  t[8] = static_cast<char>(kTableHeaderCopyLen & 0xFF);
+  t[9] = static_cast<char>(kTableHeaderCopyLen >> 8);
+  for (const Row& r : rows) {
+    std::string row = r.Deleted ? "*" : " ";
+    row += Field("  " + r.Name, 30) + Field("DARC", 10) + Field("Ausschreibung", 20);
+    row += Field("19980305", 8) + Field(r.Edit, 8) + Field("", 8);
+    row += Field("Hans", 15) + Field("M\x81ller", 20) + Field("D", 4) + Field("12345", 8);
+    row += Field("Berlin", 30) + Field("Hauptstr.", 25) + Field("1a", 8) + Field("DL1ABC", 6);
+    row += Field("Herr", 5) + Field("Kurzer Text", 65) + Field("DL", 4);
+    row += Field(r.DText, 10, true) + Field(r.DipNr, 5, true) + "J" + Field("12", 4) +
+           Field("100", 4) + Field("", 10) + Field("QRT", 9);
+    EXPECT_EQ(row.size(), static_cast<size_t>(kTableRecordLen));
+    t += row;
+  }
+  return t;
+}
+
+std::string Block(const std::string& content) {
+  std::string b = content;
+  b.resize(kMemoBlockLen, '\0');
+  return b;
+}
+
+class Import : public AppTest {
+ protected:
+  std::vector<std::string> ImportedNames() {
+    std::vector<std::string> out;
+    EXPECT_TRUE(OpenImportFile());
+    IFDFile* f = ImportFile();
+    for (f->FirstRec(kImportKeyDipNr); IFDResult == 0; f->NextRec(kImportKeyDipNr)) {
+      out.push_back(ImportRecord().Get(diplom::DName) + "#" +
+                    std::to_string(ImportRecord().GetInt(diplom::DipNr)));
+    }
+    CloseImportFile();
+    return out;
+  }
+};
+
+TEST_F(Import, TableAndMemoBecomeImportCopyAndTexts) {
+  Put(kTableFile, MakeTable({{false, "Alpha", "10", "1"},
+                             {true, "Deleted", "11", ""},
+                             {false, "Beta", "   20", "  2"},
+                             {false, "Twice", "10", "0"},
+                             {false, "Gamma", "30", "         "},
+                             {false, "Bad", "3x", "99"}},
+                            6));
+  Put(kMemoFile, Block("") +
+                     Block("Gr\x81\xE1"
+                           "e\x1A\x1A") +
+                     Block("zwei\x1A") + std::string(100, 'z'));
+  ASSERT_TRUE(OpenDiplomFile());
+  ImportSummary s;
+  ASSERT_TRUE(ImportList(false, &s));
+  EXPECT_TRUE(s.TableRead);
+  EXPECT_EQ(s.Rows, 6);
+  EXPECT_EQ(s.Added, 3);
+  EXPECT_EQ(s.Refused, 2);  // the second 10, and 3x
+  EXPECT_EQ(ImportedNames(), (std::vector<std::string>{"Alpha#10", "Beta#20", "Gamma#30"}));
+  // Zero bytes end a memo before 0x1A; the reference past the end adds nothing.
+  EXPECT_EQ(Content(kImportTextFile),
+            "00000001Gr\xFC\xDF"
+            "e\x1A\x1A\r\n00000002zwei\x1A\r\n");
+  EXPECT_EQ(Content(kTableHeaderFile).size(), static_cast<size_t>(kTableHeaderCopyLen));
+
+  // The fields of a row.
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
+  ASSERT_EQ(IFDResult, 0);
+  const DiplomRec r = DiplomRecord();
+  EXPECT_EQ(r.Get(diplom::DName), "Beta");
+  EXPECT_EQ(r.Get(diplom::MNachname), "M\x81ller");  // table texts stay as they are
+  EXPECT_EQ(r.Get(diplom::DText), "         2");     // copied unchanged
+  EXPECT_EQ(r.GetInt(diplom::Eindatum), DayNumberOf(5, 3, 1998));
+  EXPECT_EQ(r.GetInt(diplom::AktDatum), NoDate);
+  EXPECT_EQ(r.GetChar(diplom::Worked), 'J');
+  EXPECT_EQ(r.Get(diplom::Punktziel), "100 ");
+}
+
+TEST_F(Import, ListTextFileTakesPrecedenceAndOwnAwardsSurvive) {
+  Put(kTableFile, MakeTable({{false, "Alpha", "10", "1"}, {false, "Beta", "20", ""}}, 2));
+  Put(kMemoFile, Block("") + Block("memo\x1A"));
+  Put(kListTextFile, "00000001From the list file\r\nsecond line\r\n");
+  Put(kOwnDataFile, "Beta mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;20;J;;;;;E;\r\n");
+  ASSERT_TRUE(OpenDiplomFile());
+  ASSERT_TRUE(ImportList(false));
+  EXPECT_EQ(Content(kImportTextFile), "00000001From the list file\r\nsecond line\r\n");
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
+  ASSERT_EQ(IFDResult, 0);
+  EXPECT_EQ(DiplomRecord().Get(diplom::DName), "Beta mine");
+}
+
+TEST_F(Import, UnreadableTablesChangeNothing) {
+  Put(kTableFile, MakeTable({{false, "Alpha", "10", ""}}, 1));
+  ASSERT_TRUE(OpenDiplomFile());
+  ASSERT_TRUE(ImportList(false));
+  const auto before = ImportedNames();
+  Put(kImportTextFile, "00000001keep\r\n");
+
+  Put(kTableFile, std::string("\x83\x01\x02", 3));  // shorter than its counts
+  ImportSummary s;
+  ASSERT_TRUE(ImportList(false, &s));
+  EXPECT_FALSE(s.TableRead);
+  EXPECT_EQ(ImportedNames(), before);
+  EXPECT_EQ(Content(kImportTextFile), "00000001keep\r\n");
+
+  std::remove(kTableFile);  // no table at all
+  ASSERT_TRUE(ImportList(false, &s));
+  EXPECT_FALSE(s.TableRead);
+  EXPECT_EQ(ImportedNames(), before);
+
+  // A header that claims more rows than there are, and no memo file: the rows there are count.
+  Put(kTableFile, MakeTable({{false, "One", "1", "5"}, {false, "Two", "2", ""}}, 500));
+  ASSERT_TRUE(ImportList(false, &s));
+  EXPECT_EQ(s.Added, 2);
+  EXPECT_EQ(Content(kImportTextFile), "");
+}
+
+}  // namespace

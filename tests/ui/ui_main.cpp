@@ -1,0 +1,12 @@
+// Runs the widget tests inside one application object (offscreen when QT_QPA_PLATFORM says so).
+#include <gtest/gtest.h>
+
+#include "forms.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TApplication app(argc, argv);
+  app.Title = QStringLiteral("Quembo Diplom");
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,42 @@
+// Helpers for the widget tests: answering modal dialogs from inside their event loop, grabbing
+// widgets to images.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+// Runs act on the next modal window that becomes active (polling from the event loop that the
+// modal window runs). Gives up after five seconds.
+inline void OnNextModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, act, tries] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr && ++*tries < 500) return;
+    timer->stop();
+    timer->deleteLater();
+    if (modal != nullptr) act(modal);
+  });
+  timer->start(10);
+}
+
+// The button of a window with the text, or null.
+inline QAbstractButton* ButtonWithText(QWidget* w, const QString& text) {
+  for (auto* b : w->findChildren<QAbstractButton*>()) {
+    if (b->text() == text) return b;
+  }
+  return nullptr;
+}
+
+// The widget as rendered, one image pixel per widget pixel.
+inline QImage Snapshot(QWidget* w) {
+  return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+inline QRgb Rgb(int r, int g, int b) {
+  return qRgb(r, g, b);
+}

@@ -1,0 +1,576 @@
+#include "controls.h"
+
+#include <QEnterEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "forms.h"
+#include "qtbridge.h"
+
+namespace {
+
+const char* const kAlignProperty = "diplomeAlign";
+
+void PlaceAligned(QWidget* w, QRect& free) {
+  switch (AlignOf(w)) {
+    case TAlign::alTop:
+      w->setGeometry(free.left(), free.top(), free.width(), w->height());
+      free.setTop(free.top() + w->height());
+      break;
+    case TAlign::alBottom:
+      w->setGeometry(free.left(), free.bottom() + 1 - w->height(), free.width(), w->height());
+      free.setBottom(free.bottom() - w->height());
+      break;
+    case TAlign::alLeft:
+      w->setGeometry(free.left(), free.top(), w->width(), free.height());
+      free.setLeft(free.left() + w->width());
+      break;
+    case TAlign::alRight:
+      w->setGeometry(free.right() + 1 - w->width(), free.top(), w->width(), free.height());
+      free.setRight(free.right() - w->width());
+      break;
+    default:
+      break;
+  }
+}
+
+QRect ContentRect(QWidget* container) {
+  if (auto* panel = dynamic_cast<TPanel*>(container)) return panel->ClientRect();
+  return container->rect();
+}
+
+// Hidden only when hidden on purpose: a child created in a window already shown counts as visible.
+bool HiddenOnPurpose(const QWidget* w) {
+  return w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->testAttribute(Qt::WA_WState_Hidden);
+}
+
+}  // namespace
+
+void SetAlign(QWidget* w, TAlign a) {
+  w->setProperty(kAlignProperty, static_cast<int>(a));
+  if (w->parentWidget() != nullptr) ArrangeAligned(w->parentWidget());
+}
+
+TAlign AlignOf(const QWidget* w) {
+  const QVariant v = w->property(kAlignProperty);
+  return v.isValid() ? static_cast<TAlign>(v.toInt()) : TAlign::alNone;
+}
+
+void ArrangeAligned(QWidget* container) {
+  QRect free = ContentRect(container);
+  const QList<QWidget*> children = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (TAlign pass : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight}) {
+    for (QWidget* w : children) {
+      if (!HiddenOnPurpose(w) && AlignOf(w) == pass) PlaceAligned(w, free);
+    }
+  }
+  for (QWidget* w : children) {
+    if (!HiddenOnPurpose(w) && AlignOf(w) == TAlign::alClient) w->setGeometry(free);
+  }
+}
+
+void SetFontColor(QWidget* w, TColor c) {
+  QPalette pal = w->palette();
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    pal.setColor(role, ToQColor(c));
+  }
+  w->setPalette(pal);
+}
+
+TColor FontColorOf(const QWidget* w) {
+  return FromQColor(w->palette().color(QPalette::WindowText));
+}
+
+// ---- TPanel ----
+
+TPanel::TPanel(QWidget* parent, const QString& name) : QWidget(parent) {
+  setObjectName(name);
+}
+
+void TPanel::SetColor(TColor c) {
+  color_ = c;
+  parentColor_ = false;
+  update();
+}
+
+void TPanel::SetParentColor(bool on) {
+  parentColor_ = on;
+  update();
+}
+
+void TPanel::SetCaption(const QString& text) {
+  caption_ = text;
+  update();
+}
+
+void TPanel::SetBevels(TBevelCut outer, TBevelCut inner, int width) {
+  outer_ = outer;
+  inner_ = inner;
+  bevelWidth_ = width;
+  ArrangeAligned(this);
+  update();
+}
+
+QRect TPanel::ClientRect() const {
+  int inset = 0;
+  if (outer_ != TBevelCut::bvNone) inset += bevelWidth_;
+  if (inner_ != TBevelCut::bvNone) inset += bevelWidth_;
+  return rect().adjusted(inset, inset, -inset, -inset);
+}
+
+void DrawBevel(QPainter& p, const QRect& r, TBevelCut cut) {
+  if (cut == TBevelCut::bvNone) return;
+  const QColor light = ToQColor(clBtnHighlight);
+  const QColor dark = ToQColor(0x80000010);
+  const QColor& topLeft = cut == TBevelCut::bvRaised ? light : dark;
+  const QColor& bottomRight = cut == TBevelCut::bvRaised ? dark : light;
+  p.fillRect(r.left(), r.top(), r.width(), 1, topLeft);
+  p.fillRect(r.left(), r.top(), 1, r.height(), topLeft);
+  p.fillRect(r.left(), r.bottom(), r.width(), 1, bottomRight);
+  p.fillRect(r.right(), r.top(), 1, r.height(), bottomRight);
+}
+
+void TPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (!parentColor_) p.fillRect(rect(), ToQColor(color_));
+  QRect r = rect();
+  for (TBevelCut cut : {outer_, inner_}) {
+    if (cut == TBevelCut::bvNone) continue;
+    for (int i = 0; i < bevelWidth_; ++i) {
+      DrawBevel(p, r, cut);
+      r.adjust(1, 1, -1, -1);
+    }
+  }
+  if (!caption_.isEmpty()) {
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(r, Qt::AlignCenter, caption_);
+  }
+}
+
+void TPanel::resizeEvent(QResizeEvent*) {
+  ArrangeAligned(this);
+  if (OnResize) OnResize();
+}
+
+void TPanel::mouseReleaseEvent(QMouseEvent* e) {
+  if (OnClick && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+    OnClick();
+}
+
+// ---- TLabel ----
+
+TLabel::TLabel(QWidget* parent, const QString& name, const QString& caption) : QLabel(parent) {
+  setObjectName(name);
+  SetCaption(caption);
+}
+
+void TLabel::SetCaption(const QString& text) {
+  setText(text);
+  if (AutoSize) adjustSize();
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent* e) {
+  if (OnClick && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+    OnClick();
+}
+
+// ---- TButton ----
+
+TButton::TButton(QWidget* parent, const QString& name, const QString& caption)
+    : QPushButton(caption, parent) {
+  setObjectName(name);
+  setAutoDefault(false);
+  connect(this, &QPushButton::clicked, this, [this] {
+    auto* form = dynamic_cast<TForm*>(window());
+    if (form != nullptr && ModalResult != mrNone) form->SetModalResult(ModalResult);
+    if (OnClick) OnClick();
+  });
+}
+
+// ---- TSpeedButton ----
+
+TSpeedButton::TSpeedButton(QWidget* parent, const QString& name, const QString& caption)
+    : QAbstractButton(parent) {
+  setObjectName(name);
+  setText(caption);
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_Hover);
+  connect(this, &QAbstractButton::clicked, this, [this] { Clicked(); });
+}
+
+void TSpeedButton::SetFlat(bool on) {
+  flat_ = on;
+  update();
+}
+
+void TSpeedButton::SetTransparent(bool on) {
+  transparent_ = on;
+  update();
+}
+
+void TSpeedButton::SetGlyph(const QPixmap& glyph) {
+  glyph_ = glyph;
+  update();
+}
+
+void TSpeedButton::SetDown(bool on) {
+  if (GroupIndex == 0) on = false;
+  if (on == down_) return;
+  down_ = on;
+  if (on && parentWidget() != nullptr) {
+    for (auto* other : parentWidget()->findChildren<TSpeedButton*>(Qt::FindDirectChildrenOnly)) {
+      if (other != this && other->GroupIndex == GroupIndex && other->down_) {
+        other->down_ = false;
+        other->update();
+      }
+    }
+  }
+  update();
+}
+
+void TSpeedButton::Clicked() {
+  if (GroupIndex != 0) SetDown(down_ && AllowAllUp ? false : true);
+  if (OnClick) OnClick();
+}
+
+TButtonState TSpeedButton::State() const {
+  if (!isEnabled()) return TButtonState::bsDisabled;
+  if (isDown()) return TButtonState::bsDown;
+  if (down_) return TButtonState::bsExclusive;
+  return TButtonState::bsUp;
+}
+
+void TSpeedButton::enterEvent(QEnterEvent*) {
+  mouseIn_ = true;
+  update();
+}
+
+void TSpeedButton::leaveEvent(QEvent*) {
+  mouseIn_ = false;
+  update();
+}
+
+void TSpeedButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  Paint(p);
+}
+
+void TSpeedButton::Paint(QPainter& p) {
+  const TButtonState s = State();
+  const bool pressed = s == TButtonState::bsDown || s == TButtonState::bsExclusive;
+  QRect r = rect();
+  if (flat_) {
+    if (pressed || (mouseIn_ && isEnabled())) {
+      DrawBevel(p, r, pressed ? TBevelCut::bvLowered : TBevelCut::bvRaised);
+    } else if (!transparent_) {
+      p.fillRect(r, ToQColor(clBtnFace));
+    }
+  } else {
+    p.fillRect(r, ToQColor(clBtnFace));
+    DrawBevel(p, r, pressed ? TBevelCut::bvLowered : TBevelCut::bvRaised);
+  }
+  r.adjust(1, 1, -1, -1);
+  if (pressed) r.translate(1, 1);
+  PaintContents(p, r);
+}
+
+void TSpeedButton::PaintContents(QPainter& p, const QRect& r) {
+  const QFontMetrics fm(font());
+  const QString caption = this->text();
+  const QSize text(fm.horizontalAdvance(caption), caption.isEmpty() ? 0 : fm.height());
+  const QSize glyph = glyph_.isNull() ? QSize(0, 0) : glyph_.size();
+  const bool top = Layout == TButtonLayout::blGlyphTop;
+  const int spacing = glyph.isEmpty() || text.isEmpty() ? 0 : 4;
+  const QSize total =
+      top ? QSize(std::max(glyph.width(), text.width()), glyph.height() + spacing + text.height())
+          : QSize(glyph.width() + spacing + text.width(), std::max(glyph.height(), text.height()));
+  const QPoint origin(r.left() + (r.width() - total.width()) / 2,
+                      r.top() + (r.height() - total.height()) / 2);
+  QPoint glyphAt = top ? QPoint(r.left() + (r.width() - glyph.width()) / 2, origin.y())
+                       : QPoint(origin.x(), r.top() + (r.height() - glyph.height()) / 2);
+  QPoint textAt =
+      top ? QPoint(r.left() + (r.width() - text.width()) / 2, origin.y() + glyph.height() + spacing)
+          : QPoint(origin.x() + glyph.width() + spacing,
+                   r.top() + (r.height() - text.height()) / 2);
+  if (!glyph_.isNull()) {
+    if (isEnabled()) {
+      p.drawPixmap(glyphAt, glyph_);
+    } else {
+      p.setOpacity(0.4);
+      p.drawPixmap(glyphAt, glyph_);
+      p.setOpacity(1.0);
+    }
+  }
+  p.setPen(isEnabled() ? palette().color(QPalette::ButtonText) : ToQColor(0x80000010));
+  p.drawText(QRect(textAt, text), Qt::AlignLeft | Qt::AlignTop, caption);
+}
+
+// ---- TCheckBox, TComboBox ----
+
+TCheckBox::TCheckBox(QWidget* parent, const QString& name, const QString& caption)
+    : QCheckBox(caption, parent) {
+  setObjectName(name);
+  connect(this, &QCheckBox::clicked, this, [this] {
+    if (OnClick) OnClick();
+  });
+}
+
+TComboBox::TComboBox(QWidget* parent, const QString& name) : QComboBox(parent) {
+  setObjectName(name);
+  connect(this, &QComboBox::activated, this, [this] {
+    if (OnChange) OnChange();
+  });
+}
+
+void TComboBox::SetStyle(TComboStyle s) {
+  const QString text = Text();
+  setEditable(s == TComboStyle::csDropDown);
+  SetText(text);
+}
+
+TComboStyle TComboBox::Style() const {
+  return isEditable() ? TComboStyle::csDropDown : TComboStyle::csDropDownList;
+}
+
+QString TComboBox::Text() const {
+  if (isEditable()) return currentText();
+  return currentIndex() >= 0 ? currentText() : placeholderText();
+}
+
+void TComboBox::SetText(const QString& t) {
+  if (isEditable()) {
+    setEditText(t);
+    return;
+  }
+  const int i = findText(t);
+  if (i < 0) setPlaceholderText(t);
+  setCurrentIndex(i);
+}
+
+// ---- TScrollBar, TProgressBar ----
+
+TScrollBar::TScrollBar(QWidget* parent, const QString& name, Qt::Orientation kind)
+    : QScrollBar(kind, parent) {
+  setObjectName(name);
+  setFocusPolicy(Qt::NoFocus);
+  connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+    static const TScrollCode kCodes[] = {TScrollCode::scEndScroll, TScrollCode::scLineDown,
+                                         TScrollCode::scLineUp,    TScrollCode::scPageDown,
+                                         TScrollCode::scPageUp,    TScrollCode::scTop,
+                                         TScrollCode::scBottom,    TScrollCode::scTrack};
+    if (!OnScroll || action <= 0 || action > 7) return;
+    int pos = sliderPosition();
+    OnScroll(kCodes[action], pos);
+  });
+  connect(this, &QAbstractSlider::sliderReleased, this, [this] {
+    if (!OnScroll) return;
+    int pos = sliderPosition();
+    OnScroll(TScrollCode::scPosition, pos);
+    OnScroll(TScrollCode::scEndScroll, pos);
+  });
+}
+
+void TScrollBar::SetParams(int min, int max, int large, int small) {
+  setRange(min, max);
+  setPageStep(large);
+  setSingleStep(small);
+}
+
+TProgressBar::TProgressBar(QWidget* parent, const QString& name) : QProgressBar(parent) {
+  setObjectName(name);
+  setTextVisible(false);
+}
+
+// ---- pages ----
+
+TTabSheet::TTabSheet(QWidget* parent, const QString& name, const QString& caption)
+    : QWidget(parent), caption_(caption) {
+  setObjectName(name);
+}
+
+void TTabSheet::resizeEvent(QResizeEvent*) {
+  ArrangeAligned(this);
+}
+
+TPageControl::TPageControl(QWidget* parent, const QString& name) : QTabWidget(parent) {
+  setObjectName(name);
+}
+
+void TPageControl::AddPage(TTabSheet* page) {
+  addTab(page, page->Caption());
+}
+
+void TPageControl::SetFlatButtons(bool on) {
+  setDocumentMode(on);
+  tabBar()->setDrawBase(!on);
+}
+
+void TPageControl::SetTabVisible(TTabSheet* page, bool on) {
+  setTabVisible(indexOf(page), on);
+}
+
+TTabSheet* TPageControl::ActivePage() const {
+  return dynamic_cast<TTabSheet*>(currentWidget());
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+  setCurrentWidget(page);
+}
+
+// ---- tool bar ----
+
+int TImageList::Add(const QImage& image, TColor transparent) {
+  QPixmap pm = QPixmap::fromImage(image);
+  pm.setMask(pm.createMaskFromColor(ToQColor(transparent), Qt::MaskInColor));
+  images_.push_back(pm);
+  return Count() - 1;
+}
+
+QPixmap TImageList::Get(int index) const {
+  return index >= 0 && index < Count() ? images_[static_cast<size_t>(index)] : QPixmap();
+}
+
+TToolButton::TToolButton(QWidget* parent, const QString& name) : QToolButton(parent) {
+  setObjectName(name);
+  setFocusPolicy(Qt::NoFocus);
+  connect(this, &QToolButton::clicked, this, [this] {
+    if (OnClick) OnClick();
+  });
+}
+
+TToolBar::TToolBar(QWidget* parent, const QString& name) : QToolBar(parent) {
+  setObjectName(name);
+  setMovable(false);
+  setFloatable(false);
+  setContentsMargins(0, 0, 0, 0);
+  layout()->setSpacing(0);
+  layout()->setContentsMargins(0, 0, 0, 0);
+  setStyleSheet("QToolBar { border: 0px; padding: 0px; spacing: 0px; }");
+}
+
+void TToolBar::SetButtonSize(int w, int h) {
+  buttonSize_ = QSize(w, h);
+}
+
+void TToolBar::SetFlat(bool on) {
+  flat_ = on;
+}
+
+TToolButton* TToolBar::AddButton(const QString& name, int imageIndex, const QString& hint) {
+  auto* b = new TToolButton(this, name);
+  if (images_ != nullptr) {
+    b->setIcon(QIcon(images_->Get(imageIndex)));
+    b->setIconSize(QSize(images_->Width(), images_->Height()));
+  }
+  b->setToolTip(hint);
+  b->setFixedSize(buttonSize_);
+  b->setAutoRaise(flat_);
+  addWidget(b);
+  adjustSize();
+  return b;
+}
+
+// ---- image and shape ----
+
+TImage::TImage(QWidget* parent, const QString& name) : QLabel(parent) {
+  setObjectName(name);
+}
+
+void TImage::SetPicture(const QImage& picture, int transparentRgb) {
+  QPixmap pm = QPixmap::fromImage(picture);
+  if (transparentRgb >= 0) {
+    pm.setMask(pm.createMaskFromColor(QColor::fromRgb(static_cast<QRgb>(transparentRgb)),
+                                      Qt::MaskInColor));
+  }
+  setPixmap(pm);
+  if (AutoSize) resize(pm.size());
+}
+
+TShape::TShape(QWidget* parent, const QString& name) : QWidget(parent) {
+  setObjectName(name);
+}
+
+void TShape::SetShape(TShapeType s) {
+  shape_ = s;
+  update();
+}
+
+void TShape::SetPenColor(TColor c) {
+  pen_ = c;
+  update();
+}
+
+void TShape::SetBrushColor(TColor c) {
+  brush_ = c;
+  update();
+}
+
+void TShape::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QRect r = rect();
+  if (shape_ == TShapeType::stSquare || shape_ == TShapeType::stCircle) {
+    const int side = std::min(r.width(), r.height());
+    r = QRect(r.left() + (r.width() - side) / 2, r.top() + (r.height() - side) / 2, side, side);
+  }
+  if (r.height() <= 1 || r.width() <= 1) {
+    p.fillRect(r, ToQColor(pen_));  // a one-pixel shape is all outline
+    return;
+  }
+  p.setPen(ToQColor(pen_));
+  p.setBrush(ToQColor(brush_));
+  const QRect outline = r.adjusted(0, 0, -1, -1);
+  if (shape_ == TShapeType::stEllipse || shape_ == TShapeType::stCircle) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawEllipse(QRectF(outline).adjusted(0.5, 0.5, -0.5, -0.5));
+  } else if (shape_ == TShapeType::stRoundRect) {
+    p.drawRoundedRect(outline, 4, 4);
+  } else {
+    p.drawRect(outline);
+  }
+}
+
+// ---- text fields ----
+
+TMemo::TMemo(QWidget* parent, const QString& name) : QPlainTextEdit(parent) {
+  setObjectName(name);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+}
+
+QStringList TMemo::Lines() const {
+  return toPlainText().split('\n');
+}
+
+void TMemo::SetLines(const QStringList& lines) {
+  setPlainText(lines.join('\n'));
+}
+
+void TMemo::keyPressEvent(QKeyEvent* e) {
+  if (OnKeyPress) {
+    int code = e->text().isEmpty() ? -1 : e->text().at(0).unicode();
+    if (e->key() == Qt::Key_Escape) code = 27;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) code = 13;
+    if (code >= 0 && code < 256) {
+      char key = static_cast<char>(code);
+      OnKeyPress(key);
+      if (key == 0) return;
+    }
+  }
+  QPlainTextEdit::keyPressEvent(e);
+}
+
+TRichEdit::TRichEdit(QWidget* parent, const QString& name) : QTextEdit(parent) {
+  setObjectName(name);
+  setAcceptRichText(false);
+}
+
+bool TRichEdit::LoadFromFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = f.readAll();
+  setPlainText(FromAnsi(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
+  loadedFile_ = path;
+  return true;
+}

@@ -1,0 +1,128 @@
+#include "forms.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+#include "convert.h"
+#include "help.h"
+#include "qtbridge.h"
+
+TForm::TForm(QWidget* owner, const QString& name) : QDialog(owner) {
+  setObjectName(name);
+  setAutoFillBackground(true);
+  SetColor(clBtnFace);
+}
+
+void TForm::SetModalResult(int r) {
+  modalResult_ = r;
+  if (r != mrNone) QTimer::singleShot(0, this, [this] { CloseIfResult(); });
+}
+
+void TForm::CloseIfResult() {
+  if (modalResult_ != mrNone && isVisible()) done(modalResult_);
+}
+
+int TForm::ShowModal() {
+  modalResult_ = mrNone;
+  exec();
+  return modalResult_;
+}
+
+void TForm::SetColor(TColor c) {
+  color_ = c;
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, ToQColor(c));
+  setPalette(pal);
+}
+
+void TForm::SetFormFont(const QString& family, int pointSize, bool bold) {
+  QFont f(family, pointSize);
+  f.setBold(bold);
+  setFont(f);
+}
+
+void TForm::resizeEvent(QResizeEvent*) {
+  ArrangeAligned(this);
+  if (OnResize) OnResize();
+}
+
+void TForm::showEvent(QShowEvent*) {
+  if (!ScreenCenter) return;
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QSize size = frameGeometry().size();
+  move(area.left() + (area.width() - size.width()) / 2,
+       area.top() + (area.height() - size.height()) / 2);
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F1 && HelpContext != 0 && TApplication::Instance() != nullptr) {
+    TApplication::Instance()->HelpContext(HelpContext);
+    return;
+  }
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    for (auto* b : findChildren<TButton*>()) {
+      if (b->Cancel && b->isVisible() && b->isEnabled()) {
+        b->click();
+        return;
+      }
+    }
+    SetModalResult(mrCancel);
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+void TForm::closeEvent(QCloseEvent* e) {
+  if (modalResult_ == mrNone) modalResult_ = mrCancel;
+  QDialog::closeEvent(e);
+}
+
+// ---- TApplication ----
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+TApplication::~TApplication() {
+  delete help_.data();
+}
+
+TApplication* TApplication::Instance() {
+  return dynamic_cast<TApplication*>(QCoreApplication::instance());
+}
+
+bool TApplication::HelpCommand(int command, int data) {
+  if (command == HELP_QUIT) {
+    if (help_) help_->close();
+    return true;
+  }
+  if (!help_) {
+    const QString base =
+        HelpFile.isEmpty() ? QDir::currentPath() : QFileInfo(HelpFile).absolutePath();
+    const QString folder = base + "/help";
+    help_ = new THelpWindow(folder);
+  }
+  if (command == HELP_TAB) return help_->ShowContents();
+  if (command == HELP_CONTEXT) return help_->ShowContext(data);
+  return false;
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  QMessageBox box(QMessageBox::Critical, Title, FromAnsi(e.what()), QMessageBox::Ok,
+                  activeWindow());
+  box.exec();
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const EConvertError& e) {
+    ShowException(e);
+  }
+  return false;
+}

@@ -1,0 +1,75 @@
+// Forms (windows and modal dialogs with results) and the application object with its title,
+// help file and exception handling.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+
+#include "controls.h"
+#include "help.h"
+
+// A window or modal dialog. Setting a modal result other than mrNone closes a modal form once the
+// current event is handled, unless a handler has reset the result by then.
+class TForm : public QDialog {
+ public:
+  TForm(QWidget* owner, const QString& name);
+
+  bool ScreenCenter = false;
+  int HelpContext = 0;
+  TNotifyEvent OnResize;
+
+  int ModalResult() const { return modalResult_; }
+  void SetModalResult(int r);
+  // Shows the form modally and returns its modal result.
+  int ShowModal();
+  void SetCaption(const QString& text) { setWindowTitle(text); }
+  void SetClientSize(int width, int height) { resize(width, height); }
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+  void SetFormFont(const QString& family, int pointSize, bool bold = false);
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void CloseIfResult();
+  int modalResult_ = mrNone;
+  TColor color_ = clBtnFace;
+};
+
+// Help commands of the application object.
+constexpr int HELP_CONTEXT = 1;
+constexpr int HELP_QUIT = 2;
+constexpr int HELP_TAB = 15;
+
+// The application: title, help file and the main loop's handling of exceptions that reach it (a
+// conversion error is shown in a message box and the program goes on).
+class TApplication : public QApplication {
+ public:
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;
+
+  static TApplication* Instance();
+
+  QString Title;
+  // The help file; its pages lie in the folder "help" beside it.
+  QString HelpFile;
+
+  // Contents tab (HELP_TAB, data 0), a context page (HELP_CONTEXT, context number) or closing
+  // the help window (HELP_QUIT). False when the page cannot be shown.
+  bool HelpCommand(int command, int data);
+  bool HelpContext(int context) { return HelpCommand(HELP_CONTEXT, context); }
+  THelpWindow* HelpWindow() const { return help_; }
+  static void ProcessMessages() { processEvents(); }
+  // Shows an exception's message in a message box.
+  void ShowException(const std::exception& e);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  QPointer<THelpWindow> help_;
+};

@@ -1,0 +1,105 @@
+#include "uiroutines.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include "colorscheme.h"
+#include "flatbutton.h"
+#include "forms.h"
+#include "menus.h"
+#include "qtbridge.h"
+
+namespace {
+
+void StylePanel(TPanel* panel) {
+  const QString& name = panel->objectName();
+  if (name == "panelAllgemein") {
+    panel->SetColor(GeneralPanelColor);
+    SetFontColor(panel, GeneralFontColor);
+  } else if (name == "panelCaption2") {
+    const TColor shaded = ShiftColor(GeneralPanelColor, -10);
+    panel->SetColor(shaded);
+    SetFontColor(panel, ContrastColor(shaded));
+  } else if (name == "panelCaptions") {
+    panel->SetColor(GeneralPanelColor);
+  } else if (name == "panelCaption1") {
+    panel->SetColor(CaptionColor);
+  }
+  panel->update();
+}
+
+QFont MenuFont() {
+  return QFont(QStringLiteral("Arial"), 9);
+}
+
+}  // namespace
+
+void StyleForm(QWidget* form) {
+  if (auto* f = dynamic_cast<TForm*>(form)) {
+    f->SetColor(PanelColor);
+  } else {
+    QPalette pal = form->palette();
+    pal.setColor(QPalette::Window, ToQColor(PanelColor));
+    form->setPalette(pal);
+  }
+  SetFontColor(form, ContrastColor(PanelColor));
+  for (QWidget* w : form->findChildren<QWidget*>()) {
+    if (auto* panel = dynamic_cast<TPanel*>(w)) StylePanel(panel);
+    if (auto* label = dynamic_cast<TLabel*>(w);
+        label != nullptr && label->objectName() == "lCaption1") {
+      SetFontColor(label, ContrastColor(CaptionColor));
+    }
+    if (auto* button = dynamic_cast<TFlatButton*>(w)) button->SetFillColor(ButtonColor);
+  }
+}
+
+void MeasureMenuItem(TMenuItem* item, QPainter& canvas, int& width, int& height) {
+  canvas.setFont(MenuFont());
+  height = 19;
+  width = std::max(120, canvas.fontMetrics().horizontalAdvance(item->Caption()) + 20);
+}
+
+void DrawMenuItem(TMenuItem* item, QPainter& canvas, const QRect& rect, bool selected) {
+  canvas.setFont(MenuFont());
+  const TColor back = selected ? CaptionColor : ShiftColor(ListCursorColor, 70);
+  const TColor text = selected ? ContrastColor(CaptionColor) : clBlack;
+  canvas.fillRect(rect, ToQColor(back));
+  canvas.setClipRect(rect.adjusted(2, -2, 0, -2));
+  canvas.setPen(ToQColor(text));
+  const QFontMetrics fm = canvas.fontMetrics();
+  canvas.drawText(QPoint(rect.left() + 5, rect.top() + 1 + fm.ascent()), item->Caption());
+  canvas.setClipping(false);
+}
+
+bool AskYesNo(const QString& text) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Bestätigung"), text, QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  box.setObjectName("AskYesNo");
+  QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+void ShowInfo(const QString& text) {
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text,
+                  QMessageBox::NoButton, QApplication::activeWindow());
+  box.setObjectName("ShowInfo");
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.exec();
+}
+
+const char* const ProductAddress = "https://www.quembo.example/diplom/";
+const char* const PublisherAddress = "https://www.varnok.example/diplome/";
+
+bool OpenLink(const QString& address) {
+  if (address != QLatin1String(ProductAddress) && address != QLatin1String(PublisherAddress))
+    return false;
+  return QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+}
