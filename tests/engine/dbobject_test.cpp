@@ -13,8 +13,8 @@
 
 #include "dbfixture.h"
 #include "enginebase.h"
-#include "opframe.h"
 #include "indexcheck.h"
+#include "opframe.h"
 
 namespace {
 
@@ -288,6 +288,33 @@ TEST_F(DbObjectTest, BookmarksInKeyOrder) {
   EXPECT_EQ(FieldText(Rec(f).Name, 10), "A");
   f->GetBookmark(4, b);
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrKeyNrTooHigh);
+}
+
+// In journal mode every change is protected by before-images; the object also holds the journal
+// file, a third handle.
+TEST_F(DbObjectTest, JournalModeObject) {
+  IFDFile* f = IFDFile::Init(nullptr, "J", "J", true, false, false, true, kTestRecLen, 3, nullptr,
+                             kTestRecLen, TestKeys, 32);
+  f->DefineKey(1, 5, false);
+  f->DefineKey(2, 10, false);
+  f->DefineKey(3, 10, true);
+  f->DefineAutoNumber(1, &Rec(f).Serial);
+  std::map<int32_t, TestRec> live;
+  for (const char* name : {"C", "A", "B"}) {
+    const int32_t ref = AddRec(f, name, "X");
+    live[ref] = Rec(f);
+  }
+  EXPECT_EQ(HandlesInUse(), 3);
+  EXPECT_EQ(AddRec(f, "A", "Y"), -1);
+  f->FindRec(2, IFDKeyStr("B"));
+  std::memcpy(Rec(f).Town, "Z", 1);
+  f->Change();
+  live[f->CurrentRef] = Rec(f);
+  f->FindRec(2, IFDKeyStr("C"));
+  live.erase(f->CurrentRef);
+  f->Delete(0);
+  EXPECT_EQ(IFDResult, 0);
+  CheckAgainst(f, live);
 }
 
 // Every buffer comes from construction and opening: the operations themselves allocate nothing.
