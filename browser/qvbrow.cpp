@@ -271,27 +271,29 @@ int TKBrowser::ReadRowRecord(RowRec& rr, bool keepAsk, bool fullRead) {
     DB->SetVarReadLimit(fullRead ? kNoVarReadLimit : VarReadLimit);
     if (IFDResult != 0) return IFDResult;
   }
+  if (keepAsk) {
+    DB->GetRecByRef(rr.Ref);
+    return IFDResult;
+  }
   uint16_t retryLimit = 0;
   IFDAskProc askProc = nullptr;
+  DB->GetAskHandler(retryLimit, askProc);
+  if (IFDResult != 0) return IFDResult;
   const int32_t delayBefore = RetryDelayBase;
   const IFDAskProc outerBefore = g_askBefore;
-  if (!keepAsk) {
-    DB->GetAskHandler(retryLimit, askProc);
-    if (IFDResult != 0) return IFDResult;
-    g_askBefore = askProc;
-    RetryDelayBase = RetryWait;
-    DB->SetAskHandler(AskRetries, BrowserAskProc);
-    if (IFDResult != 0) return IFDResult;
-  }
-  DB->GetRecByRef(rr.Ref);
+  g_askBefore = askProc;
+  RetryDelayBase = RetryWait;
+  DB->SetAskHandler(AskRetries, BrowserAskProc);
   int r = IFDResult;
-  if (!keepAsk) {
-    RetryDelayBase = delayBefore;
-    DB->SetAskHandler(retryLimit, askProc);
-    g_askBefore = outerBefore;
-    if (r == 0) r = IFDResult;
+  if (r == 0) {
+    DB->GetRecByRef(rr.Ref);
+    r = IFDResult;
   }
-  return r;
+  // Put back whatever was changed, also when installing the question routine failed.
+  RetryDelayBase = delayBefore;
+  DB->SetAskHandler(retryLimit, askProc);
+  g_askBefore = outerBefore;
+  return r != 0 ? r : IFDResult;
 }
 
 int TKBrowser::BuildRowText(TKBrowserOwner& owner, RowRec& rr) {

@@ -344,6 +344,37 @@ TEST_F(BrowTest, CursorAndWindowSizeStayWithinBounds) {
   EXPECT_EQ(Window(*b), (Keys{"A00", "A01", "A02", "", ""}));
 }
 
+TEST_F(BrowTest, RowReadsPutTheRetrySettingsBack) {
+  AddNames('A', 5);
+  const int32_t delayBefore = RetryDelayBase;
+  auto b = NewBrowser(3);
+  ASSERT_EQ(b->GoFirst(*owner_), 0);
+  EXPECT_EQ(RetryDelayBase, delayBefore);
+  uint16_t limit = 0;
+  IFDAskProc ask = nullptr;
+  f_->GetAskHandler(limit, ask);
+  EXPECT_EQ(limit, 32);
+  EXPECT_EQ(ask, &DbTest::AskRecorder);
+}
+
+TEST_F(BrowTest, SharedFileWalksUnderTheReadLock) {
+  AddNames('A', 12);
+  f_->Shared = true;
+  auto b = NewBrowser(4);
+  ASSERT_TRUE(b->Shared);
+  ASSERT_EQ(b->GoLast(*owner_), 0);
+  uint16_t moved = 0;
+  ASSERT_EQ(b->BackwardBy(*owner_, 4, 1, true, moved), 0);
+  EXPECT_EQ(Window(*b), Names('A', 4, 7));
+  ASSERT_EQ(b->ForwardBy(*owner_, 2, 1, true, moved), 0);
+  EXPECT_EQ(Window(*b), Names('A', 6, 9));
+  int32_t ref = 0;
+  IFDKeyStr key;
+  EXPECT_EQ(b->KeyForThumb(*owner_, 30, 63, ref, key), 0);
+  EXPECT_GT(ref, 0);
+  f_->Shared = false;
+}
+
 TEST_F(BrowTest, AskProcRefusesAccessConflictsOnly) {
   for (uint8_t s : {1, 2, 3, 5, 6}) EXPECT_FALSE(BrowserAskProc("BROW", s)) << int(s);
 }
