@@ -51,8 +51,7 @@ void TKBrowser::ClearRowsAfter(uint16_t last) {
 void TKBrowser::Compact() {
   const uint16_t first = FirstFilledRow();
   if (first <= 1 || first > Rows) return;
-  std::rotate(RowBuf, RowBuf + first - 1, RowBuf + Rows);
-  for (int i = LastFilledRow() + 1; i <= Rows; ++i) Row(i).ClearEntry();
+  std::rotate(RowBuf, RowBuf + first - 1, RowBuf + Rows);  // the empty rows go to the end
 }
 
 // ---- First and last page ------------------------------------------------------------------------
