@@ -76,7 +76,7 @@ class TKBrowser {
   // Create: raises EConstructorInvalid when the files cannot be opened or memory runs out.
   TKBrowser(IFDFile* db, uint16_t keyNr, std::string_view lowKey, std::string_view highKey,
             bool keepPosition, uint16_t maxRows, uint16_t linesPerRow);
-  ~TKBrowser();  // Destroy
+  virtual ~TKBrowser();  // Destroy
   TKBrowser(const TKBrowser&) = delete;
   TKBrowser& operator=(const TKBrowser&) = delete;
 
