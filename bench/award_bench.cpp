@@ -4,7 +4,7 @@
 // differs from the others'.
 //
 //   award_bench [--n 10000,100000] [--runs 3] [--lookups 100000] [--windows 1000]
-//               [--dir DIR] [--csv]
+//               [--dir DIR] [--stores engine,sqlite,...] [--csv]
 #include <stdlib.h>
 
 #include <algorithm>
@@ -26,20 +26,27 @@ struct Options {
   int Lookups = 100000;
   int Windows = 1000;
   std::string Dir;
+  std::vector<std::string> Stores;  // empty: all
   bool Csv = false;
 };
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: award_bench [--n N[,N...]] [--runs R] [--lookups L] [--windows W] "
-               "[--dir DIR] [--csv]\n");
+               "[--dir DIR] [--stores S[,S...]] [--csv]\n");
   std::exit(1);
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> items;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) items.push_back(item);
+  return items;
 }
 
 std::vector<int> ParseSizes(const std::string& text) {
   std::vector<int> sizes;
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) sizes.push_back(std::stoi(item));
+  for (const std::string& item : SplitList(text)) sizes.push_back(std::stoi(item));
   return sizes;
 }
 
@@ -62,6 +69,8 @@ Options ParseOptions(int argc, char** argv) {
       o.Windows = std::stoi(argv[++i]);
     else if (a == "--dir" && hasValue)
       o.Dir = argv[++i];
+    else if (a == "--stores" && hasValue)
+      o.Stores = SplitList(argv[++i]);
     else
       Usage();
   }
@@ -69,7 +78,9 @@ Options ParseOptions(int argc, char** argv) {
   return o;
 }
 
-std::vector<std::unique_ptr<Store>> AllStores() {
+// The stores chosen (all when `names` is empty); the engine with the program's cache always, as
+// every ratio is taken against it.
+std::vector<std::unique_ptr<Store>> ChosenStores(const std::vector<std::string>& names) {
   std::vector<std::unique_ptr<Store>> s;
   s.push_back(MakeEngineStore("engine", kProgramPageBuffers));
   s.push_back(MakeEngineStore("engine-bigcache", kBigPageBuffers));
@@ -77,6 +88,11 @@ std::vector<std::unique_ptr<Store>> AllStores() {
   s.push_back(MakeSqliteStore("sqlite-batch", true));
   s.push_back(MakeLmdbStore());
   s.push_back(MakeRawStore());
+  std::erase_if(s, [&](const std::unique_ptr<Store>& store) {
+    const std::string name = store->Name();
+    return !names.empty() && name != "engine" &&
+           std::find(names.begin(), names.end(), name) == names.end();
+  });
   return s;
 }
 
@@ -180,7 +196,7 @@ void PrintTable(int n, int runs, const std::map<ResultKey, std::vector<double>>&
 
 int main(int argc, char** argv) {
   const Options o = ParseOptions(argc, argv);
-  const auto stores = AllStores();
+  const auto stores = ChosenStores(o.Stores);
   for (int n : o.Sizes) {
     const Workload w = MakeWorkload(n, o.Lookups, o.Windows, 4711);
     ChecksumBook book;
