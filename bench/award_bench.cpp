@@ -1,7 +1,8 @@
 // The award workload on our engine and on the stores a developer would otherwise embed, side by
 // side in one run. Prints, per phase and size, operations per second (median, min and max of the
 // runs) and the ratio of our engine to each store; ends with exit code 2 when a store's checksum
-// differs from the others'.
+// differs from the others'. The table also shows the read and write system calls per operation
+// of the last run.
 //
 //   award_bench [--n 10000,100000] [--runs 3] [--lookups 100000] [--windows 1000]
 //               [--dir DIR] [--stores engine,sqlite,...] [--csv]
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -130,20 +132,50 @@ class ChecksumBook {
   std::map<Phase, std::pair<std::string, Checksum>> first_;
 };
 
-// Runs every phase of one store once on fresh files; adds ops/s per phase to `rates`.
+// The process's read and write system calls so far (LMDB's page faults do not show here).
+struct IoCount {
+  double Reads = 0, Writes = 0;
+};
+
+IoCount ReadIoCount() {
+  IoCount c;
+  std::ifstream in("/proc/self/io");
+  std::string name;
+  double value = 0;
+  while (in >> name >> value) {
+    if (name == "syscr:") c.Reads = value;
+    if (name == "syscw:") c.Writes = value;
+  }
+  return c;
+}
+
+struct Results {
+  std::map<ResultKey, std::vector<double>> Rates;  // ops/s of every run
+  std::map<ResultKey, IoCount> IoPerOp;            // of the last run
+};
+
+// Runs one phase, timed, and checks its checksum against the other stores'.
+void RunPhase(Store& store, Phase p, const Workload& w, ChecksumBook& book, Results& out) {
+  Checksum ck;
+  const IoCount io0 = ReadIoCount();
+  const auto t0 = std::chrono::steady_clock::now();
+  store.Run(p, w, ck);
+  const std::chrono::duration<double> s = std::chrono::steady_clock::now() - t0;
+  const IoCount io1 = ReadIoCount();
+  book.Enter(p, store.Name(), ck);
+  const double ops = static_cast<double>(OpsOf(p, w));
+  out.Rates[{p, store.Name()}].push_back(ops / s.count());
+  out.IoPerOp[{p, store.Name()}] = {(io1.Reads - io0.Reads) / ops, (io1.Writes - io0.Writes) / ops};
+}
+
+// Runs every phase of one store once on fresh files.
 void RunStore(Store& store, const Workload& w, const std::string& base, ChecksumBook& book,
-              std::map<ResultKey, std::vector<double>>& rates) {
+              Results& out) {
   std::string dir = base + "/award_bench.XXXXXX";
   if (mkdtemp(dir.data()) == nullptr) Fail(store.Name(), "cannot make a folder in " + base);
   store.Open(dir);
   for (Phase p : kPhases) {
-    if (!store.Runs(p)) continue;
-    Checksum ck;
-    const auto t0 = std::chrono::steady_clock::now();
-    store.Run(p, w, ck);
-    const std::chrono::duration<double> s = std::chrono::steady_clock::now() - t0;
-    book.Enter(p, store.Name(), ck);
-    rates[{p, store.Name()}].push_back(static_cast<double>(OpsOf(p, w)) / s.count());
+    if (store.Runs(p)) RunPhase(store, p, w, book, out);
   }
   store.Close();
   std::filesystem::remove_all(dir);
@@ -173,20 +205,22 @@ void PrintCsv(int n, const std::map<ResultKey, std::vector<double>>& rates,
   }
 }
 
-void PrintTable(int n, int runs, const std::map<ResultKey, std::vector<double>>& rates,
+void PrintTable(int n, int runs, const Results& results,
                 const std::vector<std::unique_ptr<Store>>& stores) {
+  const auto& rates = results.Rates;
   std::printf("\nN = %d, %d runs (operations per second; engine/x = engine median / x median)\n", n,
               runs);
-  std::printf("%-7s %-16s %12s %12s %12s %9s\n", "phase", "store", "median", "min", "max",
-              "engine/x");
+  std::printf("%-7s %-16s %12s %12s %12s %9s %9s %9s\n", "phase", "store", "median", "min", "max",
+              "engine/x", "reads/op", "writes/op");
   for (Phase p : kPhases) {
     const double engine = StatsOf(rates.at({p, "engine"})).Median;
     for (const auto& s : stores) {
       auto it = rates.find({p, s->Name()});
       if (it == rates.end()) continue;
       const Stats st = StatsOf(it->second);
-      std::printf("%-7s %-16s %12.0f %12.0f %12.0f %9.2f\n", PhaseName(p), s->Name(), st.Median,
-                  st.Min, st.Max, engine / st.Median);
+      const IoCount io = results.IoPerOp.at({p, s->Name()});
+      std::printf("%-7s %-16s %12.0f %12.0f %12.0f %9.2f %9.2f %9.2f\n", PhaseName(p), s->Name(),
+                  st.Median, st.Min, st.Max, engine / st.Median, io.Reads, io.Writes);
     }
   }
   std::fflush(stdout);
@@ -200,14 +234,14 @@ int main(int argc, char** argv) {
   for (int n : o.Sizes) {
     const Workload w = MakeWorkload(n, o.Lookups, o.Windows, 4711);
     ChecksumBook book;
-    std::map<ResultKey, std::vector<double>> rates;
+    Results results;
     for (int r = 0; r < o.Runs; ++r) {
-      for (const auto& s : stores) RunStore(*s, w, o.Dir, book, rates);
+      for (const auto& s : stores) RunStore(*s, w, o.Dir, book, results);
     }
     if (o.Csv)
-      PrintCsv(n, rates, stores);
+      PrintCsv(n, results.Rates, stores);
     else
-      PrintTable(n, o.Runs, rates, stores);
+      PrintTable(n, o.Runs, results, stores);
   }
   return 0;
 }
