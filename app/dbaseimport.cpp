@@ -1,27 +1,6 @@
 #include "dbaseimport.h"
 
-char OemToAnsi(char c) {
-  switch (static_cast<unsigned char>(c)) {
-    case 0x81:
-      return '\xFC';  // ü
-    case 0x84:
-      return '\xE4';  // ä
-    case 0x8E:
-      return '\xC4';  // Ä
-    case 0x94:
-      return '\xF6';  // ö
-    case 0x99:
-      return '\xD6';  // Ö
-    case 0x9A:
-      return '\xDC';  // Ü
-    case 0xE1:
-      return '\xDF';  // ß
-    case 0xFB:
-      return 'Y';
-    default:
-      return c;
-  }
-}
+#include "strconv.h"
 
 bool CutAtMemoTerminator(std::string& text) {
   size_t at = text.find('\0');
@@ -38,7 +17,7 @@ bool ReadMemoText(FILE* memo, long block, std::string& text) {
   char buf[kMemoBlockLen];
   for (;;) {
     if (std::fread(buf, 1, sizeof buf, memo) < sizeof buf) return false;
-    for (char& c : buf) c = OemToAnsi(c);
+    for (char& c : buf) c = DosCharToAnsi(c);
     text.append(buf, sizeof buf);
     if (CutAtMemoTerminator(text)) return true;
   }

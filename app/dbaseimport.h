@@ -11,9 +11,6 @@ constexpr int kTableRecordLen = 318;
 constexpr int kTableHeaderCopyLen = 802;
 constexpr int kMemoBlockLen = 512;
 
-// OEM bytes of memo texts as Windows-1252 (umlauts, sharp s; 0xFB becomes "Y").
-char OemToAnsi(char c);
-
 // Cuts a memo text before its terminator: a zero byte; else two 0x1A bytes; else one 0x1A.
 // Returns false when there is none yet.
 bool CutAtMemoTerminator(std::string& text);

@@ -1,6 +1,8 @@
 // The browser's rows, construction, locking, the filtered key steps and the building of row texts.
 #include "qvbrow.h"
 
+#include "strconv.h"
+
 #include <algorithm>
 #include <new>
 
@@ -351,34 +353,5 @@ int TKBrowser::BuildRows(TKBrowserOwner& owner, uint16_t from, uint16_t to) {
 // ---- Characters ---------------------------------------------------------------------------------
 
 void DosToAnsi(ShortStr& line) {
-  for (int i = 0; i < line.Len; ++i) {
-    switch (static_cast<uint8_t>(line.Chars[i])) {
-      case 129:
-        line.Chars[i] = '\xFC';
-        break;
-      case 132:
-        line.Chars[i] = '\xE4';
-        break;
-      case 142:
-        line.Chars[i] = '\xC4';
-        break;
-      case 148:
-        line.Chars[i] = '\xF6';
-        break;
-      case 153:
-        line.Chars[i] = '\xD6';
-        break;
-      case 154:
-        line.Chars[i] = '\xDC';
-        break;
-      case 225:
-        line.Chars[i] = '\xDF';
-        break;
-      case 251:
-        line.Chars[i] = 'Y';
-        break;
-      default:
-        break;
-    }
-  }
+  for (int i = 0; i < line.Len; ++i) line.Chars[i] = DosCharToAnsi(line.Chars[i]);
 }

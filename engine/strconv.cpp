@@ -169,3 +169,26 @@ ShortStr EnsureTrailingBackslash(std::string_view path) {
   result.Append('/');
   return result;
 }
+
+char DosCharToAnsi(char c) {
+  switch (static_cast<unsigned char>(c)) {
+    case 0x81:
+      return '\xFC';  // ü
+    case 0x84:
+      return '\xE4';  // ä
+    case 0x8E:
+      return '\xC4';  // Ä
+    case 0x94:
+      return '\xF6';  // ö
+    case 0x99:
+      return '\xD6';  // Ö
+    case 0x9A:
+      return '\xDC';  // Ü
+    case 0xE1:
+      return '\xDF';  // ß
+    case 0xFB:
+      return 'Y';
+    default:
+      return c;
+  }
+}

@@ -56,6 +56,10 @@ ShortStr StripBlanks(std::string_view s);
 // other byte stays as it is (ß, é and the like too), so key order does not depend on any locale.
 ShortStr KeyUpcase(std::string_view s);
 
+// A character of a DOS (code page 437/850) text as Windows-1252: the umlauts and sharp s; 0xFB
+// becomes "Y". Every other byte stays.
+char DosCharToAnsi(char c);
+
 // The folder path with its separator at the end, "/" on this platform. A path that is empty or
 // already ends in NUL, ":", "/" or "\" is returned unchanged, and so is one that is full.
 ShortStr EnsureTrailingBackslash(std::string_view path);
