@@ -2,6 +2,7 @@
 
 #include "enginebase.h"
 #include "rebuildsteps.h"
+#include "varrec.h"
 
 namespace {
 
@@ -42,6 +43,18 @@ bool ResolveRebuildNames(std::string_view name, RebuildNames& out) {
   const std::string_view savedBase = hasThird ? out.Pair.Third : out.Pair.DataBase;
   return ForceExtension(savedBase, "SAV", out.Saved) &&
          ForceExtension(out.Pair.DataBase, "MSG", out.Log);
+}
+
+bool PrepareRebuildRecords(int32_t recLen, bool varLength) {
+  if (recLen > (varLength ? kMaxVarRecLen : kMaxFixedRecLen)) {
+    SetEngineError(kErrRebuildRecLen);
+    return false;
+  }
+  if (!varLength) return true;
+  GrowSectionBuffer(static_cast<uint16_t>(recLen));
+  if (EngineOK) return true;
+  SetEngineError(kErrRebuildNoMem);
+  return false;
 }
 
 bool ReportRebuildProgress(int keyNr, int32_t recordsRead, int32_t count, int32_t recLen,

@@ -212,18 +212,7 @@ void Finish(Reindex& x) {
 
 void BuildIndexFile(const RebuildNames& names, int32_t recLen, int numKeys, RebuildKeyProc keyProc,
                     void* keyContext, const KeyDescription* keys, bool varLength) {
-  if (!CheckDataFile(names)) return;
-  if (recLen > (varLength ? kMaxVarRecLen : kMaxFixedRecLen)) {
-    SetEngineError(kErrRebuildRecLen);
-    return;
-  }
-  if (varLength) {
-    GrowSectionBuffer(static_cast<uint16_t>(recLen));
-    if (!EngineOK) {
-      SetEngineError(kErrRebuildNoMem);
-      return;
-    }
-  }
+  if (!CheckDataFile(names) || !PrepareRebuildRecords(recLen, varLength)) return;
   Reindex x;
   x.Names = &names;
   x.RecLen = recLen;

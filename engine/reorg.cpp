@@ -168,10 +168,7 @@ void Undo(Reorg& r) {
 }  // namespace
 
 void ReorganizeDataFile(const RebuildNames& names, int32_t recLen, bool varLength) {
-  if (recLen > (varLength ? kMaxVarRecLen : kMaxFixedRecLen)) {
-    SetEngineError(kErrRebuildRecLen);
-    return;
-  }
+  if (!PrepareRebuildRecords(recLen, varLength)) return;
   if (recLen < kMinRecLen) {
     SetEngineError(kErrRecLenTooSmall);
     return;
@@ -181,13 +178,6 @@ void ReorganizeDataFile(const RebuildNames& names, int32_t recLen, bool varLengt
   if (bothExist) {
     SetEngineError(kErrReorgBothExist);
     return;
-  }
-  if (varLength) {
-    GrowSectionBuffer(static_cast<uint16_t>(recLen));
-    if (!EngineOK) {
-      SetEngineError(kErrRebuildNoMem);
-      return;
-    }
   }
   Reorg r;
   r.Names = &names;
