@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up, builds once and runs all tests; then builds again with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the whole suite once more; last, a short run of the fuzz target
-# of ifdtool's checks (clang, libFuzzer). Ends with ctest's summary and the fuzzer's figures.
+# Sets everything up, builds once and runs all tests; then a short run of the fuzz target of
+# ifdtool's checks (clang, libFuzzer); last, builds again with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs the whole suite once more. Ends with ctest's summary.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh || exit 1
@@ -14,12 +14,6 @@ jobs=$(nproc)
 ./scripts/build.sh build || exit 1
 ctest --test-dir build --output-on-failure -j "$jobs"
 plain=$?
-
-./scripts/build.sh build-asan -DDIPLOME_SANITIZE=ON -DDIPLOME_BENCH=OFF || exit 1
-echo
-echo "=== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer ==="
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
-sanitized=$?
 
 echo
 echo "=== fuzz target of ifdtool's checks, a short run ==="
@@ -34,11 +28,17 @@ if CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja > build-fuzz.
 else
   cat build-fuzz.configure.log
 fi
-
 if [ $plain -ne 0 ]; then
   echo "the plain test pass failed (see above)"
 fi
 if [ $fuzzed -ne 0 ]; then
   echo "the fuzz run failed (see above; the input is in build-fuzz/)"
 fi
+
+./scripts/build.sh build-asan -DDIPLOME_SANITIZE=ON -DDIPLOME_BENCH=OFF || exit 1
+echo
+echo "=== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer ==="
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+sanitized=$?
+
 [ $plain -eq 0 ] && [ $sanitized -eq 0 ] && [ $fuzzed -eq 0 ]

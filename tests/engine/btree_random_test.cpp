@@ -34,11 +34,11 @@ std::string Show(const Item& i) {
 
 // The model of one index. Without duplicates the key alone identifies an item.
 struct Model {
-  IndexSpec Spec;
+  IndexShape Shape;
   std::set<Item> Items;
 
-  int32_t Lo(int32_t ref) const { return Spec.Duplicates ? ref : INT32_MIN; }
-  int32_t Hi(int32_t ref) const { return Spec.Duplicates ? ref : INT32_MAX; }
+  int32_t Lo(int32_t ref) const { return Shape.Duplicates ? ref : INT32_MIN; }
+  int32_t Hi(int32_t ref) const { return Shape.Duplicates ? ref : INT32_MAX; }
   std::set<Item>::const_iterator AtLeast(const std::string& k, int32_t r) const {
     return Items.lower_bound({k, Lo(r)});
   }
@@ -47,7 +47,7 @@ struct Model {
   }
   const Item* Exact(const std::string& k, int32_t r) const {
     auto it = AtLeast(k, r);
-    if (it == Items.end() || it->first != k || (Spec.Duplicates && it->second != r)) {
+    if (it == Items.end() || it->first != k || (Shape.Duplicates && it->second != r)) {
       return nullptr;
     }
     return &*it;
@@ -77,9 +77,9 @@ class BTreeRandom : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     // Key lengths 50, 12, 3 and 8; the last two with small pages for deep trees.
-    const std::vector<IndexSpec> specs = {{50, false}, {12, true}, {3, true, 6}, {8, false, 4}};
-    for (const IndexSpec& s : specs) models_.push_back(Model{s, {}});
-    CreateIndexedFile(name_, specs);
+    const std::vector<IndexShape> shapes = {{50, false}, {12, true}, {3, true, 6}, {8, false, 4}};
+    for (const IndexShape& s : shapes) models_.push_back(Model{s, {}});
+    CreateIndexedFile(name_, shapes);
     f_ = OpenIndexedFile(name_);
     ASSERT_NE(f_, nullptr);
   }
@@ -98,13 +98,13 @@ class BTreeRandom : public EngineTest {
     return k;
   }
   int32_t RandomRef(const Model& m) {
-    return static_cast<int32_t>(1 + rng_() % (m.Spec.Duplicates ? 50 : 100000));
+    return static_cast<int32_t>(1 + rng_() % (m.Shape.Duplicates ? 50 : 100000));
   }
 
   void Insert(int k, Model& m) {
-    std::string key = RandomKey(m.Spec.KeyLen);
-    const bool tooLong = m.Spec.KeyLen < 50 && rng_() % 50 == 0;
-    if (tooLong) key.resize(static_cast<size_t>(m.Spec.KeyLen) + 1, 'Z');
+    std::string key = RandomKey(m.Shape.KeyLen);
+    const bool tooLong = m.Shape.KeyLen < 50 && rng_() % 50 == 0;
+    if (tooLong) key.resize(static_cast<size_t>(m.Shape.KeyLen) + 1, 'Z');
     const int32_t ref = RandomRef(m);
     InsertIndexKey(f_, k, ref, Key(key));
     int32_t want = 0;
@@ -119,12 +119,12 @@ class BTreeRandom : public EngineTest {
   }
 
   void Remove(int k, Model& m) {
-    Item victim{RandomKey(m.Spec.KeyLen), RandomRef(m)};
+    Item victim{RandomKey(m.Shape.KeyLen), RandomRef(m)};
     if (!m.Items.empty() && rng_() % 4 != 0) {
       auto it = m.Items.begin();
       std::advance(it, static_cast<long>(rng_() % m.Items.size()));
       victim = *it;
-      if (!m.Spec.Duplicates && rng_() % 2 == 0) victim.second += 1;  // the key alone decides
+      if (!m.Shape.Duplicates && rng_() % 2 == 0) victim.second += 1;  // the key alone decides
     }
     RemoveIndexKey(f_, k, victim.second, Key(victim.first));
     const Item* present = m.Exact(victim.first, victim.second);
@@ -179,7 +179,7 @@ class BTreeRandom : public EngineTest {
   // Searches for probes near and away from stored items, each followed by a step.
   void ExpectSearches(int k, const Model& m) {
     for (int n = 0; n < 40; ++n) {
-      Item probe{RandomKey(m.Spec.KeyLen), RandomRef(m)};
+      Item probe{RandomKey(m.Shape.KeyLen), RandomRef(m)};
       if (!m.Items.empty() && n % 2 == 0) {
         auto it = m.Items.begin();
         std::advance(it, static_cast<long>(rng_() % m.Items.size()));
@@ -232,7 +232,7 @@ class BTreeRandom : public EngineTest {
       const Item* last = m.Items.empty() ? nullptr : &*m.Items.rbegin();
       EXPECT_EQ(Outcome(key, ref),
                 atLeast != m.Items.end() ? Show(*atLeast) : Expected(last, 10260));
-      const bool exists = m.Spec.Duplicates && pr != 0 ? m.Exact(pk, pr) != nullptr : has;
+      const bool exists = m.Shape.Duplicates && pr != 0 ? m.Exact(pk, pr) != nullptr : has;
       EXPECT_EQ(IndexPairExists(f_, k, pr, Key(pk)), exists);
     }
   }

@@ -15,7 +15,7 @@
 
 namespace {
 
-struct Spec {
+struct Shape {
   int KeyLen;
   bool Duplicates;
   int ItemsPerPage;
@@ -27,13 +27,13 @@ std::vector<uint8_t> Read(const std::string& path) {
 }
 
 // A new pair whose indexes have the given page capacities (row 0 rewritten after the create).
-bool Create(const std::string& name, const std::vector<Spec>& specs) {
+bool Create(const std::string& name, const std::vector<Shape>& shapes) {
   std::vector<KeyDescription> keys;
-  for (const Spec& s : specs) keys.push_back({static_cast<uint8_t>(s.KeyLen), s.Duplicates});
+  for (const Shape& s : shapes) keys.push_back({static_cast<uint8_t>(s.KeyLen), s.Duplicates});
   CreateEngineFile(name, 24, static_cast<int>(keys.size()), keys.data());
-  if (!EngineOK || specs.empty()) return EngineOK;
+  if (!EngineOK || shapes.empty()) return EngineOK;
   std::vector<uint8_t> row;
-  for (const Spec& s : specs) {
+  for (const Shape& s : shapes) {
     IndexHeader h;
     h.PageSize = PageSizeFor(s.KeyLen, s.ItemsPerPage);
     h.AllowDuplicates = s.Duplicates ? 1 : 0;
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   if (EngineStart(0, 16) == 0) return 1;
   const struct {
     const char* File;
-    std::vector<Spec> Specs;
+    std::vector<Shape> Shapes;
     int Count;
     int RemoveEvery;
   } seeds[] = {
@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
   };
   int rc = 0;
   for (const auto& s : seeds) {
-    const bool ok = Create(name, s.Specs) &&
-                    Fill(name, static_cast<int>(s.Specs.size()), s.Count, s.RemoveEvery);
+    const bool ok = Create(name, s.Shapes) &&
+                    Fill(name, static_cast<int>(s.Shapes.size()), s.Count, s.RemoveEvery);
     if (!ok) {
       std::fprintf(stderr, "make_seeds: %s failed with engine error %d\n", s.File, EngineError);
       rc = 1;

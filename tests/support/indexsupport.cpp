@@ -10,9 +10,9 @@
 
 namespace {
 
-std::vector<uint8_t> HeaderRow(const std::vector<IndexSpec>& specs) {
+std::vector<uint8_t> HeaderRow(const std::vector<IndexShape>& shapes) {
   std::vector<uint8_t> row;
-  for (const IndexSpec& s : specs) {
+  for (const IndexShape& s : shapes) {
     IndexHeader h;
     h.PageSize = PageSizeFor(s.KeyLen, s.ItemsPerPage);
     h.AllowDuplicates = s.Duplicates ? 1 : 0;
@@ -35,16 +35,16 @@ void CollectFault(void* context, const IndexFault& fault) {
 
 }  // namespace
 
-void CreateIndexedFile(const std::string& name, const std::vector<IndexSpec>& specs) {
+void CreateIndexedFile(const std::string& name, const std::vector<IndexShape>& shapes) {
   std::vector<KeyDescription> keys;
   bool custom = false;
-  for (const IndexSpec& s : specs) {
+  for (const IndexShape& s : shapes) {
     keys.push_back({static_cast<uint8_t>(s.KeyLen), static_cast<uint8_t>(s.Duplicates)});
     custom = custom || s.ItemsPerPage != kDefaultItemsPerPage;
   }
   CreateEngineFile(name, 24, static_cast<int>(keys.size()), keys.data());
   ASSERT_TRUE(EngineOK) << EngineError;
-  if (custom) WriteFileBytes(name + ".IX", HeaderRow(specs));
+  if (custom) WriteFileBytes(name + ".IX", HeaderRow(shapes));
 }
 
 EngineFile* OpenIndexedFile(const std::string& name) {

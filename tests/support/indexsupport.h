@@ -11,7 +11,7 @@
 #include "keystr.h"
 #include "recfile.h"
 
-struct IndexSpec {
+struct IndexShape {
   int KeyLen = 10;
   bool Duplicates = false;
   int ItemsPerPage = 62;
@@ -19,7 +19,7 @@ struct IndexSpec {
 
 // Creates the pair `name` with a 24-byte record and the given indexes. Indexes with a page
 // capacity other than 62 get their headers and row 0 rewritten with that capacity.
-void CreateIndexedFile(const std::string& name, const std::vector<IndexSpec>& specs);
+void CreateIndexedFile(const std::string& name, const std::vector<IndexShape>& shapes);
 EngineFile* OpenIndexedFile(const std::string& name);
 
 IFDKeyStr Key(const std::string& s);
