@@ -338,7 +338,10 @@ void IFDFileBase::ResetVarLengths() {
   VarReadLimit = kNoVarReadLimit;
 }
 
-int IFDFileBase::AddRecord() {
+// Stores Buffer through the retry loop: `fixed` for fixed-length files, `var` (with VarWriteLen
+// bytes) for variable-length ones, which need a write length first.
+template <typename Fixed, typename Var>
+int IFDFileBase::StoreRecord(Fixed fixed, Var var) {
   int cls = 0;
   if (VarLength && VarWriteLen == 0) {
     SetEngineError(kErrNoVarWriteLen);
@@ -347,38 +350,32 @@ int IFDFileBase::AddRecord() {
     RetryCount = 0;
     do {
       if (VarLength) {
-        InsertVarRecord(OpenFile, CurrentRef, Buffer, VarWriteLen);
+        var(OpenFile, CurrentRef, Buffer, VarWriteLen);
       } else {
-        InsertRecord(OpenFile, CurrentRef, Buffer);
+        fixed(OpenFile, CurrentRef, Buffer);
       }
     } while (Retry());
     cls = ErrorClass();
     if (cls == 0 && VarLength) VarLenBuffer = VarWriteLen;
   }
-  if (cls > 0) CurrentRef = -1;
   ResetVarLengths();
   return cls;
 }
 
-int IFDFileBase::PutRecord() {
-  int cls = 0;
-  if (VarLength && VarWriteLen == 0) {
-    SetEngineError(kErrNoVarWriteLen);
-    cls = ErrorClass();
-  } else {
-    RetryCount = 0;
-    do {
-      if (VarLength) {
-        WriteVarRecord(OpenFile, CurrentRef, Buffer, VarWriteLen);
-      } else {
-        WriteRecord(OpenFile, CurrentRef, Buffer);
-      }
-    } while (Retry());
-    cls = ErrorClass();
-    if (cls == 0 && VarLength) VarLenBuffer = VarWriteLen;
-  }
-  ResetVarLengths();
+int IFDFileBase::AddRecord() {
+  const int cls =
+      StoreRecord([](EngineFile* f, int32_t& ref, const void* b) { InsertRecord(f, ref, b); },
+                  [](EngineFile* f, int32_t& ref, const void* b, uint16_t n) {
+                    InsertVarRecord(f, ref, b, n);
+                  });
+  if (cls > 0) CurrentRef = -1;
   return cls;
+}
+
+int IFDFileBase::PutRecord() {
+  return StoreRecord(
+      [](EngineFile* f, int32_t ref, const void* b) { WriteRecord(f, ref, b); },
+      [](EngineFile* f, int32_t ref, const void* b, uint16_t n) { WriteVarRecord(f, ref, b, n); });
 }
 
 int IFDFileBase::DeleteRecord() {

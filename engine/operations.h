@@ -188,6 +188,8 @@ class IFDFileBase {
   int CreateFiles();
 
  private:
+  template <typename Fixed, typename Var>
+  int StoreRecord(Fixed fixed, Var var);
   void KeyPairs(KeyDescription* out);
   int OpenFilesChecked();
 };
