@@ -1,0 +1,38 @@
+#include "awardlistactions.h"
+
+#include "awardfiles.h"
+#include "awardlist.h"
+#include "dbobject.h"
+#include "userio.h"
+
+int AwardRowOwner::BuildRow(RowRec& rr) {
+  if (rr.Status != kRowReadable) return TKBrowserOwner::BuildRow(rr);
+  rr.Line(1).Assign(AwardRowText(DiplomRecord()));
+  return 0;
+}
+
+void BrowserListPanel::GotoKey(const IFDKeyStr& key, int32_t ref) {
+  browser_.GotoKey(owner_, browser_.KeyNr, browser_.Rows, browser_.CurRow, ref, key);
+}
+
+bool BrowserListPanel::ReadCurrentRecord() {
+  RowRec& row = browser_.Row(browser_.CurRow);
+  if (browser_.Valid && row.Ref > 0 && browser_.ReadCurrentRow(owner_, row) == 0) {
+    return true;
+  }
+  User().ShowInfo("Datensatz konnte nicht gelesen werden");
+  return false;
+}
+
+void RepositionList(AwardListPanel& list) {
+  IFDKeyStr key;
+  DiplomFile()->BuildKey(list.GetKeyNr(), key);
+  list.GotoKey(key, 0);
+}
+
+void DeleteCurrentAward(AwardListPanel& list) {
+  if (!list.ReadCurrentRecord()) return;
+  DeleteAward(true);
+  // The buffer still holds the deleted award, so its key leads to the award after it.
+  RepositionList(list);
+}

@@ -1,0 +1,50 @@
+// The award list's actions that move or change the list: putting it back on an award after an
+// action, and deleting the award under its cursor. They work on whatever shows the list through
+// the small panel interface below; `BrowserListPanel` is that interface over the browser engine
+// itself, for front ends without a window and for tests.
+#pragma once
+
+#include <cstdint>
+
+#include "keystr.h"
+#include "qvbrow.h"
+
+// What the actions need of the list panel over the award file.
+class AwardListPanel {
+ public:
+  virtual ~AwardListPanel() = default;
+  // The key number of the order shown.
+  virtual uint16_t GetKeyNr() = 0;
+  // Shows the first entry with `key` (and `ref`, 0 = any) at the cursor row, or the next greater.
+  virtual void GotoKey(const IFDKeyStr& key, int32_t ref) = 0;
+  // Reads the cursor row's record into the award file's buffer; false (after telling the user)
+  // when it cannot be read.
+  virtual bool ReadCurrentRecord() = 0;
+};
+
+// Builds the award list's row text from the record just read into the award file's buffer.
+class AwardRowOwner : public TKBrowserOwner {
+ public:
+  int BuildRow(RowRec& rr) override;
+};
+
+// The panel interface over a browser engine on the award file.
+class BrowserListPanel : public AwardListPanel {
+ public:
+  BrowserListPanel(TKBrowser& browser, TKBrowserOwner& owner) : browser_(browser), owner_(owner) {}
+  uint16_t GetKeyNr() override { return browser_.KeyNr; }
+  void GotoKey(const IFDKeyStr& key, int32_t ref) override;
+  bool ReadCurrentRecord() override;
+
+ private:
+  TKBrowser& browser_;
+  TKBrowserOwner& owner_;
+};
+
+// Puts the list on the award in the award file's buffer, in the order shown: the first entry
+// with that award's key, or the next greater one when none is left.
+void RepositionList(AwardListPanel& list);
+
+// "Löschen": deletes the award under the cursor everywhere (own-data file rewritten when it was
+// an own award), without a question, and moves the list to the award after it.
+void DeleteCurrentAward(AwardListPanel& list);

@@ -1,0 +1,115 @@
+#include "awardlistactions.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appfixture.h"
+#include "awardfiles.h"
+#include "awardlist.h"
+#include "dbobject.h"
+#include "opframe.h"
+#include "owndata.h"
+#include "userio.h"
+
+namespace {
+
+class Told : public UserIO {
+ public:
+  bool AskYesNo(const std::string&) override { return false; }
+  void ShowInfo(const std::string& text) override { shown.push_back(text); }
+  void ProgressShow(const std::string&, int, int) override {}
+  void ProgressPosition(int) override {}
+  void ProgressHide() override {}
+  void ProcessMessages() override {}
+  std::vector<std::string> shown;
+};
+
+// The award list in a window of four rows over the award file, in the order "Name".
+class ListActions : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    AddImported("Anton", 10);
+    AddImported("Berta", 20);
+    AddImported("Caesar", 30);
+    AddImported("Dora", 40);
+    AddImported("Emil", 50);
+    Put(kOwnDataFile, "Zeppelin;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;60;N;;;;;E;\r\n");
+    ASSERT_TRUE(OpenDiplomFile());
+    RebuildDiplomFile();
+    browser_ = std::make_unique<TKBrowser>(DiplomFile(), kKeyName, "", "", false, 4, 1);
+    browser_->SetRows(4);
+    ASSERT_EQ(browser_->GoFirst(owner_), 0);
+    panel_ = std::make_unique<BrowserListPanel>(*browser_, owner_);
+    SetUser(&told_);
+  }
+  void TearDown() override {
+    SetUser(nullptr);
+    panel_.reset();
+    browser_.reset();
+    AppTest::TearDown();
+  }
+  // The name column of the cursor row.
+  std::string CursorName() {
+    const std::string row(browser_->Row(browser_->CurRow).Line(1).View());
+    const size_t from = row.find(';', 2) + 1;
+    return row.substr(from, row.find(';', from) - from);
+  }
+  void PutCursorOn(const char* name) {
+    panel_->GotoKey(QuickSearchKey(name, kKeyName), 0);
+    ASSERT_EQ(CursorName(), name);
+  }
+
+  AwardRowOwner owner_;
+  std::unique_ptr<TKBrowser> browser_;
+  std::unique_ptr<BrowserListPanel> panel_;
+  Told told_;
+};
+
+TEST_F(ListActions, DeletingMovesToTheNextAwardOrThePreviousAtTheEnd) {
+  PutCursorOn("Berta");
+  DeleteCurrentAward(*panel_);
+  EXPECT_EQ(CursorName(), "Caesar");
+  OpenImportFile();  // gone from the import copy as well, so it stays gone after a restart
+  ImportFile()->FindRec(kImportKeyDipNr, LongToKey(20));
+  EXPECT_NE(IFDResult, 0);
+  CloseImportFile();
+
+  PutCursorOn("Zeppelin");  // the last award, an own one
+  DeleteCurrentAward(*panel_);
+  EXPECT_EQ(CursorName(), "Emil");
+  EXPECT_EQ(Content(kOwnDataFile), "");  // rewritten at once, not only at shutdown
+  EXPECT_TRUE(told_.shown.empty());
+}
+
+TEST_F(ListActions, RepositionShowsTheAwardInTheBufferInTheOrderShown) {
+  // An award changed by an action is found again under its new name.
+  PutCursorOn("Anton");
+  ASSERT_TRUE(panel_->ReadCurrentRecord());
+  DiplomRecord().Set(diplom::DName, "Xaver");
+  DiplomFile()->Change();
+  ASSERT_EQ(IFDResult, 0);
+  RepositionList(*panel_);
+  EXPECT_EQ(CursorName(), "Xaver");
+
+  // In the order of award numbers the number key is used.
+  browser_->KeyNr = kKeyDipNr;
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(40));
+  ASSERT_EQ(IFDResult, 0);
+  RepositionList(*panel_);
+  EXPECT_EQ(CursorName(), "Dora");
+}
+
+TEST_F(ListActions, AnEmptyListDeletesNothing) {
+  PutCursorOn("Anton");
+  for (int i = 0; i < 6; ++i) DeleteCurrentAward(*panel_);
+  EXPECT_EQ(DiplomFile()->LiveRecordCount(), 0);
+  EXPECT_TRUE(told_.shown.empty());
+  DeleteCurrentAward(*panel_);  // nothing under the cursor: the user is told, nothing happens
+  EXPECT_EQ(told_.shown, std::vector<std::string>{"Datensatz konnte nicht gelesen werden"});
+}
+
+}  // namespace
