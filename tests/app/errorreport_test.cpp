@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "appfixture.h"
+#include "awardfiles.h"
+#include "dbobject.h"
 #include "userio.h"
 
 namespace {
@@ -72,6 +77,57 @@ TEST(RetryQuestions, AskedWithTheFileNameExceptForRepairs) {
   ASSERT_EQ(r.asked.size(), 2u);
   EXPECT_EQ(r.asked[0], "QXDIPD:  Laufwerk nicht bereit. Noch einmal versuchen? ");
   EXPECT_EQ(r.asked[1], std::string(40, 'N') + ":  undefinierter Fehler. Noch einmal versuchen? ");
+}
+
+class ErrorDump : public AppTest {
+ protected:
+  // The dump's lines after its empty first line and its date line, which are checked here too.
+  std::vector<std::string> DumpedLines() {
+    WriteErrorDump();
+    std::vector<std::string> lines;
+    std::string text = Content("IFD.ERR");
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find("\r\n", at);
+      lines.push_back(text.substr(at, end - at));
+      at = end == std::string::npos ? text.size() : end + 2;
+    }
+    EXPECT_GE(lines.size(), 2u);
+    if (lines.size() < 2) return {};
+    EXPECT_EQ(lines[0], "");
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\*->  \d\d/\d\d/\d{4}  \d\d:\d\d)")))
+        << lines[1];
+    std::remove("IFD.ERR");
+    return {lines.begin() + 2, lines.end()};
+  }
+};
+
+TEST_F(ErrorDump, NamesTheInitialFileWhenAnotherFileFailedToo) {
+  ASSERT_TRUE(OpenDiplomFile());
+  ASSERT_TRUE(OpenImportFile());
+  const std::string award = DiplomFile()->FileName, import = ImportFile()->FileName;
+  ErrorManager->Clear();
+  ErrorManager->InitialObject = DiplomFile();
+  RecordError(DiplomFile(), 10070, 1);
+  RecordError(ImportFile(), 10075, 2);
+  RecordError(nullptr, 10140, 3);
+  EXPECT_EQ(DumpedLines(), (std::vector<std::string>{
+                               "     InitialFileblock  " + award,
+                               "     Fileblock  " + award,
+                               "     - Err: 10070",
+                               "     Fileblock  " + import,
+                               "     - Err: 10075",
+                               "     - Err: 10140",
+                           }));
+
+  // Failures of the initial file alone: no InitialFileblock line.
+  ErrorManager->Clear();
+  ErrorManager->InitialObject = ImportFile();
+  RecordError(ImportFile(), 10070, 1);
+  EXPECT_EQ(DumpedLines(),
+            (std::vector<std::string>{"     Fileblock  " + import, "     - Err: 10070"}));
+  ErrorManager->Clear();
+  ErrorManager->InitialObject = nullptr;
+  IFDResult = 0;
 }
 
 }  // namespace

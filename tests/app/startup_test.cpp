@@ -5,14 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "awardfiles.h"
 #include "dbobject.h"
 #include "errorreport.h"
+#include "layout.h"
 #include "opframe.h"
 #include "owndata.h"
 #include "testsupport.h"
+#include "userio.h"
 
 namespace {
 
@@ -102,6 +108,109 @@ TEST(StartUp, ProgramEndsWithExitCodeOneWhenTheEngineCannotStart) {
                       StartUp();
                     }),
             1);
+}
+
+std::string FileText(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+// Writes whatever the program shows to a file, so that a child's messages reach the test.
+class ShownToFile : public UserIO {
+ public:
+  explicit ShownToFile(const char* file) : file_(file) {}
+  bool AskYesNo(const std::string&) override { return true; }
+  void ShowInfo(const std::string& text) override { Write("info: " + text + "\n"); }
+  void ProgressShow(const std::string& caption, int, int) override {
+    Write("progress: " + caption + "\n");
+  }
+  void ProgressPosition(int) override {}
+  void ProgressHide() override {}
+  void ProcessMessages() override {}
+
+ private:
+  void Write(const std::string& s) {
+    if (FILE* f = std::fopen(file_, "ab")) {
+      std::fwrite(s.data(), 1, s.size(), f);
+      std::fclose(f);
+    }
+  }
+  const char* file_;
+};
+
+// Overwrites every page of an index file with 0xFF, keeping its header row: every page then
+// claims more items than it can hold.
+void DamagePages(const std::string& indexFile) {
+  std::vector<uint8_t> bytes = ReadFileBytes(indexFile);
+  int32_t rowSize = 0;
+  while (rowSize + kIndexHeaderSize <= static_cast<int32_t>(bytes.size()) && rowSize < 4096) {
+    uint8_t header[kIndexHeaderSize];
+    std::memcpy(header, bytes.data() + rowSize, kIndexHeaderSize);
+    const int32_t pageSize = DecodeIndexHeader(header).PageSize;
+    if (pageSize <= 0) break;
+    rowSize += pageSize;
+  }
+  ASSERT_GT(bytes.size(), static_cast<size_t>(rowSize));
+  std::fill(bytes.begin() + rowSize, bytes.end(), 0xFF);
+  WriteFileBytes(indexFile, bytes);
+}
+
+TEST(StartUp, DamagedIndexEndsTheProgramWithTheMessageAndIsBuiltAgainAtTheNextStart) {
+  TempDir dir;
+  ASSERT_EQ(InChild(dir,
+                    [] {
+                      StartUp();
+                      OpenImportFile();
+                      for (int32_t nr = 1; nr <= 80; ++nr) {
+                        ImportFile()->ClearRecord();
+                        ImportRecord().Set(diplom::DName, "Diplom " + std::to_string(nr));
+                        ImportRecord().SetInt(diplom::DipNr, nr);
+                        ImportFile()->Add();
+                      }
+                      CloseImportFile();
+                      ShutDown();
+                    }),
+            0);
+  DamagePages(dir.File("QXDIPDT.IX"));
+
+  const std::string shown = dir.File("shown.txt");
+  EXPECT_EQ(InChild(dir,
+                    [&shown] {
+                      static ShownToFile user(shown.c_str());
+                      SetUser(&user);
+                      HaltOnSevere = true;  // as in the program
+                      StartUp();
+                      OpenImportFile();
+                      ImportFile()->FindRec(kImportKeyDipNr, LongToKey(40));
+                      _exit(0);  // not reached
+                    }),
+            kSevereFailureExitCode);
+  const std::string told = FileText(shown);
+  EXPECT_NE(told.find("info: Fehlercode:    10070\rDas Programm wird abgebrochen. \r"),
+            std::string::npos)
+      << told;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("QXDIPDT.IX")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("QXDIPDT.DAT")));
+  const std::string dump = FileText(dir.File("IFD.ERR"));
+  EXPECT_NE(dump.find("     Fileblock  " + dir.Path() + "/QXDIPDT\r\n     - Err: 10070"),
+            std::string::npos)
+      << dump;
+
+  std::remove(shown.c_str());
+  EXPECT_EQ(InChild(dir,
+                    [&shown] {
+                      static ShownToFile user(shown.c_str());
+                      SetUser(&user);
+                      HaltOnSevere = true;
+                      StartUp();
+                      int found = 0;
+                      for (int32_t nr = 1; nr <= 80; ++nr) found += HasAward(nr) ? 1 : 0;
+                      ShutDown();
+                      _exit(found == 80 ? 0 : 1);
+                    }),
+            0);
+  EXPECT_NE(FileText(shown).find("progress:  Indexaufbau Datei: "), std::string::npos);
+  EXPECT_EQ(FileText(shown).find("info: "), std::string::npos);
 }
 
 }  // namespace
