@@ -67,6 +67,8 @@ struct Table {
   std::vector<std::string> Rows;
 };
 
+constexpr long kMinTableHeaderLen = 32;
+
 bool ReadTable(FILE* f, Table& t) {
   char head[kTableHeaderCopyLen];
   const size_t got = std::fread(head, 1, sizeof head, f);
@@ -75,7 +77,12 @@ bool ReadTable(FILE* f, Table& t) {
   const auto* u = reinterpret_cast<const unsigned char*>(head);
   t.RecordCount = static_cast<long>(u[4] | (u[5] << 8) | (u[6] << 16) | (uint32_t(u[7]) << 24));
   t.HeaderLength = u[8] | (u[9] << 8);
-  if (std::fseek(f, t.HeaderLength, SEEK_SET) != 0) return false;
+  // A header shorter than the fixed part of any dBASE header, or one that ends beyond the file,
+  // cannot belong to a readable table: its "rows" would be header bytes or nothing at all, and
+  // the import would replace the import copy with them.
+  if (t.HeaderLength < kMinTableHeaderLen || std::fseek(f, 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(f);
+  if (size < t.HeaderLength || std::fseek(f, t.HeaderLength, SEEK_SET) != 0) return false;
   char row[kTableRecordLen];
   while (std::fread(row, 1, sizeof row, f) == sizeof row) t.Rows.emplace_back(row, sizeof row);
   return !std::ferror(f);

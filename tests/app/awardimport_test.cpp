@@ -146,6 +146,24 @@ TEST_F(Import, UnreadableTablesChangeNothing) {
   EXPECT_FALSE(s.TableRead);
   EXPECT_EQ(ImportedNames(), before);
 
+  // Header lengths that no readable table has: inside the fixed header part, or beyond the file.
+  for (const long headerLength : {0L, 31L, 5000L}) {
+    std::string table = MakeTable({{false, "Wrong", "77", ""}}, 1);
+    table[8] = static_cast<char>(headerLength & 0xFF);
+    table[9] = static_cast<char>(headerLength >> 8);
+    Put(kTableFile, table);
+    ASSERT_TRUE(ImportList(false, &s));
+    EXPECT_FALSE(s.TableRead) << headerLength;
+    EXPECT_EQ(ImportedNames(), before) << headerLength;
+  }
+
+  // A table cut in the middle of its second row, with a record count of 2^32 - 1.
+  std::string cut = MakeTable({{false, "One", "1", ""}, {false, "Two", "2", ""}}, -1);
+  cut.resize(cut.size() - 100);
+  Put(kTableFile, cut);
+  ASSERT_TRUE(ImportList(false, &s));
+  EXPECT_EQ(ImportedNames(), std::vector<std::string>{"One#1"});
+
   // A header that claims more rows than there are, and no memo file: the rows there are count.
   Put(kTableFile, MakeTable({{false, "One", "1", "5"}, {false, "Two", "2", ""}}, 500));
   ASSERT_TRUE(ImportList(false, &s));
