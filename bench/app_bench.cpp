@@ -23,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,6 @@
 #include "dbobject.h"
 #include "owndata.h"
 #include "startup.h"
-#include "textlines.h"
 
 namespace {
 
@@ -84,11 +85,9 @@ int AwardCount() {
 }
 
 std::string FileBytes(const char* name) {
-  TextLines lines;
-  Check(LoadLines(name, lines), std::string("cannot read ") + name);
-  std::string all;
-  for (const std::string& l : lines) all += l + "\r\n";
-  return all;
+  std::ifstream in(name, std::ios::binary);
+  Check(static_cast<bool>(in), std::string("cannot read ") + name);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The hits of one search case in the first run, to compare the later runs with.
