@@ -146,6 +146,7 @@ std::string HitSummary(const SearchCase& sc, const SearchResults& lines) {
 }
 
 void RunSize(int n, const Options& o, const std::string& dir, std::vector<Measured>& out) {
+  std::filesystem::remove_all(dir);  // every run starts from the generated files alone
   std::filesystem::create_directories(dir);
   SampleCounts c;
   std::string error;
