@@ -37,7 +37,28 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
-bool ExactMatch(std::string_view term, const DiplomRec& rec, const SearchOptions& o) {
+std::string First255Upper(TextSnapshot& texts, std::string_view reference, bool& empty) {
+  std::string text;
+  texts.Read(reference, text);
+  empty = text.empty();
+  if (text.size() > 255) text.resize(255);
+  return Upper(text);
+}
+
+bool FindIn(TextSnapshot& texts, std::string_view reference, std::string_view term) {
+  bool empty = false;
+  const std::string text = First255Upper(texts, reference, empty);
+  return !empty && text.find(term) != std::string::npos;
+}
+
+bool SimilarIn(TextSnapshot& texts, std::string_view reference, std::string_view term, int& score) {
+  bool empty = false;
+  const std::string text = First255Upper(texts, reference, empty);
+  return !empty && Similar(term, text, score);
+}
+
+bool ExactMatch(std::string_view term, const DiplomRec& rec, const SearchOptions& o,
+                TextSnapshot& texts) {
   if (Contains(rec.Get(diplom::DName), term)) return true;
   if (o.Fields) {
     for (const StrField f : kSearchedFields) {
@@ -49,12 +70,13 @@ bool ExactMatch(std::string_view term, const DiplomRec& rec, const SearchOptions
       return true;
     }
   }
-  if (o.Text && FindInText(rec.Get(diplom::DText), term)) return true;
-  return o.Note && FindInText(rec.Get(diplom::EText), term);
+  if (o.Text && FindIn(texts, rec.Get(diplom::DText), term)) return true;
+  return o.Note && FindIn(texts, rec.Get(diplom::EText), term);
 }
 
 // The best similarity of the term to the searched parts of the award; 0 when none is similar.
-int BestSimilarity(std::string_view term, const DiplomRec& rec, const SearchOptions& o) {
+int BestSimilarity(std::string_view term, const DiplomRec& rec, const SearchOptions& o,
+                   TextSnapshot& texts) {
   int best = 0;
   int score = 0;
   const auto consider = [&](bool similar) {
@@ -64,31 +86,38 @@ int BestSimilarity(std::string_view term, const DiplomRec& rec, const SearchOpti
     consider(Similar(term, Upper(rec.Get(diplom::DName)), score));
     for (const StrField f : kSearchedFields) consider(Similar(term, Upper(rec.Get(f)), score));
   }
-  if (o.Text) consider(SimilarInText(rec.Get(diplom::DText), term, score));
-  if (o.Note) consider(SimilarInText(rec.Get(diplom::EText), term, score));
+  if (o.Text) consider(SimilarIn(texts, rec.Get(diplom::DText), term, score));
+  if (o.Note) consider(SimilarIn(texts, rec.Get(diplom::EText), term, score));
   return best;
 }
 
-std::string First255Upper(std::string_view reference, bool& empty) {
-  std::string text;
-  ReadText(reference, text);
-  empty = text.empty();
-  if (text.size() > 255) text.resize(255);
-  return Upper(text);
+bool TestRecordWith(std::string_view typed, const DiplomRec& rec, const SearchOptions& options,
+                    TextSnapshot& texts, std::string& line) {
+  const std::string term = Upper(typed);
+  std::string hit = "100%";
+  bool match = ExactMatch(term, rec, options, texts);
+  if (!match && options.Similar) {
+    const int best = BestSimilarity(term, rec, options, texts);
+    match = best > 0;
+    char percent[8];
+    std::snprintf(percent, sizeof percent, "%3d%%", best);
+    hit = match ? percent : "";
+  }
+  if (!match) return false;
+  line = ResultLine(rec, options.Similar, hit);
+  return true;
 }
 
 }  // namespace
 
 bool FindInText(std::string_view reference, std::string_view term) {
-  bool empty = false;
-  const std::string text = First255Upper(reference, empty);
-  return !empty && text.find(term) != std::string::npos;
+  TextSnapshot texts;
+  return FindIn(texts, reference, term);
 }
 
 bool SimilarInText(std::string_view reference, std::string_view term, int& score) {
-  bool empty = false;
-  const std::string text = First255Upper(reference, empty);
-  return !empty && Similar(term, text, score);
+  TextSnapshot texts;
+  return SimilarIn(texts, reference, term, score);
 }
 
 std::string ResultLine(const DiplomRec& rec, bool similarOn, std::string_view hit) {
@@ -101,19 +130,8 @@ std::string ResultLine(const DiplomRec& rec, bool similarOn, std::string_view hi
 
 bool TestRecord(std::string_view typed, const DiplomRec& rec, const SearchOptions& options,
                 std::string& line) {
-  const std::string term = Upper(typed);
-  std::string hit = "100%";
-  bool match = ExactMatch(term, rec, options);
-  if (!match && options.Similar) {
-    const int best = BestSimilarity(term, rec, options);
-    match = best > 0;
-    char percent[8];
-    std::snprintf(percent, sizeof percent, "%3d%%", best);
-    hit = match ? percent : "";
-  }
-  if (!match) return false;
-  line = ResultLine(rec, options.Similar, hit);
-  return true;
+  TextSnapshot texts;
+  return TestRecordWith(typed, rec, options, texts, line);
 }
 
 void SearchAwards(std::string_view typed, const SearchOptions& options, SearchResults& results,
@@ -121,12 +139,15 @@ void SearchAwards(std::string_view typed, const SearchOptions& options, SearchRe
   IFDFile* f = DiplomFile();
   if (f == nullptr) return;
   uint8_t copy[kDiplomRecLen];
+  // The text files stay as they are during the walk (the search dialog is modal), so they are
+  // read once for all awards.
+  TextSnapshot texts;
   for (f->FirstRec(kKeyDipNr); IFDResult == 0; f->NextRec(kKeyDipNr)) {
     User().ProcessMessages();
     if (stop && stop()) break;
     std::memcpy(copy, DiplomRecord().Bytes(), kDiplomRecLen);
     std::string line;
-    if (TestRecord(typed, DiplomRec(copy), options, line)) results.insert(line);
+    if (TestRecordWith(typed, DiplomRec(copy), options, texts, line)) results.insert(line);
   }
 }
 

@@ -36,10 +36,12 @@ std::string EightDigits(long n) {
   return buf;
 }
 
-// Reads the text of entry `n` from `lines`; false when there is none.
-bool FindText(const TextLines& lines, long n, std::string& text) {
+// Reads the text of entry `n` from `lines`; false when there is none. Lines before the entry's
+// first start line do not matter, so a walk may begin at `from` when that is known.
+bool FindText(const TextLines& lines, long n, std::string& text, size_t from = 0) {
   bool found = false;
-  for (const std::string& line : lines) {
+  for (size_t i = from; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     if (!IsTextStart(line)) {
       if (found) text += "\r\n" + line;
       continue;
@@ -101,16 +103,31 @@ bool IsTextStart(std::string_view line) {
 }
 
 TextState ReadText(std::string_view reference, std::string& text) {
+  return TextSnapshot().Read(reference, text);
+}
+
+TextState TextSnapshot::Read(std::string_view reference, std::string& text) {
   text.clear();
-  if (Trim(reference).empty()) return kTextNotFound;
   const long n = ReferenceNumber(reference);
   if (n == 0) return kTextNotFound;
-  TextLines lines;
-  if (LoadLines(kOwnTextFile, lines) && FindText(lines, n, text)) return kTextOwn;
+  if (Find(own_, kOwnTextFile, n, text)) return kTextOwn;
   text.clear();
-  if (LoadLines(kImportTextFile, lines) && FindText(lines, n, text)) return kTextImported;
+  if (Find(imported_, kImportTextFile, n, text)) return kTextImported;
   text.clear();
   return kTextNotFound;
+}
+
+bool TextSnapshot::Find(File& file, const char* name, long n, std::string& text) {
+  if (!file.Loaded) {
+    file.Loaded = true;
+    file.Readable = LoadLines(name, file.Lines);
+    for (size_t i = 0; i < file.Lines.size(); ++i) {
+      if (IsTextStart(file.Lines[i])) file.FirstStart.emplace(EntryNumber(file.Lines[i]), i);
+    }
+  }
+  if (!file.Readable) return false;
+  const auto at = file.FirstStart.find(n);
+  return at != file.FirstStart.end() && FindText(file.Lines, n, text, at->second);
 }
 
 std::string SaveText(TextState state, std::string_view text, std::string_view reference) {

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "textlines.h"
 
@@ -21,6 +22,26 @@ bool IsTextStart(std::string_view line);
 
 // The text of a reference (a number, possibly with blanks), with CR LF between its lines.
 TextState ReadText(std::string_view reference, std::string& text);
+
+// Both text files, each read once at its first use, for walks that read the texts of many awards
+// (the extended search), where reading the files anew for every award made the walk quadratic in
+// the number of texts. Answers exactly as ReadText does while the files are not changed.
+class TextSnapshot {
+ public:
+  TextState Read(std::string_view reference, std::string& text);
+
+ private:
+  struct File {
+    bool Loaded = false;
+    bool Readable = false;
+    TextLines Lines;
+    std::unordered_map<long, size_t> FirstStart;  // entry number -> its first start line
+  };
+  bool Find(File& file, const char* name, long n, std::string& text);
+
+  File own_;
+  File imported_;
+};
 
 // Stores a text edited by the user and answers the new reference (empty when the text is empty).
 // An imported text is never changed: editing it makes an own copy with a new number.

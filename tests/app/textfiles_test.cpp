@@ -52,6 +52,37 @@ TEST_F(TextFiles, ReadsOwnTextsBeforeImportedOnes) {
   EXPECT_EQ(ReadText("x7", text), kTextNotFound);  // not a number
 }
 
+// A number that stands twice: the walk from its first entry ends at the next other entry, and a
+// start of the same number directly after it replaces the text. The snapshot reads each file once.
+TEST_F(TextFiles, SnapshotAnswersFromTheFilesAsFirstRead) {
+  Put(kImportTextFile,
+      "00000005Five\r\nmore\r\n00000009Nine\r\n00000005Five again\r\n00000003Three\r\n"
+      "00000003Three replaced\r\n");
+  Put(kOwnTextFile, "00200001Own\r\n");
+  TextSnapshot texts;
+  const struct {
+    const char* Ref;
+    TextState State;
+    const char* Text;
+  } cases[] = {{"5", kTextImported, "Five\r\nmore"},
+               {"  3", kTextImported, "Three replaced"},
+               {"200001", kTextOwn, "Own"},
+               {"7", kTextNotFound, ""},
+               {"", kTextNotFound, ""},
+               {"x5", kTextNotFound, ""}};
+  for (const auto& c : cases) {
+    std::string text = "left over";
+    EXPECT_EQ(texts.Read(c.Ref, text), c.State) << c.Ref;
+    EXPECT_EQ(text, c.Text) << c.Ref;
+  }
+  Put(kImportTextFile, "00000005Changed\r\n");
+  std::string text;
+  EXPECT_EQ(texts.Read("5", text), kTextImported);
+  EXPECT_EQ(text, "Five\r\nmore");
+  EXPECT_EQ(ReadText("5", text), kTextImported);
+  EXPECT_EQ(text, "Changed");
+}
+
 TEST_F(TextFiles, EditingAnImportedTextMakesAnOwnCopy) {
   const std::string imported = "00000005Imported\r\n";
   Put(kImportTextFile, imported);
