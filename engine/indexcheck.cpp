@@ -396,7 +396,7 @@ int32_t CheckIndexFileBytes(FileHandle& index, const IndexFileCheck& how, IndexF
   if (keys == nullptr) {
     c.Report(0, 0, kErrRebuildNoMem, "no memory for the check");
   } else {
-    f->Index = index;
+    f->Index = BorrowHandle(index);
     f->NumKeys = static_cast<uint8_t>(numKeys);
     f->Keys = keys;
     CheckRawFile(c);
