@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
@@ -14,7 +15,8 @@ constexpr int64_t kMinReserve = 64LL << 20;
 
 // A bus error during a copy from a mapping jumps back into CopyFromMapping; any other goes to the
 // handler that was there before.
-thread_local sigjmp_buf* t_copyJump = nullptr;
+// Volatile: the stores around the copy must not be merged away.
+thread_local sigjmp_buf* volatile t_copyJump = nullptr;
 struct sigaction g_previousBusHandler;
 bool g_busHandlerInstalled = false;
 
@@ -88,7 +90,9 @@ bool CopyFromMapping(const FileMapping& m, int64_t offset, uint32_t length, void
     return false;
   }
   t_copyJump = &jump;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   std::memcpy(out, m.Base + offset, length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   t_copyJump = nullptr;
   return true;
 }
