@@ -31,16 +31,20 @@ constexpr KeyDef kDiplomKeyDefs[] = {{5, false}, {10, true}, {20, true}, {4, tru
                                      {5, true},  {30, true}, {4, true}};
 constexpr KeyDef kImportKeyDefs[] = {{5, false}, {5, false}};
 
-// Text cut or filled with blanks to `len` characters.
-std::string Padded(std::string s, size_t len) {
-  s.resize(len, ' ');
-  return s;
-}
-
-IFDKeyStr TextKey(std::string_view text, size_t len, bool upcase) {
-  const std::string padded = Padded(std::string(text), len);
+// The text of a record field cut or filled with blanks to `len` characters, upper-cased as
+// KeyUpcase does when asked. Built in place: this runs for every key of every record written.
+IFDKeyStr TextKey(const uint8_t* record, StrField field, uint8_t len, bool upcase) {
+  int n = record[field.Offset];
+  if (n > field.Max) n = field.Max;  // a damaged length byte never reads into the next field
+  if (n > len) n = len;
   IFDKeyStr key;
-  key.Assign(upcase ? KeyUpcase(padded).View() : std::string_view(padded));
+  key.Len = len;
+  const uint8_t* text = record + field.Offset + 1;
+  for (int i = 0; i < n; ++i) {
+    key.Chars[i] =
+        upcase ? static_cast<uint8_t>(KeyUpcaseChar(static_cast<char>(text[i]))) : text[i];
+  }
+  std::memset(key.Chars + n, ' ', len - n);
   return key;
 }
 
@@ -135,22 +139,23 @@ bool WalkEndedNormally() {
 }  // namespace
 
 IFDKeyStr DiplomKeys(const void* record, uint16_t keyNr) {
-  const DiplomRec r(static_cast<uint8_t*>(const_cast<void*>(record)));
+  const auto* bytes = static_cast<const uint8_t*>(record);
+  const DiplomRec r(const_cast<uint8_t*>(bytes));
   switch (keyNr) {
     case kKeyRunNr:
       return LongToKey(r.GetInt(diplom::RunNr));
     case kKeyAusgeber:
-      return TextKey(r.Get(diplom::DAusgeber), 10, true);
+      return TextKey(bytes, diplom::DAusgeber, 10, true);
     case kKeyAusschreibung:
-      return TextKey(r.Get(diplom::DAusschreibung), 20, true);
+      return TextKey(bytes, diplom::DAusschreibung, 20, true);
     case kKeyEditdatum:
       return DayNumberKey(r.GetInt(diplom::Editdatum));
     case kKeyDipNr:
       return LongToKey(r.GetInt(diplom::DipNr));
     case kKeyName:
-      return TextKey(r.Get(diplom::DName), 30, true);
+      return TextKey(bytes, diplom::DName, 30, true);
     case kKeyPrefix:
-      return TextKey(r.Get(diplom::DPrefix), 4, false);
+      return TextKey(bytes, diplom::DPrefix, 4, false);
     default:
       return IFDKeyStr();
   }

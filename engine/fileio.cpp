@@ -160,6 +160,7 @@ bool FileOpen(FileHandle& h, std::string_view name, bool readOnly) {
   }
   h.Fd = fd;
   h.Pos = 0;
+  h.Map = FileMapping{};
   return true;
 }
 
@@ -174,6 +175,7 @@ bool FileCreate(FileHandle& h, std::string_view name) {
   }
   h.Fd = fd;
   h.Pos = 0;
+  h.Map = FileMapping{};
   return true;
 }
 
@@ -181,13 +183,35 @@ bool FileClose(FileHandle& h) {
   if (h.Fd < 0) return Fail(kFnClose, kOsInvalidHandle, kErrInvalidHandle);
   const int fd = h.Fd;
   h.Fd = -1;
+  UnmapFile(h.Map);
   if (::close(fd) != 0) return FailHandle(kFnClose, errno, h);
   return true;
+}
+
+// Reads from the mapping when the range lies inside the file, mapping the file on its first read
+// and again when it has grown past the mapping. False: read the ordinary way.
+static bool ReadMapped(FileHandle& h, int64_t offset, uint32_t length, void* buffer) {
+  if (h.Map.Refused) return false;
+  const int64_t end = offset + length;
+  const bool beyondMapping = end <= h.Map.FileSize && end > h.Map.Length;
+  if ((h.Map.Base == nullptr || beyondMapping) && !MapFile(h.Map, h.Fd, end)) return false;
+  return CopyFromMapping(h.Map, offset, length, buffer);
+}
+
+FileHandle BorrowHandle(const FileHandle& h) {
+  FileHandle copy = h;
+  copy.Map = FileMapping{};
+  copy.Map.Refused = true;
+  return copy;
 }
 
 bool FileRead(FileHandle& h, int64_t offset, uint32_t length, void* buffer) {
   if (h.Fd < 0) return Fail(kFnSeek, kOsInvalidHandle, kErrInvalidHandle);
   if (offset < 0) return Fail(kFnSeek, 131, kErrIo);  // negative seek
+  if (ReadMapped(h, offset, length, buffer)) {
+    h.Pos = offset + length;
+    return true;
+  }
   auto* p = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
   while (done < length) {
@@ -214,6 +238,7 @@ bool FileWrite(FileHandle& h, int64_t offset, uint32_t length, const void* buffe
   if (length == 0) {
     if (::ftruncate(h.Fd, offset) != 0) return FailHandle(kFnWrite, errno, h);
     h.Pos = offset;
+    if (h.Map.FileSize >= 0) h.Map.FileSize = offset;
     return true;
   }
   const auto* p = static_cast<const uint8_t*>(buffer);
@@ -231,6 +256,7 @@ bool FileWrite(FileHandle& h, int64_t offset, uint32_t length, const void* buffe
     done += static_cast<uint32_t>(n);
   }
   h.Pos = offset + done;
+  if (h.Map.FileSize >= 0 && h.Pos > h.Map.FileSize) h.Map.FileSize = h.Pos;
   if (done < length) {
     SetEngineError(kErrShortWrite);
     return false;
@@ -266,6 +292,7 @@ bool FileSize(FileHandle& h, int64_t& size) {
   if (::fstat(h.Fd, &st) != 0) return FailHandle(kFnSize, errno, h);
   size = st.st_size;
   h.Pos = size;
+  if (h.Map.FileSize >= 0) h.Map.FileSize = size;
   return true;
 }
 

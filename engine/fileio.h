@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "mappedread.h"
+
 constexpr int kMaxFileName = 2000;
 
 // Function codes recorded in EngineOSFunction.
@@ -46,7 +48,12 @@ struct FileHandle {
   int Fd = -1;
   int64_t Pos = 0;  // current position, for the append primitives
   char Name[kMaxFileName + 1] = {};
+  FileMapping Map;  // reads come from here where they can (mappedread.h)
 };
+
+// A copy of an open handle for reading only, which never touches the original's mapping (the
+// original keeps it and may remap or unmap it at any time).
+FileHandle BorrowHandle(const FileHandle& h);
 
 // Maps an errno value to the OS error number the engine reports. `path` (may be null) decides
 // between "file not found" and "path not found" for ENOENT.

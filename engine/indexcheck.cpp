@@ -62,10 +62,7 @@ struct WalkState {
 
 // The page as the engine sees it: the cached copy when there is one, else the file's bytes.
 bool PeekPage(EngineFile* f, int k, int32_t page, uint8_t* out) {
-  const PageBuffer* cached = nullptr;
-  ForEachPageBuffer(f, [&](PageBuffer* b) {
-    if (b->KeyNr == k && b->PageNr == page) cached = b;
-  });
+  const PageBuffer* cached = FindCachedPage(f, k, page);
   const auto size = static_cast<uint32_t>(f->Keys[k].SlotSize);
   if (cached != nullptr) {
     std::memcpy(out, cached->Data, size);
@@ -399,7 +396,7 @@ int32_t CheckIndexFileBytes(FileHandle& index, const IndexFileCheck& how, IndexF
   if (keys == nullptr) {
     c.Report(0, 0, kErrRebuildNoMem, "no memory for the check");
   } else {
-    f->Index = index;
+    f->Index = BorrowHandle(index);
     f->NumKeys = static_cast<uint8_t>(numKeys);
     f->Keys = keys;
     CheckRawFile(c);

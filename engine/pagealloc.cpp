@@ -54,10 +54,7 @@ bool TakeFreePage(EngineFile* f, int k, int32_t& pageNr) {
 
 // A buffer still holding the page (left from before the page was freed) would shadow the new one.
 void ForgetCachedPage(EngineFile* f, int k, int32_t pageNr) {
-  PageBuffer* stale = nullptr;
-  ForEachPageBuffer(f, [&](PageBuffer* b) {
-    if (b->KeyNr == k && b->PageNr == pageNr) stale = b;
-  });
+  PageBuffer* stale = FindCachedPage(f, k, pageNr);
   if (stale != nullptr) ReleasePageBuffer(stale);
 }
 
@@ -75,7 +72,7 @@ PageBuffer* AllocateIndexPage(EngineFile* f, int k, int32_t& pageNr) {
     return nullptr;
   }
   ForgetCachedPage(f, k, pageNr);
-  b->PageNr = pageNr;
+  RenumberPageBuffer(b, pageNr);
   if (f->JournalMode) JournalNoteAllocation(f, k, pageNr, f->Keys[k].ReusedSlot != 0);
   return b;
 }

@@ -4,6 +4,14 @@
 // recently used one. A buffer holds one page of one index of one engine file in its stored form
 // (layout.h); dirty buffers are written back when they are reused, or when their engine file is
 // flushed or closed.
+//
+// Beside the ring, a hash table on (engine file, index, page) finds a cached page without walking
+// the ring, and every engine file keeps a list of its own buffers, so that writing back or dropping
+// the pages of one file costs in proportion to that file's buffers. Free buffers are either
+// gathered (a run at the head of the ring, taken from its front) or scattered (freed in place,
+// kept on a list until they are gathered). Every buffer outside the gathered run carries a stamp
+// that grows along the ring; it restores ring order where buffers must be handled in that order.
+// Buffers change their page only through the functions below, which keep all of this right.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +28,18 @@ struct PageBuffer {
   uint8_t KeyNr = 0;
   uint8_t Dirty = 0;
   uint8_t Imaged = 0;  // a before-image of this page is in the journal file
+  // Bookkeeping of the cache: the hash chain, the owner's list (or the list of scattered free
+  // buffers), the ring-order stamp and whether the buffer is in the gathered free run.
+  PageBuffer* HashNext = nullptr;
+  PageBuffer* OwnerNext = nullptr;
+  PageBuffer* OwnerPrev = nullptr;
+  int64_t Stamp = 0;
+  uint8_t Gathered = 0;
   uint8_t Data[kMaxPageSize];
 };
 
-// Allocates up to n buffers one after the other, stopping when memory runs out. Returns the count.
+// Allocates up to n buffers one after the other, stopping when memory runs out. Returns the count
+// (0 when not even the lookup table could be allocated).
 int PageCacheAllocate(int n);
 void PageCacheFree();
 int PageCacheSize();
@@ -33,9 +49,15 @@ int PageCacheSize();
 // failed (10070 for a page beyond the end of the index file).
 PageBuffer* FetchPage(EngineFile* f, int keyNr, int32_t pageNr);
 
+// The buffer holding page `pageNr` of index `keyNr` of `f`, or nullptr; the ring is not touched.
+PageBuffer* FindCachedPage(const EngineFile* f, int keyNr, int32_t pageNr);
+
 // Takes the least recently used buffer for a new page, writing it back first if it is dirty; the
 // buffer then belongs to (f, keyNr, pageNr), clean, and is the most recently used.
 PageBuffer* ClaimPageBuffer(EngineFile* f, int keyNr, int32_t pageNr);
+
+// Gives a buffer in use another page number of the same index (a page slot was just chosen for it).
+void RenumberPageBuffer(PageBuffer* b, int32_t pageNr);
 
 // Writes the used part of a buffer's page to its place in the index file and clears Dirty.
 bool WritePageBuffer(PageBuffer* b);
@@ -52,21 +74,19 @@ bool WriteBackPages(EngineFile* f, bool release);
 // Marks every buffer of `f` free without writing (the engine file is being closed).
 void DropPages(EngineFile* f);
 
-// Calls fn(buffer) for every buffer of `f` (used by the journal and the index checks).
+// Calls fn(buffer) for every buffer of `f`, in no particular order (used by the journal).
 template <typename Fn>
 void ForEachPageBuffer(EngineFile* f, Fn fn);
 
-// Internal ring access for the template above.
+// Internal access for the template above and for tests of the ring order.
 PageBuffer* PageCacheHead();
+PageBuffer* FirstOwnedPage(const EngineFile* f);
 
 template <typename Fn>
 void ForEachPageBuffer(EngineFile* f, Fn fn) {
-  PageBuffer* head = PageCacheHead();
-  if (head == nullptr) return;
-  PageBuffer* b = head;
-  do {
-    PageBuffer* next = b->Next;
-    if (b->Owner == f) fn(b);
+  for (PageBuffer* b = FirstOwnedPage(f); b != nullptr;) {
+    PageBuffer* next = b->OwnerNext;
+    fn(b);
     b = next;
-  } while (b != head);
+  }
 }

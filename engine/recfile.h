@@ -17,6 +17,8 @@
 #include "keystr.h"
 #include "layout.h"
 
+struct PageBuffer;
+
 constexpr uint32_t kEngineFileSignature = 0x4B464445u;  // "EDFK"
 constexpr int kMaxCursorDepth = 8;
 
@@ -62,8 +64,9 @@ struct EngineFile {
   uint8_t InUpdate = 0;
   uint8_t ReadOnly = 0;
   uint8_t JournalMode = 0;
-  uint8_t JournalExisted = 0;      // the journal file was there before this open
-  EngineFile* NextOpen = nullptr;  // list of open engine files, in order of opening
+  uint8_t JournalExisted = 0;         // the journal file was there before this open
+  EngineFile* NextOpen = nullptr;     // list of open engine files, in order of opening
+  PageBuffer* CachedPages = nullptr;  // this file's buffers in the page cache (pagecache.h)
 };
 
 // Key description for CreateEngineFile.

@@ -151,13 +151,7 @@ ShortStr StripBlanks(std::string_view s) {
 
 ShortStr KeyUpcase(std::string_view s) {
   ShortStr result(s);
-  for (int i = 0; i < result.Len; ++i) {
-    const unsigned char c = static_cast<unsigned char>(result.Chars[i]);
-    // In code page 1252 Ä, Ö, Ü lie exactly 0x20 below ä, ö, ü, as A..Z below a..z.
-    if ((c >= 'a' && c <= 'z') || c == 0xE4 || c == 0xF6 || c == 0xFC) {
-      result.Chars[i] = static_cast<char>(c - 0x20);
-    }
-  }
+  for (int i = 0; i < result.Len; ++i) result.Chars[i] = KeyUpcaseChar(result.Chars[i]);
   return result;
 }
 

@@ -55,6 +55,14 @@ ShortStr StripBlanks(std::string_view s);
 // Upper-casing for text keys: a..z and, in code page 1252, ä, ö, ü become A..Z, Ä, Ö, Ü. Every
 // other byte stays as it is (ß, é and the like too), so key order does not depend on any locale.
 ShortStr KeyUpcase(std::string_view s);
+// The same for one character.
+inline char KeyUpcaseChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  // In code page 1252 Ä, Ö, Ü lie exactly 0x20 below ä, ö, ü, as A..Z below a..z.
+  if ((u >= 'a' && u <= 'z') || u == 0xE4 || u == 0xF6 || u == 0xFC)
+    return static_cast<char>(u - 0x20);
+  return c;
+}
 
 // A character of a DOS (code page 437/850) text as Windows-1252: the umlauts and sharp s; 0xFB
 // becomes "Y". Every other byte stays.

@@ -78,8 +78,8 @@ TEST(EngineStart, MemoryShortageIsAnErrorNumber) {
   EXPECT_EQ(EngineStart(0, 160), 0);
   EXPECT_EQ(EngineError, 10000);
   EXPECT_FALSE(EngineStarted());
-  // Memory for 20 buffers: the engine starts with what it got.
-  SetEngineAllocLimit(20);
+  // Memory for the cache's two lookup tables and 20 buffers: the engine starts with what it got.
+  SetEngineAllocLimit(22);
   EXPECT_EQ(EngineStart(0, 160), 20);
   SetEngineAllocLimit(-1);
   EngineStop();

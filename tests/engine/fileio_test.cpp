@@ -1,7 +1,10 @@
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "enginebase.h"
 #include "fileio.h"
@@ -89,6 +92,48 @@ TEST_F(FilePrimitives, OpenFailuresRecordFunctionAndOsError) {
   EXPECT_FALSE(FileOpen(h, std::string(2001, 'n'), false));
   EXPECT_EQ(EngineError, 10140);
   EXPECT_EQ(h.Fd, -1);
+}
+
+// Reads come from a mapping of the file where they can: they must show exactly what a read call
+// would, while the file grows, shrinks, grows past the mapping, or is cut short behind our back.
+TEST_F(FilePrimitives, ReadsFollowTheFileWhateverHappensToIt) {
+  FileHandle h;
+  ClearEngineError();
+  ASSERT_TRUE(FileCreate(h, dir_.File("map")));
+  std::vector<uint8_t> bytes(12288);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  ASSERT_TRUE(FileWrite(h, 0, 4096, bytes.data()));
+  uint8_t buf[64];
+  ASSERT_TRUE(FileRead(h, 100, 64, buf));
+  EXPECT_EQ(0, memcmp(buf, bytes.data() + 100, 64));
+  ASSERT_TRUE(FileWrite(h, 4096, 8192, bytes.data() + 4096));  // grows under the mapping
+  ASSERT_TRUE(FileRead(h, 12288 - 64, 64, buf));
+  EXPECT_EQ(0, memcmp(buf, bytes.data() + 12288 - 64, 64));
+
+  ASSERT_TRUE(FileWrite(h, 5000, 0, nullptr));  // cut within a page
+  EXPECT_FALSE(FileRead(h, 4990, 20, buf));
+  EXPECT_EQ(EngineError, 10070);
+
+  ClearEngineError();
+  const uint8_t far[] = {'z'};
+  ASSERT_TRUE(FileWrite(h, 200LL << 20, 1, far));  // past any mapping made so far
+  ASSERT_TRUE(FileRead(h, 200LL << 20, 1, buf));
+  EXPECT_EQ(buf[0], 'z');
+
+  ASSERT_TRUE(FileWrite(h, 0, 12288, bytes.data()));
+  ASSERT_TRUE(FileWrite(h, 12288, 0, nullptr));
+  ASSERT_TRUE(FileRead(h, 8192, 64, buf));
+  // Another program cuts the file behind the lock: a short read, as without the mapping.
+  const int other = ::open(dir_.File("map").c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::ftruncate(other, 4096), 0);
+  ::close(other);
+  EXPECT_FALSE(FileRead(h, 8192, 64, buf));
+  EXPECT_EQ(EngineError, 10070);
+  ClearEngineError();
+  ASSERT_TRUE(FileRead(h, 0, 64, buf));
+  EXPECT_EQ(0, memcmp(buf, bytes.data(), 64));
+  ASSERT_TRUE(FileClose(h));
 }
 
 TEST_F(FilePrimitives, FirstOsFailureIsKept) {

@@ -2,7 +2,9 @@
 // page is evicted, and dirty pages are written back when their buffer is reused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,90 @@ TEST_F(PageCache, DirtyPageIsWrittenWhenItsBufferIsReused) {
   for (int32_t p = 6; p <= 13; ++p) Fetch(p);  // eight other pages: page 5 is evicted
   EXPECT_EQ(ReadFileBytes(name_ + ".IX")[at + 6], 0x5A);
   EXPECT_EQ(Fetch(5)->Data[6], 0x5A);
+}
+
+// The ring as the cache is meant to keep it, with the plain rules: a hit moves to the most
+// recently used end, a miss takes the head, freeing gathers the free buffers at the head.
+struct RingModel {
+  struct Entry {
+    const EngineFile* Owner;
+    int32_t Page;
+  };
+  std::vector<Entry> Ring;
+
+  void Fetch(const EngineFile* f, int32_t page) {
+    auto it = std::find_if(Ring.begin(), Ring.end(),
+                           [&](const Entry& e) { return e.Owner == f && e.Page == page; });
+    Entry e = it != Ring.end() ? *it : Entry{f, page};
+    Ring.erase(it != Ring.end() ? it : Ring.begin());
+    Ring.push_back(e);
+  }
+  void Free(const EngineFile* f, int32_t page) {
+    for (Entry& e : Ring) {
+      if (e.Owner == f && (page == 0 || e.Page == page)) e.Owner = nullptr;
+    }
+  }
+  void Gather() {
+    std::stable_partition(Ring.begin(), Ring.end(), [](const Entry& e) { return !e.Owner; });
+  }
+};
+
+TEST_F(PageCache, RandomUseKeepsTheRingTheLookupAndTheFileListsInStep) {
+  CreateIndexedFile(dir_.File("OTHER"), {{4, false, 2}});
+  EngineFile* g = OpenIndexedFile(dir_.File("OTHER"));
+  ASSERT_NE(g, nullptr);
+  for (int i = 1; i <= 40; ++i) InsertIndexKey(g, 1, i, Key(std::to_string(1000 + i)));
+  WriteBackPages(g, true);
+  RingModel model;
+  for (int i = 0; i < PageCacheSize(); ++i) model.Ring.push_back({nullptr, 0});
+  std::mt19937 rng(7);
+  EngineFile* files[] = {f_, g};
+  for (int step = 0; step < 3000; ++step) {
+    EngineFile* f = files[rng() % 2];
+    const auto page = static_cast<int32_t>(1 + rng() % 12);
+    switch (rng() % 8) {
+      case 0:  // a page freed while cached
+        if (PageBuffer* b = FindCachedPage(f, 1, page); b != nullptr) {
+          ReleasePageBuffer(b);
+          model.Free(f, page);
+          model.Gather();
+        }
+        break;
+      case 1:
+        if (rng() % 4 == 0) {
+          DropPages(f);
+          model.Free(f, 0);
+        }
+        break;
+      case 2:
+        if (rng() % 4 == 0) {
+          ASSERT_TRUE(WriteBackPages(f, true));
+          model.Free(f, 0);
+          model.Gather();
+        }
+        break;
+      default:
+        ASSERT_NE(FetchPage(f, 1, page), nullptr) << EngineError;
+        model.Fetch(f, page);
+    }
+    PageBuffer* b = PageCacheHead();
+    int owned[2] = {0, 0};
+    for (const RingModel::Entry& e : model.Ring) {
+      ASSERT_EQ(b->Owner, e.Owner) << "step " << step;
+      if (e.Owner != nullptr) {
+        ASSERT_EQ(b->PageNr, e.Page) << "step " << step;
+        ASSERT_EQ(FindCachedPage(e.Owner, 1, e.Page), b);
+        owned[e.Owner == g] += 1;
+      }
+      b = b->Next;
+    }
+    for (int i = 0; i < 2; ++i) {
+      int listed = 0;
+      ForEachPageBuffer(files[i], [&](PageBuffer* p) { listed += p->Owner == files[i]; });
+      ASSERT_EQ(listed, owned[i]) << "step " << step;
+    }
+  }
+  CloseEngineFile(g);
 }
 
 TEST_F(PageCache, PageBeyondTheFileIsADamagedIndex) {
