@@ -3,6 +3,7 @@
 // scroll-bar mapping, unreadable records, the filter, and construction failures.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,11 @@ struct StepCase {
   uint16_t curRow;  // the cursor starts on row 2
 };
 
+// Test listings name a case by its description, not by the bytes of the case.
+void PrintTo(const StepCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class StepTest : public BrowTest, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(StepTest, WindowMovedAndCursorPlaced) {
@@ -127,6 +133,10 @@ struct GotoCase {
   Keys window;
   uint16_t curRow;
 };
+
+void PrintTo(const GotoCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class GotoTest : public BrowTest, public ::testing::WithParamInterface<GotoCase> {};
 
