@@ -178,6 +178,9 @@ class TKBrowser {
                   uint16_t& moved);
   int StepBackward(TKBrowserOwner& owner, uint16_t n, int cursorMode, bool buildAfter,
                    uint16_t& moved);
+  int MoveBy(TKBrowserOwner& owner, uint16_t n, int cursorMode, bool buildAfter, uint16_t& moved,
+             bool forward);
+  int TakeEntries(TKBrowserOwner& owner, uint16_t n, bool forward, int r, uint16_t& moved);
   int WalkForward(TKBrowserOwner& owner, uint16_t n, uint16_t& moved);
   int WalkBackward(TKBrowserOwner& owner, uint16_t n, uint16_t& moved);
   int Reposition(TKBrowserOwner& owner);

@@ -117,6 +117,23 @@ int TKBrowser::GoLast(TKBrowserOwner& owner) {
 
 // ---- Stepping -----------------------------------------------------------------------------------
 
+// Takes the probe's entry and up to n - 1 after it (forward: appended below the window; backward:
+// put in above it) while they lie in range. `r` is the result of positioning the probe.
+int TKBrowser::TakeEntries(TKBrowserOwner& owner, uint16_t n, bool forward, int r,
+                           uint16_t& moved) {
+  for (int i = 1; i <= n && r == 0 && InRange(Probe->Key); ++i) {
+    if (forward) {
+      AppendRow(*Probe);
+    } else {
+      PrependRow(*Probe);
+    }
+    ++moved;
+    if (i < n) r = StepValid(owner, *Probe, forward);
+    if (r > 1) return r;
+  }
+  return 0;
+}
+
 // From the last filled row's entry (or, if it has gone, from where it stood) n entries onward.
 int TKBrowser::WalkForward(TKBrowserOwner& owner, uint16_t n, uint16_t& moved) {
   if (n == 0) return 0;
@@ -126,13 +143,7 @@ int TKBrowser::WalkForward(TKBrowserOwner& owner, uint16_t n, uint16_t& moved) {
   if (r > 1) return r;
   r = NextValidKey(owner, *Probe);
   if (r > 1) return r;
-  for (int i = 1; i <= n && r == 0 && InRange(Probe->Key); ++i) {
-    AppendRow(*Probe);
-    ++moved;
-    if (i < n) r = NextValidKey(owner, *Probe);
-    if (r > 1) return r;
-  }
-  return 0;
+  return TakeEntries(owner, n, true, r, moved);
 }
 
 int TKBrowser::StepForward(TKBrowserOwner& owner, uint16_t n, int cursorMode, bool buildAfter,
@@ -160,13 +171,7 @@ int TKBrowser::WalkBackward(TKBrowserOwner& owner, uint16_t n, uint16_t& moved) 
     r = PrevValidKey(owner, *Probe);
   }
   if (r > 1) return r;
-  for (int i = 1; i <= n && r == 0 && InRange(Probe->Key); ++i) {
-    PrependRow(*Probe);
-    ++moved;
-    if (i < n) r = PrevValidKey(owner, *Probe);
-    if (r > 1) return r;
-  }
-  return 0;
+  return TakeEntries(owner, n, false, r, moved);
 }
 
 int TKBrowser::StepBackward(TKBrowserOwner& owner, uint16_t n, int cursorMode, bool buildAfter,
@@ -183,25 +188,24 @@ int TKBrowser::StepBackward(TKBrowserOwner& owner, uint16_t n, int cursorMode, b
 
 int TKBrowser::ForwardBy(TKBrowserOwner& owner, uint16_t n, int cursorMode, bool buildAfter,
                          uint16_t& moved) {
-  moved = 0;
-  int r = 0;
-  Refreshed = !Valid;
-  if (!Valid) r = Refresh(owner);
-  if (Valid) {
-    r = StepForward(owner, n, cursorMode, buildAfter, moved);
-    Valid = r == 0;
-  }
-  return r;
+  return MoveBy(owner, n, cursorMode, buildAfter, moved, true);
 }
 
 int TKBrowser::BackwardBy(TKBrowserOwner& owner, uint16_t n, int cursorMode, bool buildAfter,
                           uint16_t& moved) {
+  return MoveBy(owner, n, cursorMode, buildAfter, moved, false);
+}
+
+// A window that is not valid is refreshed instead of moved.
+int TKBrowser::MoveBy(TKBrowserOwner& owner, uint16_t n, int cursorMode, bool buildAfter,
+                      uint16_t& moved, bool forward) {
   moved = 0;
   int r = 0;
   Refreshed = !Valid;
   if (!Valid) r = Refresh(owner);
   if (Valid) {
-    r = StepBackward(owner, n, cursorMode, buildAfter, moved);
+    r = forward ? StepForward(owner, n, cursorMode, buildAfter, moved)
+                : StepBackward(owner, n, cursorMode, buildAfter, moved);
     Valid = r == 0;
   }
   return r;
