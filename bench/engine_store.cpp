@@ -37,23 +37,6 @@ class EngineStore : public Store {
     SetDataDir("");
   }
 
-  void Run(Phase phase, const Workload& w, Checksum& ck) override {
-    switch (phase) {
-      case Phase::Insert:
-        return Insert(w, ck);
-      case Phase::Lookup:
-        return Lookup(w, ck);
-      case Phase::Walk:
-        return Walk(ck);
-      case Phase::Window:
-        return Windows(w, ck);
-      case Phase::Change:
-        return Change(w, ck);
-      case Phase::Delete:
-        return Delete(w, ck);
-    }
-  }
-
  private:
   void Check(const char* what) const {
     if (IFDResult != 0)
@@ -70,7 +53,7 @@ class EngineStore : public Store {
     return false;
   }
 
-  void Insert(const Workload& w, Checksum& ck) {
+  void Insert(const Workload& w, Checksum& ck) override {
     for (const RecordBytes& r : w.Records) {
       file_->ClearRecord();
       std::memcpy(buffer_, r.data(), kDiplomRecLen);
@@ -80,7 +63,7 @@ class EngineStore : public Store {
     }
   }
 
-  void Lookup(const Workload& w, Checksum& ck) {
+  void Lookup(const Workload& w, Checksum& ck) override {
     for (int32_t dipNr : w.LookupDipNrs) {
       file_->FindRec(kKeyDipNr, LongToKey(dipNr));
       Check("FindRec by award number");
@@ -88,13 +71,13 @@ class EngineStore : public Store {
     }
   }
 
-  void Walk(Checksum& ck) {
+  void Walk(Checksum& ck) override {
     for (file_->FirstRec(kKeyName); !AtEnd("NextRec"); file_->NextRec(kKeyName)) {
       ck.AddInOrder(buffer_);
     }
   }
 
-  void Windows(const Workload& w, Checksum& ck) {
+  void Windows(const Workload& w, Checksum& ck) override {
     for (const IFDKeyStr& start : w.WindowStarts) {
       file_->SearchRec(kKeyName, start);
       for (int row = 0; row < kWindowRows && !AtEnd("SearchRec/NextRec"); ++row) {
@@ -109,7 +92,7 @@ class EngineStore : public Store {
     Check("FindRec by running number");
   }
 
-  void Change(const Workload& w, Checksum& ck) {
+  void Change(const Workload& w, Checksum& ck) override {
     for (const NameChange& c : w.Changes) {
       FindByRunNr(c.RunNr);
       DiplomRecord().Set(diplom::DName, c.NewName);
@@ -119,7 +102,7 @@ class EngineStore : public Store {
     }
   }
 
-  void Delete(const Workload& w, Checksum& ck) {
+  void Delete(const Workload& w, Checksum& ck) override {
     for (int32_t runNr : w.Deletions) {
       FindByRunNr(runNr);
       ck.AddRecord(buffer_);

@@ -39,23 +39,6 @@ class LmdbStore : public Store {
     env_ = nullptr;
   }
 
-  void Run(Phase phase, const Workload& w, Checksum& ck) override {
-    switch (phase) {
-      case Phase::Insert:
-        return Insert(w, ck);
-      case Phase::Lookup:
-        return Lookup(w, ck);
-      case Phase::Walk:
-        return Walk(ck);
-      case Phase::Window:
-        return Windows(w, ck);
-      case Phase::Change:
-        return Change(w, ck);
-      case Phase::Delete:
-        return Delete(w, ck);
-    }
-  }
-
  private:
   void Ok(int rc, const char* what) const {
     if (rc != MDB_SUCCESS) Fail("lmdb", std::string(what) + ": " + mdb_strerror(rc));
@@ -87,7 +70,7 @@ class LmdbStore : public Store {
     Ok(mdb_del(txn, dbi_[k], &kv, &key1), "del key");
   }
 
-  void Insert(const Workload& w, Checksum& ck) {
+  void Insert(const Workload& w, Checksum& ck) override {
     for (const RecordBytes& r : w.Records) {
       MDB_txn* txn = Begin(0);
       const IFDKeyStr k1 = DiplomKeys(r.data(), kKeyRunNr);
@@ -101,7 +84,7 @@ class LmdbStore : public Store {
   }
 
   // One read transaction per lookup, renewed as an application that reads often would.
-  void Lookup(const Workload& w, Checksum& ck) {
+  void Lookup(const Workload& w, Checksum& ck) override {
     MDB_txn* txn = Begin(MDB_RDONLY);
     mdb_txn_reset(txn);
     for (int32_t dipNr : w.LookupDipNrs) {
@@ -130,13 +113,13 @@ class LmdbStore : public Store {
     mdb_cursor_close(cur);
   }
 
-  void Walk(Checksum& ck) {
+  void Walk(Checksum& ck) override {
     MDB_txn* txn = Begin(MDB_RDONLY);
     ReadInOrder(txn, MDB_val{}, MDB_FIRST, 1 << 30, ck);
     mdb_txn_abort(txn);
   }
 
-  void Windows(const Workload& w, Checksum& ck) {
+  void Windows(const Workload& w, Checksum& ck) override {
     for (const IFDKeyStr& start : w.WindowStarts) {
       MDB_txn* txn = Begin(MDB_RDONLY);
       ReadInOrder(txn, Val(start), MDB_SET_RANGE, kWindowRows, ck);
@@ -144,7 +127,7 @@ class LmdbStore : public Store {
     }
   }
 
-  void Change(const Workload& w, Checksum& ck) {
+  void Change(const Workload& w, Checksum& ck) override {
     RecordBytes rec;
     for (const NameChange& c : w.Changes) {
       MDB_txn* txn = Begin(0);
@@ -161,7 +144,7 @@ class LmdbStore : public Store {
     }
   }
 
-  void Delete(const Workload& w, Checksum& ck) {
+  void Delete(const Workload& w, Checksum& ck) override {
     RecordBytes rec;
     for (int32_t runNr : w.Deletions) {
       MDB_txn* txn = Begin(0);

@@ -22,13 +22,8 @@ class RawStore : public Store {
     fd_ = -1;
   }
 
-  void Run(Phase phase, const Workload& w, Checksum& ck) override {
-    if (phase == Phase::Insert) Insert(w, ck);
-    if (phase == Phase::Walk) Walk(ck);
-  }
-
  private:
-  void Insert(const Workload& w, Checksum& ck) {
+  void Insert(const Workload& w, Checksum& ck) override {
     off_t pos = 0;
     for (const RecordBytes& r : w.Records) {
       if (::pwrite(fd_, r.data(), kDiplomRecLen, pos) != kDiplomRecLen) Fail("raw", "pwrite");
@@ -38,7 +33,7 @@ class RawStore : public Store {
   }
 
   // The walk's checksum has no key order here: the file holds the awards in insertion order.
-  void Walk(Checksum& ck) {
+  void Walk(Checksum& ck) override {
     if (::lseek(fd_, 0, SEEK_SET) != 0) Fail("raw", "lseek");
     RecordBytes rec;
     ssize_t got;

@@ -52,23 +52,6 @@ class SqliteStore : public Store {
     db_ = nullptr;
   }
 
-  void Run(Phase phase, const Workload& w, Checksum& ck) override {
-    switch (phase) {
-      case Phase::Insert:
-        return Insert(w, ck);
-      case Phase::Lookup:
-        return Lookup(w, ck);
-      case Phase::Walk:
-        return Walk(ck);
-      case Phase::Window:
-        return Windows(w, ck);
-      case Phase::Change:
-        return Change(w, ck);
-      case Phase::Delete:
-        return Delete(w, ck);
-    }
-  }
-
  private:
   [[noreturn]] void Die(const char* what) const {
     Fail(name_, std::string(what) + ": " + sqlite3_errmsg(db_));
@@ -92,7 +75,7 @@ class SqliteStore : public Store {
     return static_cast<const uint8_t*>(sqlite3_column_blob(s, col));
   }
 
-  void Insert(const Workload& w, Checksum& ck) {
+  void Insert(const Workload& w, Checksum& ck) override {
     if (batch_) Exec("BEGIN");
     sqlite3_stmt* s = stmt_[kInsert];
     for (const RecordBytes& r : w.Records) {
@@ -104,7 +87,7 @@ class SqliteStore : public Store {
     if (batch_) Exec("COMMIT");
   }
 
-  void Lookup(const Workload& w, Checksum& ck) {
+  void Lookup(const Workload& w, Checksum& ck) override {
     sqlite3_stmt* s = stmt_[kByDipNr];
     for (int32_t dipNr : w.LookupDipNrs) {
       BindKey(s, 1, LongToKey(dipNr));
@@ -122,9 +105,9 @@ class SqliteStore : public Store {
     sqlite3_reset(s);
   }
 
-  void Walk(Checksum& ck) { ReadRows(stmt_[kWalk], ck); }
+  void Walk(Checksum& ck) override { ReadRows(stmt_[kWalk], ck); }
 
-  void Windows(const Workload& w, Checksum& ck) {
+  void Windows(const Workload& w, Checksum& ck) override {
     for (const IFDKeyStr& start : w.WindowStarts) {
       BindKey(stmt_[kWindow], 1, start);
       ReadRows(stmt_[kWindow], ck);
@@ -142,7 +125,7 @@ class SqliteStore : public Store {
     return rowid;
   }
 
-  void Change(const Workload& w, Checksum& ck) {
+  void Change(const Workload& w, Checksum& ck) override {
     sqlite3_stmt* s = stmt_[kUpdate];
     RecordBytes rec;
     for (const NameChange& c : w.Changes) {
@@ -156,7 +139,7 @@ class SqliteStore : public Store {
     }
   }
 
-  void Delete(const Workload& w, Checksum& ck) {
+  void Delete(const Workload& w, Checksum& ck) override {
     sqlite3_stmt* s = stmt_[kDelete];
     RecordBytes rec;
     for (int32_t runNr : w.Deletions) {
