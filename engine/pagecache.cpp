@@ -248,8 +248,8 @@ bool WritePageBuffer(PageBuffer* b) {
   EngineFile* f = b->Owner;
   // The before-image of a changed page must be on disk before the page itself.
   if (f->JournalMode && JournalBroken()) {
-    SetEngineError(
-        kErrUndoFailed);  // its before-image is missing: the page must not reach the file
+    // Its before-image is missing: the page must not reach the file.
+    SetEngineError(kErrUndoFailed);
     return false;
   }
   if (b->Imaged && !JournalFlush(f)) return false;
