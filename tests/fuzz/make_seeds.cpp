@@ -9,44 +9,16 @@
 
 #include "enginebase.h"
 #include "indexfile.h"
+#include "indexshape.h"
 #include "layout.h"
 #include "pairfuzz.h"
 #include "recfile.h"
 
 namespace {
 
-struct Shape {
-  int KeyLen;
-  bool Duplicates;
-  int ItemsPerPage;
-};
-
 std::vector<uint8_t> Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A new pair whose indexes have the given page capacities (row 0 rewritten after the create).
-bool Create(const std::string& name, const std::vector<Shape>& shapes) {
-  std::vector<KeyDescription> keys;
-  for (const Shape& s : shapes) keys.push_back({static_cast<uint8_t>(s.KeyLen), s.Duplicates});
-  CreateEngineFile(name, 24, static_cast<int>(keys.size()), keys.data());
-  if (!EngineOK || shapes.empty()) return EngineOK;
-  std::vector<uint8_t> row;
-  for (const Shape& s : shapes) {
-    IndexHeader h;
-    h.PageSize = PageSizeFor(s.KeyLen, s.ItemsPerPage);
-    h.AllowDuplicates = s.Duplicates ? 1 : 0;
-    h.ItemsPerPage = static_cast<uint16_t>(s.ItemsPerPage);
-    uint8_t bytes[kIndexHeaderSize];
-    EncodeIndexHeader(h, bytes);
-    const size_t at = row.size();
-    row.resize(at + static_cast<size_t>(h.PageSize), 0);
-    std::copy(bytes, bytes + kIndexHeaderSize, row.begin() + static_cast<std::ptrdiff_t>(at));
-  }
-  std::ofstream(name + ".IX", std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
-  return true;
 }
 
 IFDKeyStr KeyOf(int n, int index) {
@@ -92,7 +64,7 @@ int main(int argc, char** argv) {
   if (EngineStart(0, 16) == 0) return 1;
   const struct {
     const char* File;
-    std::vector<Shape> Shapes;
+    std::vector<IndexShape> Shapes;
     int Count;
     int RemoveEvery;
   } seeds[] = {
@@ -104,7 +76,7 @@ int main(int argc, char** argv) {
   };
   int rc = 0;
   for (const auto& s : seeds) {
-    const bool ok = Create(name, s.Shapes) &&
+    const bool ok = CreateShapedFile(name, s.Shapes) &&
                     Fill(name, static_cast<int>(s.Shapes.size()), s.Count, s.RemoveEvery);
     if (!ok) {
       std::fprintf(stderr, "make_seeds: %s failed with engine error %d\n", s.File, EngineError);

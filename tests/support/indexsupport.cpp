@@ -10,22 +10,6 @@
 
 namespace {
 
-std::vector<uint8_t> HeaderRow(const std::vector<IndexShape>& shapes) {
-  std::vector<uint8_t> row;
-  for (const IndexShape& s : shapes) {
-    IndexHeader h;
-    h.PageSize = PageSizeFor(s.KeyLen, s.ItemsPerPage);
-    h.AllowDuplicates = s.Duplicates ? 1 : 0;
-    h.ItemsPerPage = static_cast<uint16_t>(s.ItemsPerPage);
-    uint8_t bytes[kIndexHeaderSize];
-    EncodeIndexHeader(h, bytes);
-    const size_t at = row.size();
-    row.resize(at + static_cast<size_t>(h.PageSize), 0);
-    std::copy(bytes, bytes + kIndexHeaderSize, row.begin() + static_cast<std::ptrdiff_t>(at));
-  }
-  return row;
-}
-
 void CollectFault(void* context, const IndexFault& fault) {
   auto* out = static_cast<std::vector<std::string>*>(context);
   out->push_back("key " + std::to_string(fault.KeyNr) + " page " + std::to_string(fault.Page) +
@@ -36,15 +20,7 @@ void CollectFault(void* context, const IndexFault& fault) {
 }  // namespace
 
 void CreateIndexedFile(const std::string& name, const std::vector<IndexShape>& shapes) {
-  std::vector<KeyDescription> keys;
-  bool custom = false;
-  for (const IndexShape& s : shapes) {
-    keys.push_back({static_cast<uint8_t>(s.KeyLen), static_cast<uint8_t>(s.Duplicates)});
-    custom = custom || s.ItemsPerPage != kDefaultItemsPerPage;
-  }
-  CreateEngineFile(name, 24, static_cast<int>(keys.size()), keys.data());
-  ASSERT_TRUE(EngineOK) << EngineError;
-  if (custom) WriteFileBytes(name + ".IX", HeaderRow(shapes));
+  ASSERT_TRUE(CreateShapedFile(name, shapes)) << EngineError;
 }
 
 EngineFile* OpenIndexedFile(const std::string& name) {

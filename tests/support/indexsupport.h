@@ -8,17 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "indexshape.h"
 #include "keystr.h"
 #include "recfile.h"
 
-struct IndexShape {
-  int KeyLen = 10;
-  bool Duplicates = false;
-  int ItemsPerPage = 62;
-};
-
-// Creates the pair `name` with a 24-byte record and the given indexes. Indexes with a page
-// capacity other than 62 get their headers and row 0 rewritten with that capacity.
+// CreateShapedFile (indexshape.h) that must succeed.
 void CreateIndexedFile(const std::string& name, const std::vector<IndexShape>& shapes);
 EngineFile* OpenIndexedFile(const std::string& name);
 
