@@ -26,3 +26,35 @@ int UnicodeToAnsi(char32_t u) {
   if (u >= 0x80 && u < 0xA0 && kHighTable[u - 0x80] == 0) return static_cast<int>(u);
   return -1;
 }
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  std::string out;
+  for (const char c : ansi) {
+    const char32_t u = AnsiToUnicode(static_cast<unsigned char>(c));
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+    char32_t u = n == 1 ? b : b & (0x3F >> (n - 1));
+    for (int k = 1; k < n && i + k < utf8.size(); ++k) u = (u << 6) | (utf8[i + k] & 0x3F);
+    const int a = UnicodeToAnsi(u);
+    out += a < 0 ? '?' : static_cast<char>(a);
+    i += static_cast<size_t>(n);
+  }
+  return out;
+}

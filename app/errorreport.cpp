@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cp1252.h"
 #include "dateconv.h"
 #include "dbobject.h"
 #include "handlepool.h"
@@ -19,6 +20,7 @@ struct Hints {
   const char* Remark;
 };
 
+// The texts are written here in UTF-8 and shown in Windows-1252 (Utf8ToAnsi).
 Hints HintsFor(int32_t n) {
   switch (n) {
     case 10140:
@@ -48,20 +50,6 @@ Hints HintsFor(int32_t n) {
   }
 }
 
-// The source is kept in UTF-8 for reading; the texts are shown and stored as Windows-1252.
-std::string Ansi(const char* utf8) {
-  std::string out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0; ++p) {
-    if (*p == 0xC3 && p[1] != 0) {
-      out += static_cast<char>(p[1] + 0x40);  // U+00C0..U+00FF
-      ++p;
-    } else {
-      out += static_cast<char>(*p);
-    }
-  }
-  return out;
-}
-
 bool Append(FILE* f, const std::string& line) {
   return std::fwrite(line.data(), 1, line.size(), f) == line.size() &&
          std::fwrite("\r\n", 1, 2, f) == 2;
@@ -86,8 +74,8 @@ std::string ErrorMessageText(int32_t n) {
     line1 = "Fehlercode: " + std::string(FormatNumberPicture("########", n).View());
   }
   const Hints h = HintsFor(n);
-  return line1 + "\r" + "Das Programm wird abgebrochen. " + "\r" + Ansi(h.Cause) + "\r" +
-         Ansi(h.Remedy) + "\r" + Ansi(h.RemedyContinued) + "\r" + Ansi(h.Remark);
+  return line1 + "\r" + "Das Programm wird abgebrochen. " + "\r" + Utf8ToAnsi(h.Cause) + "\r" +
+         Utf8ToAnsi(h.Remedy) + "\r" + Utf8ToAnsi(h.RemedyContinued) + "\r" + Utf8ToAnsi(h.Remark);
 }
 
 void ErrorMessage(int32_t n) {
@@ -169,5 +157,5 @@ bool AskRetry(std::string_view name, uint8_t situation) {
       break;
   }
   const std::string_view shown = name.substr(0, name.size() > 40 ? 40 : name.size());
-  return User().AskYesNo(std::string(shown) + ": " + Ansi(question));
+  return User().AskYesNo(std::string(shown) + ": " + Utf8ToAnsi(question));
 }

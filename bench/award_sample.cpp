@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "awardimport.h"
+#include "cp1252.h"
 #include "dateconv.h"
 #include "diplomrec.h"
 #include "owndata.h"
@@ -43,21 +44,6 @@ const Words kBands = {"80 m", "40 m", "20 m", "15 m", "10 m", "2 m"};
 constexpr uint32_t kSeed = 19980305;
 constexpr int32_t kFirstOwnNumber = 100000;  // own awards beyond the list's 5-digit numbers
 constexpr long kFirstOwnNote = 200001;
-
-// The sample's sources use UTF-8; stored texts are Windows-1252, which equals Latin-1 for every
-// character used here.
-std::string Ansi(std::string_view utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    if ((b == 0xC2 || b == 0xC3) && i + 1 < utf8.size()) {
-      out += static_cast<char>(((b & 0x03) << 6) | (utf8[++i] & 0x3F));
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-  return out;
-}
 
 // Memo texts come from DOS programs: umlauts and sharp s in the DOS code page.
 std::string Oem(std::string_view ansi) {
@@ -104,7 +90,7 @@ class Dice {
   int Int(int lo, int hi) { return lo + static_cast<int>(gen_() % uint32_t(hi - lo + 1)); }
   bool Chance(int percent) { return Int(0, 99) < percent; }
   std::string Pick(const Words& w) {
-    return Ansi(w[static_cast<size_t>(Int(0, int(w.size()) - 1))]);
+    return Utf8ToAnsi(w[static_cast<size_t>(Int(0, int(w.size()) - 1))]);
   }
 
  private:
@@ -131,16 +117,16 @@ std::string Announcement(Dice& d, const std::string& name, const std::string& to
                          const std::string& club) {
   std::vector<std::string> lines = {
       "Ausschreibung zum " + name, "Herausgeber: " + club + ", Diplommanager in " + town + ".",
-      Ansi("Es zählen Verbindungen ab ") + std::to_string(d.Int(1970, 2015)) +
-          Ansi(" auf allen Bändern."),
-      Ansi("Benötigt werden ") + std::to_string(d.Int(1, 4) * 25) + " Punkte; jede Station " +
-          Ansi("zählt einmal."),
-      Ansi("Anträge mit Logbuchauszug an den Diplommanager. Gebühr: ") +
+      Utf8ToAnsi("Es zählen Verbindungen ab ") + std::to_string(d.Int(1970, 2015)) +
+          Utf8ToAnsi(" auf allen Bändern."),
+      Utf8ToAnsi("Benötigt werden ") + std::to_string(d.Int(1, 4) * 25) + " Punkte; jede Station " +
+          Utf8ToAnsi("zählt einmal."),
+      Utf8ToAnsi("Anträge mit Logbuchauszug an den Diplommanager. Gebühr: ") +
           std::to_string(d.Int(5, 12)) + " Euro oder IRCs."};
   if (d.Chance(10)) {
     lines.insert(lines.begin() + 1,
-                 Ansi("Sonderwertung: jede Aktivierung von Burg, Leuchtturm oder Insel zählt "
-                      "doppelt."));
+                 Utf8ToAnsi("Sonderwertung: jede Aktivierung von Burg, Leuchtturm oder Insel zählt "
+                            "doppelt."));
   }
   lines.resize(static_cast<size_t>(d.Int(2, int(lines.size()))));
   std::string text;
@@ -209,14 +195,14 @@ std::string EightDigits(long n) {
 
 // The user's note on an own award: a few lines, now and then naming a lighthouse.
 TextLines OwnNote(Dice& d, long number, const DiplomRec& rec) {
-  TextLines lines = {EightDigits(number) + Ansi("Eigene Notiz: gearbeitet mit ") + CallSign(d) +
-                         " auf " + d.Pick(kBands) + ", QSL-Karte " +
+  TextLines lines = {EightDigits(number) + Utf8ToAnsi("Eigene Notiz: gearbeitet mit ") +
+                         CallSign(d) + " auf " + d.Pick(kBands) + ", QSL-Karte " +
                          (d.Chance(50) ? "erhalten." : "noch offen."),
                      "Es fehlen noch " + std::to_string(d.Int(1, 40)) + " Punkte; Antrag an " +
                          rec.Get(diplom::MVorname) + " " + rec.Get(diplom::MNachname) + " in " +
                          rec.Get(diplom::MOrt) + "."};
   if (d.Chance(20))
-    lines.push_back(Ansi("Aktivierung am Leuchtturm zählt doppelt, Termin prüfen."));
+    lines.push_back(Utf8ToAnsi("Aktivierung am Leuchtturm zählt doppelt, Termin prüfen."));
   return lines;
 }
 

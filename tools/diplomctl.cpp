@@ -28,44 +28,11 @@
 
 namespace {
 
-std::string ToUtf8(std::string_view ansi) {
-  std::string out;
-  for (const char c : ansi) {
-    const char32_t u = AnsiToUnicode(static_cast<unsigned char>(c));
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
-
-// UTF-8 to Windows-1252; characters the code page lacks become "?".
-std::string FromUtf8(std::string_view utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    const int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    char32_t u = n == 1 ? b : b & (0x3F >> (n - 1));
-    for (int k = 1; k < n && i + k < utf8.size(); ++k) u = (u << 6) | (utf8[i + k] & 0x3F);
-    const int a = UnicodeToAnsi(u);
-    out += a < 0 ? '?' : static_cast<char>(a);
-    i += static_cast<size_t>(n);
-  }
-  return out;
-}
-
 // The terminal as the program's user: progress and messages on stderr, questions on stdin.
 class TerminalUser : public UserIO {
  public:
   bool AskYesNo(const std::string& text) override {
-    std::fprintf(stderr, "%s [j/n] ", ToUtf8(text).c_str());
+    std::fprintf(stderr, "%s [j/n] ", AnsiToUtf8(text).c_str());
     if (!isatty(STDIN_FILENO)) {
       std::fprintf(stderr, "n\n");
       return false;
@@ -75,13 +42,13 @@ class TerminalUser : public UserIO {
            (answer[0] == 'j' || answer[0] == 'J' || answer[0] == 'y' || answer[0] == 'Y');
   }
   void ShowInfo(const std::string& text) override {
-    std::string shown = ToUtf8(text);
+    std::string shown = AnsiToUtf8(text);
     for (char& c : shown) c = c == '\r' ? '\n' : c;
     std::fprintf(stderr, "%s\n", shown.c_str());
   }
   void ProgressShow(const std::string& caption, int, int max) override {
     max_ = max;
-    if (!caption.empty()) std::fprintf(stderr, "%s\n", ToUtf8(caption).c_str());
+    if (!caption.empty()) std::fprintf(stderr, "%s\n", AnsiToUtf8(caption).c_str());
   }
   void ProgressPosition(int position) override {
     if (max_ > 0 && position % 500 == 0) std::fprintf(stderr, "%d / %d\n", position, max_);
@@ -119,22 +86,22 @@ int Import() {
 int List(uint16_t key) {
   IFDFile* f = DiplomFile();
   for (f->FirstRec(key); IFDResult == 0; f->NextRec(key)) {
-    std::printf("%s\n", ToUtf8(AwardRowText(DiplomRecord())).c_str());
+    std::printf("%s\n", AnsiToUtf8(AwardRowText(DiplomRecord())).c_str());
   }
   return 0;
 }
 
 int Search(const SearchOptions& options, const std::string& term) {
   SearchResults results;
-  SearchAwards(FromUtf8(term), options, results, nullptr);
-  for (const std::string& line : GridOrder(results)) std::printf("%s\n", ToUtf8(line).c_str());
+  SearchAwards(Utf8ToAnsi(term), options, results, nullptr);
+  for (const std::string& line : GridOrder(results)) std::printf("%s\n", AnsiToUtf8(line).c_str());
   return 0;
 }
 
 void PrintText(const char* title, std::string_view reference) {
   std::string text;
   ReadText(reference, text);
-  std::string shown = ToUtf8(text);
+  std::string shown = AnsiToUtf8(text);
   std::string out;
   for (const char c : shown) {
     if (c != '\r') out += c;
@@ -175,7 +142,7 @@ int Show(int32_t number) {
       {"Kurztext", r.Get(diplom::Kurztext)},
       {"eigenes Diplom", r.GetChar(diplom::Eigen) == 'E' ? "ja" : "nein"},
   };
-  for (const auto& f : fields) std::printf("%s: %s\n", f.Label, ToUtf8(f.Value).c_str());
+  for (const auto& f : fields) std::printf("%s: %s\n", f.Label, AnsiToUtf8(f.Value).c_str());
   PrintText("Ausschreibung", r.Get(diplom::DText));
   PrintText("eigene Notiz", r.Get(diplom::EText));
   return 0;
@@ -185,7 +152,7 @@ int Run(const std::vector<std::string>& args) {
   const std::string& cmd = args[0];
   if (cmd == "import" && args.size() == 1) return Import();
   if (cmd == "list" && args.size() <= 2) {
-    const uint16_t key = SortOrderKey(args.size() == 2 ? FromUtf8(args[1]) : "Name");
+    const uint16_t key = SortOrderKey(args.size() == 2 ? Utf8ToAnsi(args[1]) : "Name");
     return key == 0 ? Usage() : List(key);
   }
   if (cmd == "search" && args.size() >= 2) {
