@@ -1,16 +1,16 @@
-#include "awardfiles.h"
+#include "app/awardfiles.h"
 
 #include <cstring>
 #include <string>
 
-#include "dateconv.h"
-#include "dbobject.h"
-#include "enginebase.h"
-#include "opframe.h"
-#include "owndata.h"
-#include "strconv.h"
-#include "textfiles.h"
-#include "userio.h"
+#include "app/owndata.h"
+#include "app/textfiles.h"
+#include "app/userio.h"
+#include "engine/dateconv.h"
+#include "engine/dbobject.h"
+#include "engine/enginebase.h"
+#include "engine/opframe.h"
+#include "engine/strconv.h"
 
 namespace {
 

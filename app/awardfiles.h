@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "diplomrec.h"
-#include "keystr.h"
+#include "app/diplomrec.h"
+#include "engine/keystr.h"
 
 class IFDFile;
 

@@ -1,4 +1,4 @@
-#include "awardimport.h"
+#include "app/awardimport.h"
 
 #include <unistd.h>
 
@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "awardfiles.h"
-#include "dateconv.h"
-#include "dbaseimport.h"
-#include "dbobject.h"
-#include "opframe.h"
-#include "textfiles.h"
-#include "userio.h"
+#include "app/awardfiles.h"
+#include "app/dbaseimport.h"
+#include "app/textfiles.h"
+#include "app/userio.h"
+#include "engine/dateconv.h"
+#include "engine/dbobject.h"
+#include "engine/opframe.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "diplomrec.h"
+#include "app/diplomrec.h"
 
 inline constexpr const char* kTableFile = "DIPLOME.DBF";
 inline constexpr const char* kMemoFile = "DIPLOME.DBT";

@@ -1,11 +1,11 @@
-#include "awardlist.h"
+#include "app/awardlist.h"
 
-#include "awardfiles.h"
-#include "convert.h"
-#include "dateconv.h"
-#include "dbobject.h"
-#include "strconv.h"
-#include "uitext.h"
+#include "app/awardfiles.h"
+#include "app/convert.h"
+#include "app/uitext.h"
+#include "engine/dateconv.h"
+#include "engine/dbobject.h"
+#include "engine/strconv.h"
 
 const char* const kSortListTexts[kSortOrders] = {"Ausgeber",     "Ausschreibung", "Editdatum",
                                                  "Diplomnummer", "Name",          "Prefix"};

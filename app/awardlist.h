@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "diplomrec.h"
-#include "keystr.h"
+#include "app/diplomrec.h"
+#include "engine/keystr.h"
 
 // " ;" Nr ";" Name ";" Prefix ";" Editdatum ";" Ausgeber ";" Ausschreibung, cut to 255.
 std::string AwardRowText(const DiplomRec& rec);

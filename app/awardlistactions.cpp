@@ -1,9 +1,9 @@
-#include "awardlistactions.h"
+#include "app/awardlistactions.h"
 
-#include "awardfiles.h"
-#include "awardlist.h"
-#include "dbobject.h"
-#include "userio.h"
+#include "app/awardfiles.h"
+#include "app/awardlist.h"
+#include "app/userio.h"
+#include "engine/dbobject.h"
 
 int AwardRowOwner::BuildRow(RowRec& rr) {
   if (rr.Status != kRowReadable) return TKBrowserOwner::BuildRow(rr);

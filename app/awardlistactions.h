@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "keystr.h"
-#include "qvbrow.h"
+#include "browser/qvbrow.h"
+#include "engine/keystr.h"
 
 // What the actions need of the list panel over the award file.
 class AwardListPanel {

@@ -1,17 +1,17 @@
-#include "awardsearch.h"
+#include "app/awardsearch.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "awardfiles.h"
-#include "dbaseimport.h"
-#include "dbobject.h"
-#include "opframe.h"
-#include "similarity.h"
-#include "strconv.h"
-#include "textfiles.h"
-#include "uitext.h"
-#include "userio.h"
+#include "app/awardfiles.h"
+#include "app/dbaseimport.h"
+#include "app/similarity.h"
+#include "app/textfiles.h"
+#include "app/uitext.h"
+#include "app/userio.h"
+#include "engine/dbobject.h"
+#include "engine/opframe.h"
+#include "engine/strconv.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "diplomrec.h"
+#include "app/diplomrec.h"
 
 struct SearchOptions {
   bool Fields = true;    // "Datenfelder"

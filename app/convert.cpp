@@ -1,4 +1,4 @@
-#include "convert.h"
+#include "app/convert.h"
 
 #include <charconv>
 

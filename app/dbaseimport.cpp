@@ -1,6 +1,6 @@
-#include "dbaseimport.h"
+#include "app/dbaseimport.h"
 
-#include "strconv.h"
+#include "engine/strconv.h"
 
 bool CutAtMemoTerminator(std::string& text) {
   size_t at = text.find('\0');

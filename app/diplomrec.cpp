@@ -1,4 +1,4 @@
-#include "diplomrec.h"
+#include "app/diplomrec.h"
 
 std::string DiplomRec::Get(StrField f) const {
   int n = b_[f.Offset];

@@ -1,13 +1,12 @@
-#include "errorreport.h"
+#include "app/errorreport.h"
 
 #include <cstdio>
 
-#include "cp1252.h"
-#include "dateconv.h"
-#include "dbobject.h"
-#include "handlepool.h"
-#include "strconv.h"
-#include "userio.h"
+#include "app/cp1252.h"
+#include "app/userio.h"
+#include "engine/dateconv.h"
+#include "engine/dbobject.h"
+#include "engine/strconv.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "opframe.h"
+#include "engine/opframe.h"
 
 // Replaces the engine's report with the application's.
 class AppErrorManager : public IFDErrorManager {

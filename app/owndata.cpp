@@ -1,9 +1,9 @@
-#include "owndata.h"
+#include "app/owndata.h"
 
 #include <cstdio>
 
-#include "dateconv.h"
-#include "dbaseimport.h"
+#include "app/dbaseimport.h"
+#include "engine/dateconv.h"
 
 namespace {
 

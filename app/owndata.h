@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "diplomrec.h"
+#include "app/diplomrec.h"
 
 inline constexpr const char* kOwnDataFile = "QXDIPEIG.DAT";
 constexpr size_t kOwnLineMax = 255;

@@ -1,4 +1,4 @@
-#include "similarity.h"
+#include "app/similarity.h"
 
 #include <cmath>
 

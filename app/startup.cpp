@@ -1,13 +1,13 @@
-#include "startup.h"
+#include "app/startup.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "awardfiles.h"
-#include "dbobject.h"
-#include "errorreport.h"
-#include "opframe.h"
+#include "app/awardfiles.h"
+#include "app/errorreport.h"
+#include "engine/dbobject.h"
+#include "engine/opframe.h"
 
 std::string ProgramDirectory(std::string_view cwd) {
   std::string dir(cwd);

@@ -1,4 +1,4 @@
-#include "textfiles.h"
+#include "app/textfiles.h"
 
 #include <cstdio>
 

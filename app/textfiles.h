@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "textlines.h"
+#include "app/textlines.h"
 
 inline constexpr const char* kImportTextFile = "QXDIPT.DAT";
 inline constexpr const char* kOwnTextFile = "QXDIPTE.DAT";

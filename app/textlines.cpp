@@ -1,4 +1,4 @@
-#include "textlines.h"
+#include "app/textlines.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "uitext.h"
+#include "app/uitext.h"
 
-#include "strconv.h"
+#include "engine/strconv.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "userio.h"
+#include "app/userio.h"
 
 namespace {
 

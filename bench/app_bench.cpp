@@ -29,13 +29,13 @@
 #include <string>
 #include <vector>
 
-#include "award_sample.h"
-#include "awardfiles.h"
-#include "awardimport.h"
-#include "awardsearch.h"
-#include "dbobject.h"
-#include "owndata.h"
-#include "startup.h"
+#include "app/awardfiles.h"
+#include "app/awardimport.h"
+#include "app/awardsearch.h"
+#include "app/owndata.h"
+#include "app/startup.h"
+#include "bench/award_sample.h"
+#include "engine/dbobject.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "stores.h"
+#include "bench/stores.h"
 
 namespace {
 

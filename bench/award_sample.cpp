@@ -1,4 +1,4 @@
-#include "award_sample.h"
+#include "bench/award_sample.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "awardimport.h"
-#include "cp1252.h"
-#include "dateconv.h"
-#include "diplomrec.h"
-#include "owndata.h"
-#include "textfiles.h"
-#include "textlines.h"
+#include "app/awardimport.h"
+#include "app/cp1252.h"
+#include "app/diplomrec.h"
+#include "app/owndata.h"
+#include "app/textfiles.h"
+#include "app/textlines.h"
+#include "engine/dateconv.h"
 
 namespace {
 

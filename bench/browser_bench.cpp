@@ -17,10 +17,10 @@
 #include <random>
 #include <string>
 
-#include "dbobject.h"
-#include "enginebase.h"
-#include "opframe.h"
-#include "qvbrow.h"
+#include "browser/qvbrow.h"
+#include "engine/dbobject.h"
+#include "engine/enginebase.h"
+#include "engine/opframe.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Our engine, driven through the award file exactly as the program opens and uses it.
 #include <cstring>
 
-#include "awardfiles.h"
-#include "dbobject.h"
-#include "engineerrors.h"
-#include "opframe.h"
-#include "stores.h"
+#include "app/awardfiles.h"
+#include "bench/stores.h"
+#include "engine/dbobject.h"
+#include "engine/engineerrors.h"
+#include "engine/opframe.h"
 
 namespace {
 

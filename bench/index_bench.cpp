@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "enginebase.h"
-#include "indexfile.h"
-#include "recfile.h"
+#include "engine/enginebase.h"
+#include "engine/indexfile.h"
+#include "engine/recfile.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "stores.h"
+#include "bench/stores.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "awardfiles.h"
-#include "dbobject.h"
-#include "stores.h"
+#include "app/awardfiles.h"
+#include "bench/stores.h"
+#include "engine/dbobject.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "workload.h"
+#include "bench/workload.h"
 
 class Store {
  public:

@@ -1,4 +1,4 @@
-#include "workload.h"
+#include "bench/workload.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <random>
 #include <set>
 
-#include "awardfiles.h"
-#include "dateconv.h"
+#include "app/awardfiles.h"
+#include "engine/dateconv.h"
 
 namespace {
 

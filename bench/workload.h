@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "diplomrec.h"
-#include "keystr.h"
+#include "app/diplomrec.h"
+#include "engine/keystr.h"
 
 using RecordBytes = std::array<uint8_t, kDiplomRecLen>;
 

@@ -1,13 +1,13 @@
 // The browser's rows, construction, locking, the filtered key steps and the building of row texts.
-#include "qvbrow.h"
+#include "browser/qvbrow.h"
 
-#include "strconv.h"
+#include "engine/strconv.h"
 
 #include <algorithm>
 #include <new>
 
-#include "enginebase.h"
-#include "opframe.h"
+#include "engine/enginebase.h"
+#include "engine/opframe.h"
 
 // ---- Rows ---------------------------------------------------------------------------------------
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "dbobject.h"
-#include "keystr.h"
-#include "shortstr.h"
+#include "engine/dbobject.h"
+#include "engine/keystr.h"
+#include "engine/shortstr.h"
 
 // Raised when the browser (or the panel around it) cannot be built.
 class EConstructorInvalid : public std::runtime_error {

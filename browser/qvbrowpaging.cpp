@@ -5,8 +5,8 @@
 // only end a walk; the window keeps what was placed. Anything above 1 ends the operation at once.
 #include <algorithm>
 
-#include "opframe.h"
-#include "qvbrow.h"
+#include "browser/qvbrow.h"
+#include "engine/opframe.h"
 
 // ---- Placing entries ----------------------------------------------------------------------------
 

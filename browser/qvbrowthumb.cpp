@@ -3,8 +3,8 @@
 // candidate checked by mapping it back.
 #include <cstdlib>
 
-#include "opframe.h"
-#include "qvbrow.h"
+#include "browser/qvbrow.h"
+#include "engine/opframe.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "qvedit.h"
+#include "browser/qvedit.h"
 
 #include <QKeyEvent>
 
-#include "qtbridge.h"
+#include "ui/qtbridge.h"
 
 TqvEdit::TqvEdit(QWidget* parent, const QString& name) : QLineEdit(parent) {
   setObjectName(name);

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "qveditvalue.h"
-#include "vkeys.h"
+#include "browser/qveditvalue.h"
+#include "ui/vkeys.h"
 
 class TqvEdit : public QLineEdit {
  public:

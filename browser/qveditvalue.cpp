@@ -1,12 +1,12 @@
-#include "qveditvalue.h"
+#include "browser/qveditvalue.h"
 
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "shortstr.h"
-#include "strconv.h"
+#include "engine/shortstr.h"
+#include "engine/strconv.h"
 
 namespace {
 

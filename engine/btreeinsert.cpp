@@ -2,12 +2,12 @@
 // promoted item up whenever a full page has to split. A full page first tries to pass items to
 // a neighbour with room (a rotation through the parent), which keeps pages fuller and the tree
 // lower than splitting at once would.
-#include "enginebase.h"
-#include "indexfile.h"
-#include "indexpage.h"
-#include "itemrun.h"
-#include "journal.h"
-#include "pagealloc.h"
+#include "engine/enginebase.h"
+#include "engine/indexfile.h"
+#include "engine/indexpage.h"
+#include "engine/itemrun.h"
+#include "engine/journal.h"
+#include "engine/pagealloc.h"
 
 namespace {
 

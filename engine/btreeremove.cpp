@@ -3,11 +3,11 @@
 // from a neighbour through the parent, or is merged with it when the neighbour has none to spare.
 #include <cstring>
 
-#include "enginebase.h"
-#include "indexfile.h"
-#include "indexpage.h"
-#include "journal.h"
-#include "pagealloc.h"
+#include "engine/enginebase.h"
+#include "engine/indexfile.h"
+#include "engine/indexpage.h"
+#include "engine/journal.h"
+#include "engine/pagealloc.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "bufrecio.h"
+#include "engine/bufrecio.h"
 
 #include <cstring>
 
-#include "enginebase.h"
-#include "recfile.h"
+#include "engine/enginebase.h"
+#include "engine/recfile.h"
 
 namespace {
 

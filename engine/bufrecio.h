@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "fileio.h"
+#include "engine/fileio.h"
 
 struct EngineFile;
 

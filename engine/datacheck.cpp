@@ -1,9 +1,9 @@
-#include "datacheck.h"
+#include "engine/datacheck.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "enginebase.h"
+#include "engine/enginebase.h"
 
 namespace {
 

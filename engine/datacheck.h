@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "fileio.h"
-#include "layout.h"
+#include "engine/fileio.h"
+#include "engine/layout.h"
 
 struct DataFault {
   int32_t Slot = 0;   // the slot concerned, 0 for the header

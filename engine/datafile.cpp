@@ -1,7 +1,7 @@
 // Fixed-length records: slots of the data file with the chain of deleted slots.
-#include "enginebase.h"
-#include "journal.h"
-#include "recfile.h"
+#include "engine/enginebase.h"
+#include "engine/journal.h"
+#include "engine/recfile.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "dateconv.h"
+#include "engine/dateconv.h"
 
 #include <time.h>
 
 #include <cstring>
 
-#include "strconv.h"
+#include "engine/strconv.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "keystr.h"
-#include "shortstr.h"
+#include "engine/keystr.h"
+#include "engine/shortstr.h"
 
 constexpr int32_t NoDate = -1;
 constexpr int kMinYear = 1600;

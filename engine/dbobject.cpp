@@ -1,17 +1,17 @@
 // The database object: construction and destruction, the description (keys, serial numbers),
 // buffer and handler settings, and the engine-wide helpers (object list, names, number keys).
-#include "dbobject.h"
+#include "engine/dbobject.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
 #include <new>
 
-#include "enginebase.h"
-#include "fileio.h"
-#include "handlepool.h"
-#include "opframe.h"
-#include "varrec.h"
+#include "engine/enginebase.h"
+#include "engine/fileio.h"
+#include "engine/handlepool.h"
+#include "engine/opframe.h"
+#include "engine/varrec.h"
 
 IFDFile* FileList = nullptr;
 char DataDir[kMaxFileName + 1] = {};

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "keystr.h"
-#include "operations.h"
+#include "engine/keystr.h"
+#include "engine/operations.h"
 
 constexpr uint32_t kFileSignature = 0x11915158u;
 

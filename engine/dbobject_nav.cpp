@@ -1,8 +1,8 @@
 // Positioning of the database object: by key, by reference, in physical (slot) order and by
 // bookmark; and the index access that the list browser uses.
-#include "dbobject.h"
-#include "enginebase.h"
-#include "opframe.h"
+#include "engine/dbobject.h"
+#include "engine/enginebase.h"
+#include "engine/opframe.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 // last, so an interrupted delete leaves the record reachable by reference.
 #include <cstring>
 
-#include "dbobject.h"
-#include "enginebase.h"
-#include "opframe.h"
+#include "engine/dbobject.h"
+#include "engine/enginebase.h"
+#include "engine/opframe.h"
 
 namespace {
 

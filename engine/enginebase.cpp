@@ -1,4 +1,4 @@
-#include "enginebase.h"
+#include "engine/enginebase.h"
 
 #include <time.h>
 
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pagecache.h"
-#include "recfile.h"
+#include "engine/pagecache.h"
+#include "engine/recfile.h"
 
 bool EngineOK = true;
 int32_t EngineError = 0;

@@ -11,7 +11,7 @@
 #include <new>
 #include <type_traits>
 
-#include "engineerrors.h"
+#include "engine/engineerrors.h"
 
 struct EngineFile;
 

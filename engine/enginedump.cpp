@@ -1,9 +1,9 @@
-#include "enginedump.h"
+#include "engine/enginedump.h"
 
 #include <cstdio>
 #include <ctime>
 
-#include "dbobject.h"
+#include "engine/dbobject.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "opframe.h"
+#include "engine/opframe.h"
 
 constexpr int kMaxDumpLine = 255;
 

@@ -1,8 +1,8 @@
 // Creating, opening, flushing, closing and erasing engine files, and the list of open ones.
-#include "enginebase.h"
-#include "journal.h"
-#include "pagecache.h"
-#include "recfile.h"
+#include "engine/enginebase.h"
+#include "engine/journal.h"
+#include "engine/pagecache.h"
+#include "engine/recfile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fileio.h"
+#include "engine/fileio.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "enginebase.h"
+#include "engine/enginebase.h"
 
 namespace {
 

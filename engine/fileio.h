@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "mappedread.h"
+#include "engine/mappedread.h"
 
 constexpr int kMaxFileName = 2000;
 

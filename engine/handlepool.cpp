@@ -1,8 +1,8 @@
-#include "handlepool.h"
+#include "engine/handlepool.h"
 
-#include "dbobject.h"
-#include "enginebase.h"
-#include "opframe.h"
+#include "engine/dbobject.h"
+#include "engine/enginebase.h"
+#include "engine/opframe.h"
 
 namespace {
 

@@ -41,9 +41,6 @@ void CloseFiles(IFDFile* object);
 // Closes every open object, least recently used first; stops at the first failure.
 void CloseAllFilesStep();
 
-// The engine-wide operation: CloseAllFilesStep inside the frame.
-void CloseAllFiles();
-
 // For inspection: handles in use, and the object of the slot that is the n-th most recently used
 // (1 = most recent), nil when that slot is free.
 uint16_t HandlesInUse();

@@ -1,16 +1,16 @@
-#include "indexcheck.h"
+#include "engine/indexcheck.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "datacheck.h"
-#include "enginebase.h"
-#include "fileio.h"
-#include "indexpage.h"
-#include "layout.h"
-#include "pagecache.h"
-#include "recfile.h"
+#include "engine/datacheck.h"
+#include "engine/enginebase.h"
+#include "engine/fileio.h"
+#include "engine/indexpage.h"
+#include "engine/layout.h"
+#include "engine/pagecache.h"
+#include "engine/recfile.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "fileio.h"
-#include "keystr.h"
-#include "layout.h"
+#include "engine/fileio.h"
+#include "engine/keystr.h"
+#include "engine/layout.h"
 
 struct EngineFile;
 

@@ -1,7 +1,7 @@
-#include "indexcursor.h"
+#include "engine/indexcursor.h"
 
-#include "enginebase.h"
-#include "indexpage.h"
+#include "engine/enginebase.h"
+#include "engine/indexpage.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "keystr.h"
-#include "recfile.h"
+#include "engine/keystr.h"
+#include "engine/recfile.h"
 
 // Descends from the root looking for (key, ref) and leaves the cursor's path at the item found,
 // or at the greatest item below it (an empty path when there is none). Returns true when found

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "keystr.h"
+#include "engine/keystr.h"
 
 struct EngineFile;
 

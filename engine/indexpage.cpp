@@ -1,9 +1,9 @@
-#include "indexpage.h"
+#include "engine/indexpage.h"
 
 #include <cstring>
 
-#include "enginebase.h"
-#include "journal.h"
+#include "engine/enginebase.h"
+#include "engine/journal.h"
 
 int32_t PageChildAt(const uint8_t* page, int keyLen, int i) {
   return i == 0 ? PageLeftChild(page) : ItemChild(PageItem(page, keyLen, i));

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "keystr.h"
-#include "layout.h"
-#include "pagecache.h"
-#include "recfile.h"
+#include "engine/keystr.h"
+#include "engine/layout.h"
+#include "engine/pagecache.h"
+#include "engine/recfile.h"
 
 // One item in its stored form (Ref, Child, key length byte, key bytes), for items in flight
 // between pages.

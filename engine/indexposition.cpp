@@ -2,9 +2,9 @@
 // Only the root and one level below it are looked at: each root item is assumed to stand for a
 // child page filled to three quarters. T, P, x and j are kept to 16 bits as the scroll bar's
 // arithmetic always was; products and quotients are taken on 32-bit values.
-#include "enginebase.h"
-#include "indexfile.h"
-#include "indexpage.h"
+#include "engine/enginebase.h"
+#include "engine/indexfile.h"
+#include "engine/indexpage.h"
 
 namespace {
 

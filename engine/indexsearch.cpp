@@ -1,9 +1,9 @@
 // The read operations on an index: cursor moves, exact and greater-or-equal searches, the
 // existence test and the key count.
-#include "enginebase.h"
-#include "indexcursor.h"
-#include "indexfile.h"
-#include "indexpage.h"
+#include "engine/enginebase.h"
+#include "engine/indexcursor.h"
+#include "engine/indexfile.h"
+#include "engine/indexpage.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "layout.h"
+#include "engine/layout.h"
 
 struct ItemRun {
   // Two full pages, the separator and the item being inserted.

@@ -1,11 +1,11 @@
-#include "journal.h"
+#include "engine/journal.h"
 
 #include <cstring>
 
-#include "enginebase.h"
-#include "layout.h"
-#include "pagecache.h"
-#include "recfile.h"
+#include "engine/enginebase.h"
+#include "engine/layout.h"
+#include "engine/pagecache.h"
+#include "engine/recfile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mappedread.h"
+#include "engine/mappedread.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>

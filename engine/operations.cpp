@@ -1,13 +1,13 @@
-#include "operations.h"
+#include "engine/operations.h"
 
 #include <time.h>
 
 #include <cstring>
 
-#include "enginebase.h"
-#include "indexfile.h"
-#include "rebuild.h"
-#include "varrec.h"
+#include "engine/enginebase.h"
+#include "engine/indexfile.h"
+#include "engine/rebuild.h"
+#include "engine/varrec.h"
 
 uint16_t RetryCount = 0;
 int32_t RetryDelayBase = 30;

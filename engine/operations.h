@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "keystr.h"
-#include "recfile.h"
+#include "engine/keystr.h"
+#include "engine/recfile.h"
 
 constexpr char kEngineVersion[] = "05.53";
 constexpr int kMaxObjectName = 40;

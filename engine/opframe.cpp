@@ -1,12 +1,12 @@
-#include "opframe.h"
+#include "engine/opframe.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "dbobject.h"
-#include "enginebase.h"
-#include "handlepool.h"
-#include "varrec.h"
+#include "engine/dbobject.h"
+#include "engine/enginebase.h"
+#include "engine/handlepool.h"
+#include "engine/varrec.h"
 
 int32_t IFDResult = 0;
 bool HaltOnSevere = true;

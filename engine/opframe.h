@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fileio.h"
-#include "operations.h"
+#include "engine/fileio.h"
+#include "engine/operations.h"
 
 class IFDFile;
 
@@ -101,6 +101,8 @@ extern bool TraceOn;
 
 void InitEngine(uint16_t a, uint16_t pageBuffers, uint16_t handleSlots);
 void ExitEngine();
+// Closes every open record file (CloseAllFilesStep of the handle pool, inside the frame).
+void CloseAllFiles();
 void SetDefaultAskProc(IFDAskProc askProc);
 bool EngineBusy();
 bool EngineIsStarted();

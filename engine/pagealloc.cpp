@@ -1,10 +1,10 @@
-#include "pagealloc.h"
+#include "engine/pagealloc.h"
 
-#include "enginebase.h"
-#include "fileio.h"
-#include "indexpage.h"
-#include "journal.h"
-#include "layout.h"
+#include "engine/enginebase.h"
+#include "engine/fileio.h"
+#include "engine/indexpage.h"
+#include "engine/journal.h"
+#include "engine/layout.h"
 
 namespace {
 

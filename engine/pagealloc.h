@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "pagecache.h"
-#include "recfile.h"
+#include "engine/pagecache.h"
+#include "engine/recfile.h"
 
 // Takes a page slot for index k and returns the buffer that now belongs to it (clean; the caller
 // fills it and marks it dirty). nullptr with the error state set on failure: 10170 for a damaged

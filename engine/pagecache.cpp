@@ -1,11 +1,11 @@
-#include "pagecache.h"
+#include "engine/pagecache.h"
 
 #include <algorithm>
 
-#include "enginebase.h"
-#include "fileio.h"
-#include "journal.h"
-#include "recfile.h"
+#include "engine/enginebase.h"
+#include "engine/fileio.h"
+#include "engine/journal.h"
+#include "engine/recfile.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "layout.h"
+#include "engine/layout.h"
 
 struct EngineFile;
 

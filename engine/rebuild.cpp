@@ -1,8 +1,8 @@
-#include "rebuild.h"
+#include "engine/rebuild.h"
 
-#include "enginebase.h"
-#include "rebuildsteps.h"
-#include "varrec.h"
+#include "engine/enginebase.h"
+#include "engine/rebuildsteps.h"
+#include "engine/varrec.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "keystr.h"
-#include "recfile.h"
+#include "engine/keystr.h"
+#include "engine/recfile.h"
 
 // Builds key `keyNr` of `record` into `key`; signals failure by setting EngineOK false.
 using RebuildKeyProc = void (*)(void* context, const void* record, int keyNr, IFDKeyStr& key);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "rebuild.h"
+#include "engine/rebuild.h"
 
 constexpr int32_t kMaxFixedRecLen = 65535;
 constexpr int32_t kMaxVarRecLen = 65520;

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fileio.h"
-#include "keystr.h"
-#include "layout.h"
+#include "engine/fileio.h"
+#include "engine/keystr.h"
+#include "engine/layout.h"
 
 struct PageBuffer;
 

@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bufrecio.h"
-#include "enginebase.h"
-#include "indexfile.h"
-#include "layout.h"
-#include "rebuildsteps.h"
-#include "varrec.h"
+#include "engine/bufrecio.h"
+#include "engine/enginebase.h"
+#include "engine/indexfile.h"
+#include "engine/layout.h"
+#include "engine/rebuildsteps.h"
+#include "engine/varrec.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // into a fresh N.DAT, and N.SAV is deleted at the end.
 #include <cstring>
 
-#include "bufrecio.h"
-#include "enginebase.h"
-#include "layout.h"
-#include "rebuildsteps.h"
-#include "varrec.h"
+#include "engine/bufrecio.h"
+#include "engine/enginebase.h"
+#include "engine/layout.h"
+#include "engine/rebuildsteps.h"
+#include "engine/varrec.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "strconv.h"
+#include "engine/strconv.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shortstr.h"
+#include "engine/shortstr.h"
 
 // ---- Number pictures ----------------------------------------------------------------------------
 //

@@ -1,9 +1,9 @@
-#include "varrec.h"
+#include "engine/varrec.h"
 
 #include <cstring>
 
-#include "enginebase.h"
-#include "recfile.h"
+#include "engine/enginebase.h"
+#include "engine/recfile.h"
 
 namespace {
 

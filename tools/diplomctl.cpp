@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "awardfiles.h"
-#include "awardimport.h"
-#include "awardlist.h"
-#include "awardsearch.h"
-#include "cp1252.h"
-#include "dateconv.h"
-#include "dbobject.h"
-#include "opframe.h"
-#include "startup.h"
-#include "textfiles.h"
-#include "userio.h"
+#include "app/awardfiles.h"
+#include "app/awardimport.h"
+#include "app/awardlist.h"
+#include "app/awardsearch.h"
+#include "app/cp1252.h"
+#include "app/startup.h"
+#include "app/textfiles.h"
+#include "app/userio.h"
+#include "engine/dateconv.h"
+#include "engine/dbobject.h"
+#include "engine/opframe.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "pairinspect.h"
+#include "tools/pairinspect.h"
 
 namespace {
 

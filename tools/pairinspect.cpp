@@ -1,13 +1,13 @@
-#include "pairinspect.h"
+#include "tools/pairinspect.h"
 
 #include <string>
 #include <vector>
 
-#include "datacheck.h"
-#include "enginebase.h"
-#include "fileio.h"
-#include "indexcheck.h"
-#include "layout.h"
+#include "engine/datacheck.h"
+#include "engine/enginebase.h"
+#include "engine/fileio.h"
+#include "engine/indexcheck.h"
+#include "engine/layout.h"
 
 namespace {
 

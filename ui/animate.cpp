@@ -1,4 +1,4 @@
-#include "animate.h"
+#include "ui/animate.h"
 
 #include <QPainter>
 #include <algorithm>

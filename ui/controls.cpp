@@ -1,4 +1,4 @@
-#include "controls.h"
+#include "ui/controls.h"
 
 #include <QEnterEvent>
 #include <QFile>
@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "forms.h"
-#include "qtbridge.h"
+#include "ui/forms.h"
+#include "ui/qtbridge.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <functional>
 #include <vector>
 
-#include "colorscheme.h"
+#include "app/colorscheme.h"
 
 using TNotifyEvent = std::function<void()>;
 

@@ -1,9 +1,9 @@
-#include "flatbutton.h"
+#include "ui/flatbutton.h"
 
 #include <QGroupBox>
 #include <QPainter>
 
-#include "qtbridge.h"
+#include "ui/qtbridge.h"
 
 namespace {
 

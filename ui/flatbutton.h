@@ -3,7 +3,7 @@
 
 #include <QPointer>
 
-#include "controls.h"
+#include "ui/controls.h"
 
 // A flat, transparent speed button drawn as a rounded rectangle in its fill colour with a black
 // outline and its caption centred; disabled, outline and caption are silver. It shows no glyph.

@@ -1,4 +1,4 @@
-#include "forms.h"
+#include "ui/forms.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -8,9 +8,9 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "convert.h"
-#include "help.h"
-#include "qtbridge.h"
+#include "app/convert.h"
+#include "ui/help.h"
+#include "ui/qtbridge.h"
 
 TForm::TForm(QWidget* owner, const QString& name) : QDialog(owner) {
   setObjectName(name);

@@ -6,8 +6,8 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "controls.h"
-#include "help.h"
+#include "ui/controls.h"
+#include "ui/help.h"
 
 // A window or modal dialog. Setting a modal result other than mrNone closes a modal form once the
 // current event is handled, unless a handler has reset the result by then.

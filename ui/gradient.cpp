@@ -1,9 +1,9 @@
-#include "gradient.h"
+#include "ui/gradient.h"
 
 #include <QPainter>
 
-#include "controls.h"
-#include "qtbridge.h"
+#include "ui/controls.h"
+#include "ui/qtbridge.h"
 
 TGradientStrip::TGradientStrip(QWidget* parent, const QString& name) : QWidget(parent) {
   setObjectName(name);

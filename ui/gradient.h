@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "colorscheme.h"
+#include "app/colorscheme.h"
 
 enum class TGradientStyle { gsHorizontal, gsVertical };
 

@@ -1,4 +1,4 @@
-#include "help.h"
+#include "ui/help.h"
 
 #include <QDir>
 #include <QFileInfo>

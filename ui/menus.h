@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "controls.h"
+#include "ui/controls.h"
 
 class TMenuItem : public QAction {
  public:

@@ -4,8 +4,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include "controls.h"
-#include "uiroutines.h"
+#include "ui/controls.h"
+#include "ui/uiroutines.h"
 
 namespace {
 

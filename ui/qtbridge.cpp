@@ -1,6 +1,6 @@
-#include "qtbridge.h"
+#include "ui/qtbridge.h"
 
-#include "cp1252.h"
+#include "app/cp1252.h"
 
 QColor ToQColor(TColor c) {
   const TColor rgb = ColorToRGB(c);

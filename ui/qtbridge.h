@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "colorscheme.h"
+#include "app/colorscheme.h"
 
 // The QColor of a platform colour (system colours resolved).
 QColor ToQColor(TColor c);

@@ -1,4 +1,4 @@
-#include "stringgrid.h"
+#include "ui/stringgrid.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -7,8 +7,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "controls.h"
-#include "qtbridge.h"
+#include "ui/controls.h"
+#include "ui/qtbridge.h"
 
 namespace {
 constexpr int kBorder = 2;

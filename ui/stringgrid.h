@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "colorscheme.h"
-#include "vkeys.h"
+#include "app/colorscheme.h"
+#include "ui/vkeys.h"
 
 enum TGridOption : unsigned {
   goFixedVertLine = 1,

@@ -1,15 +1,15 @@
-#include "uiroutines.h"
+#include "ui/uiroutines.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
 
-#include "colorscheme.h"
-#include "flatbutton.h"
-#include "forms.h"
-#include "menus.h"
-#include "qtbridge.h"
+#include "app/colorscheme.h"
+#include "ui/flatbutton.h"
+#include "ui/forms.h"
+#include "ui/menus.h"
+#include "ui/qtbridge.h"
 
 namespace {
 

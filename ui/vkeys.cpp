@@ -1,4 +1,4 @@
-#include "vkeys.h"
+#include "ui/vkeys.h"
 
 #include <QKeyEvent>
 #include <utility>

@@ -1,12 +1,12 @@
-#include "appfixture.h"
+#include "tests/app/appfixture.h"
 
 #include <unistd.h>
 
-#include "awardfiles.h"
-#include "dbobject.h"
-#include "enginebase.h"
-#include "errorreport.h"
-#include "opframe.h"
+#include "app/awardfiles.h"
+#include "app/errorreport.h"
+#include "engine/dbobject.h"
+#include "engine/enginebase.h"
+#include "engine/opframe.h"
 
 void AppTest::SetUp() {
   ASSERT_NE(getcwd(oldDir_, sizeof oldDir_), nullptr);

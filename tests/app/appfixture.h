@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "diplomrec.h"
-#include "testsupport.h"
+#include "app/diplomrec.h"
+#include "tests/support/testsupport.h"
 
 class AppTest : public ::testing::Test {
  protected:

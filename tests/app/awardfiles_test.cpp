@@ -1,15 +1,15 @@
-#include "awardfiles.h"
+#include "app/awardfiles.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "appfixture.h"
-#include "dbobject.h"
-#include "opframe.h"
-#include "owndata.h"
-#include "textfiles.h"
+#include "app/owndata.h"
+#include "app/textfiles.h"
+#include "engine/dbobject.h"
+#include "engine/opframe.h"
+#include "tests/app/appfixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "awardimport.h"
+#include "app/awardimport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "appfixture.h"
-#include "awardfiles.h"
-#include "dateconv.h"
-#include "dbaseimport.h"
-#include "dbobject.h"
-#include "opframe.h"
-#include "owndata.h"
-#include "textfiles.h"
+#include "app/awardfiles.h"
+#include "app/dbaseimport.h"
+#include "app/owndata.h"
+#include "app/textfiles.h"
+#include "engine/dateconv.h"
+#include "engine/dbobject.h"
+#include "engine/opframe.h"
+#include "tests/app/appfixture.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "awardlist.h"
+#include "app/awardlist.h"
 
 #include <gtest/gtest.h>
 
-#include "appfixture.h"
-#include "awardfiles.h"
-#include "awardsearch.h"
-#include "convert.h"
-#include "dateconv.h"
-#include "dbobject.h"
-#include "opframe.h"
-#include "owndata.h"
-#include "textfiles.h"
+#include "app/awardfiles.h"
+#include "app/awardsearch.h"
+#include "app/convert.h"
+#include "app/owndata.h"
+#include "app/textfiles.h"
+#include "engine/dateconv.h"
+#include "engine/dbobject.h"
+#include "engine/opframe.h"
+#include "tests/app/appfixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "awardlistactions.h"
+#include "app/awardlistactions.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "appfixture.h"
-#include "awardfiles.h"
-#include "awardlist.h"
-#include "dbobject.h"
-#include "opframe.h"
-#include "owndata.h"
-#include "userio.h"
+#include "app/awardfiles.h"
+#include "app/awardlist.h"
+#include "app/owndata.h"
+#include "app/userio.h"
+#include "engine/dbobject.h"
+#include "engine/opframe.h"
+#include "tests/app/appfixture.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "dbaseimport.h"
+#include "app/dbaseimport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "diplomrec.h"
-#include "testsupport.h"
+#include "app/diplomrec.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "errorreport.h"
+#include "app/errorreport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "appfixture.h"
-#include "awardfiles.h"
-#include "dbobject.h"
-#include "userio.h"
+#include "app/awardfiles.h"
+#include "app/userio.h"
+#include "engine/dbobject.h"
+#include "tests/app/appfixture.h"
 
 namespace {
 

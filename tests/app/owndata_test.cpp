@@ -1,8 +1,8 @@
-#include "owndata.h"
+#include "app/owndata.h"
 
 #include <gtest/gtest.h>
 
-#include "dateconv.h"
+#include "engine/dateconv.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "awardfiles.h"
-#include "dbobject.h"
-#include "errorreport.h"
-#include "layout.h"
-#include "opframe.h"
-#include "owndata.h"
-#include "testsupport.h"
-#include "userio.h"
+#include "app/awardfiles.h"
+#include "app/errorreport.h"
+#include "app/owndata.h"
+#include "app/userio.h"
+#include "engine/dbobject.h"
+#include "engine/layout.h"
+#include "engine/opframe.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

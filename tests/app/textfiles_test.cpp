@@ -1,11 +1,11 @@
-#include "textfiles.h"
+#include "app/textfiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "convert.h"
-#include "cp1252.h"
-#include "uitext.h"
+#include "app/convert.h"
+#include "app/cp1252.h"
+#include "app/uitext.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "browfixture.h"
+#include "tests/browser/browfixture.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../engine/dbfixture.h"
-#include "qvbrow.h"
+#include "browser/qvbrow.h"
+#include "tests/engine/dbfixture.h"
 
 constexpr uint16_t kNameKey = 2;
 

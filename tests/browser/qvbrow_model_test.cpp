@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "browfixture.h"
+#include "tests/browser/browfixture.h"
 
 namespace {
 

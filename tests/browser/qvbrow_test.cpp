@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "browfixture.h"
-#include "enginebase.h"
-#include "opframe.h"
+#include "engine/enginebase.h"
+#include "engine/opframe.h"
+#include "tests/browser/browfixture.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "qvedit.h"
+#include "browser/qvedit.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 
-#include "shortstr.h"
+#include "engine/shortstr.h"
 
 namespace {
 

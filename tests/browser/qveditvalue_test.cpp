@@ -1,4 +1,4 @@
-#include "qveditvalue.h"
+#include "browser/qveditvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "shortstr.h"
+#include "engine/shortstr.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "indexfile.h"
-#include "indexsupport.h"
-#include "recfile.h"
-#include "testsupport.h"
+#include "engine/indexfile.h"
+#include "engine/recfile.h"
+#include "tests/support/indexsupport.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

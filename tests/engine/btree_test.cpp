@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "indexfile.h"
-#include "indexsupport.h"
-#include "recfile.h"
-#include "testsupport.h"
+#include "engine/indexfile.h"
+#include "engine/recfile.h"
+#include "tests/support/indexsupport.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

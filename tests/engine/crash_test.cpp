@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "enginebase.h"
-#include "indexcheck.h"
-#include "indexfile.h"
-#include "layout.h"
-#include "rebuild.h"
-#include "recfile.h"
-#include "testsupport.h"
+#include "engine/enginebase.h"
+#include "engine/indexcheck.h"
+#include "engine/indexfile.h"
+#include "engine/layout.h"
+#include "engine/rebuild.h"
+#include "engine/recfile.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "enginebase.h"
-#include "recfile.h"
-#include "testsupport.h"
+#include "engine/enginebase.h"
+#include "engine/recfile.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

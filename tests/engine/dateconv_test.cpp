@@ -1,4 +1,4 @@
-#include "dateconv.h"
+#include "engine/dateconv.h"
 
 #include <gtest/gtest.h>
 #include <time.h>

@@ -1,7 +1,7 @@
-#include "dbfixture.h"
+#include "tests/engine/dbfixture.h"
 
-#include "enginebase.h"
-#include "operations.h"
+#include "engine/enginebase.h"
+#include "engine/operations.h"
 
 std::vector<uint32_t> DbTest::sleeps_;
 std::vector<uint8_t> DbTest::asks_;

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "dbobject.h"
-#include "handlepool.h"
-#include "opframe.h"
-#include "testsupport.h"
+#include "engine/dbobject.h"
+#include "engine/handlepool.h"
+#include "engine/opframe.h"
+#include "tests/support/testsupport.h"
 
 // Test records of 32 bytes: mark (4), serial number (4), name (10), town (10), filler (4).
 // Key 1: the serial number (unique, 5), key 2: the name (unique, 10), key 3: the town (10,

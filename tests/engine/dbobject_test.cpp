@@ -1,6 +1,6 @@
 // The database object on a record with three keys: Add, Change and Delete keep every index in
 // step with the data file (undo paths included), serial numbers, keyed positioning and bookmarks.
-#include "dbobject.h"
+#include "engine/dbobject.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "dbfixture.h"
-#include "enginebase.h"
-#include "indexcheck.h"
-#include "opframe.h"
+#include "engine/enginebase.h"
+#include "engine/indexcheck.h"
+#include "engine/opframe.h"
+#include "tests/engine/dbfixture.h"
 
 namespace {
 

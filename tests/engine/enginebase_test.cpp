@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "enginebase.h"
-#include "recfile.h"
-#include "testsupport.h"
+#include "engine/enginebase.h"
+#include "engine/recfile.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "enginebase.h"
-#include "fileio.h"
-#include "testsupport.h"
+#include "engine/enginebase.h"
+#include "engine/fileio.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // The handle pool (objects closed least recently used first and reopened unnoticed) and the repair
 // on opening (index rebuilt, data file created).
-#include "handlepool.h"
+#include "engine/handlepool.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dbfixture.h"
-#include "dbobject.h"
-#include "opframe.h"
-#include "recfile.h"
+#include "engine/dbobject.h"
+#include "engine/opframe.h"
+#include "engine/recfile.h"
+#include "tests/engine/dbfixture.h"
 
 namespace {
 

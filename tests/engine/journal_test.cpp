@@ -1,4 +1,4 @@
-#include "journal.h"
+#include "engine/journal.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "enginebase.h"
-#include "indexcheck.h"
-#include "indexfile.h"
-#include "layout.h"
-#include "recfile.h"
-#include "testsupport.h"
+#include "engine/enginebase.h"
+#include "engine/indexcheck.h"
+#include "engine/indexfile.h"
+#include "engine/layout.h"
+#include "engine/recfile.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // The operations layer: the retry loop and its waits, reads into the work buffer, the slot walk in
 // physical order, the checks of the description and of the opened files.
-#include "operations.h"
+#include "engine/operations.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "dbfixture.h"
-#include "dbobject.h"
-#include "enginebase.h"
-#include "recfile.h"
-#include "testsupport.h"
+#include "engine/dbobject.h"
+#include "engine/enginebase.h"
+#include "engine/recfile.h"
+#include "tests/engine/dbfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The frame around engine operations, the error manager, engine start and stop, the end of the
 // program on severe failures and the dump written by the default Report.
-#include "opframe.h"
+#include "engine/opframe.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "dbfixture.h"
-#include "dbobject.h"
-#include "enginebase.h"
-#include "enginedump.h"
-#include "testsupport.h"
+#include "engine/dbobject.h"
+#include "engine/enginebase.h"
+#include "engine/enginedump.h"
+#include "tests/engine/dbfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "indexfile.h"
-#include "indexsupport.h"
-#include "pagecache.h"
-#include "recfile.h"
-#include "testsupport.h"
+#include "engine/indexfile.h"
+#include "engine/pagecache.h"
+#include "engine/recfile.h"
+#include "tests/support/indexsupport.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

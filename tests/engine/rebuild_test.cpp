@@ -1,4 +1,4 @@
-#include "rebuild.h"
+#include "engine/rebuild.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "enginebase.h"
-#include "indexfile.h"
-#include "layout.h"
-#include "recfile.h"
-#include "testsupport.h"
-#include "varrec.h"
+#include "engine/enginebase.h"
+#include "engine/indexfile.h"
+#include "engine/layout.h"
+#include "engine/recfile.h"
+#include "engine/varrec.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "varrec.h"
+#include "engine/varrec.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "enginebase.h"
-#include "layout.h"
-#include "recfile.h"
-#include "testsupport.h"
+#include "engine/enginebase.h"
+#include "engine/layout.h"
+#include "engine/recfile.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "enginebase.h"
-#include "indexfile.h"
-#include "indexshape.h"
-#include "layout.h"
-#include "pairfuzz.h"
-#include "recfile.h"
+#include "engine/enginebase.h"
+#include "engine/indexfile.h"
+#include "engine/layout.h"
+#include "engine/recfile.h"
+#include "tests/fuzz/pairfuzz.h"
+#include "tests/support/indexshape.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "pairfuzz.h"
-#include "pairinspect.h"
+#include "tests/fuzz/pairfuzz.h"
+#include "tools/pairinspect.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "indexshape.h"
+#include "tests/support/indexshape.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
 
-#include "enginebase.h"
-#include "layout.h"
-#include "recfile.h"
+#include "engine/enginebase.h"
+#include "engine/layout.h"
+#include "engine/recfile.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "indexsupport.h"
+#include "tests/support/indexsupport.h"
 
 #include <gtest/gtest.h>
 
-#include "indexcheck.h"
-#include "indexfile.h"
-#include "layout.h"
-#include "pagecache.h"
-#include "testsupport.h"
+#include "engine/indexcheck.h"
+#include "engine/indexfile.h"
+#include "engine/layout.h"
+#include "engine/pagecache.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

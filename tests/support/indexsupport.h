@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "indexshape.h"
-#include "keystr.h"
-#include "recfile.h"
+#include "engine/keystr.h"
+#include "engine/recfile.h"
+#include "tests/support/indexshape.h"
 
 // CreateShapedFile (indexshape.h) that must succeed.
 void CreateIndexedFile(const std::string& name, const std::vector<IndexShape>& shapes);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "enginebase.h"
+#include "engine/enginebase.h"
 
 // A fresh folder under $TMPDIR, removed with everything in it at the end of its life.
 class TempDir {

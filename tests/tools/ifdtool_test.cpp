@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "indexfile.h"
-#include "indexsupport.h"
-#include "layout.h"
-#include "recfile.h"
-#include "testsupport.h"
+#include "engine/indexfile.h"
+#include "engine/layout.h"
+#include "engine/recfile.h"
+#include "tests/support/indexsupport.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <QTest>
 #include <map>
 
-#include "animate.h"
-#include "forms.h"
-#include "stringgrid.h"
-#include "uitestsupport.h"
-#include "vkeys.h"
+#include "tests/ui/uitestsupport.h"
+#include "ui/animate.h"
+#include "ui/forms.h"
+#include "ui/stringgrid.h"
+#include "ui/vkeys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "flatbutton.h"
+#include "ui/flatbutton.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <QTest>
 #include <cmath>
 
-#include "gradient.h"
-#include "qtbridge.h"
-#include "uitestsupport.h"
+#include "tests/ui/uitestsupport.h"
+#include "ui/gradient.h"
+#include "ui/qtbridge.h"
 
 namespace {
 

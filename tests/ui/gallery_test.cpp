@@ -1,4 +1,4 @@
-#include "gallery.h"
+#include "ui/gallery/gallery.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <QTest>
 #include <set>
 
-#include "qtbridge.h"
-#include "uitestsupport.h"
+#include "tests/ui/uitestsupport.h"
+#include "ui/qtbridge.h"
 
 namespace {
 

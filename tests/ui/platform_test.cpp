@@ -10,12 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "convert.h"
-#include "forms.h"
-#include "help.h"
-#include "qtbridge.h"
-#include "uitestsupport.h"
-#include "vkeys.h"
+#include "app/convert.h"
+#include "tests/ui/uitestsupport.h"
+#include "ui/forms.h"
+#include "ui/help.h"
+#include "ui/qtbridge.h"
+#include "ui/vkeys.h"
 
 namespace {
 

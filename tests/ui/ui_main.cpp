@@ -1,7 +1,7 @@
 // Runs the widget tests inside one application object (offscreen when QT_QPA_PLATFORM says so).
 #include <gtest/gtest.h>
 
-#include "forms.h"
+#include "ui/forms.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

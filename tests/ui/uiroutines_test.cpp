@@ -1,4 +1,4 @@
-#include "uiroutines.h"
+#include "ui/uiroutines.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <QMessageBox>
 #include <QTest>
 
-#include "flatbutton.h"
-#include "forms.h"
-#include "menus.h"
-#include "qtbridge.h"
-#include "uitestsupport.h"
-#include "urlcatcher.h"
+#include "tests/ui/uitestsupport.h"
+#include "tests/ui/urlcatcher.h"
+#include "ui/flatbutton.h"
+#include "ui/forms.h"
+#include "ui/menus.h"
+#include "ui/qtbridge.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "gallery.h"
+#include "ui/gallery/gallery.h"
 
 #include <QPainter>
 
-#include "qtbridge.h"
-#include "qvedit.h"
-#include "shortstr.h"
-#include "uiroutines.h"
+#include "browser/qvedit.h"
+#include "engine/shortstr.h"
+#include "ui/qtbridge.h"
+#include "ui/uiroutines.h"
 
 namespace {
 

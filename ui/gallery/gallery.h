@@ -6,12 +6,12 @@
 #include <QImage>
 #include <vector>
 
-#include "animate.h"
-#include "flatbutton.h"
-#include "forms.h"
-#include "gradient.h"
-#include "menus.h"
-#include "stringgrid.h"
+#include "ui/animate.h"
+#include "ui/flatbutton.h"
+#include "ui/forms.h"
+#include "ui/gradient.h"
+#include "ui/menus.h"
+#include "ui/stringgrid.h"
 
 struct Gallery {
   TForm* mainWindow = nullptr;
