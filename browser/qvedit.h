@@ -13,6 +13,8 @@
 #include "ui/vkeys.h"
 
 class TqvEdit : public QLineEdit {
+  Q_OBJECT
+
  public:
   TqvEdit(QWidget* parent, const QString& name);
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 class TAnimate : public QLabel {
+  Q_OBJECT
+
  public:
   TAnimate(QWidget* parent, const QString& name);
 

@@ -45,6 +45,8 @@ TColor FontColorOf(const QWidget* w);
 enum class TBevelCut { bvNone, bvLowered, bvRaised };
 
 class TPanel : public QWidget {
+  Q_OBJECT
+
  public:
   explicit TPanel(QWidget* parent, const QString& name = {});
 
@@ -84,6 +86,8 @@ void DrawBevel(QPainter& p, const QRect& r, TBevelCut cut);
 // ---- label ----
 
 class TLabel : public QLabel {
+  Q_OBJECT
+
  public:
   TLabel(QWidget* parent, const QString& name, const QString& caption = {});
 
@@ -106,6 +110,8 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 // A push button. A button with a modal result hands it to its form when clicked, after OnClick,
 // which may take it back by resetting the form's result.
 class TButton : public QPushButton {
+  Q_OBJECT
+
  public:
   TButton(QWidget* parent, const QString& name, const QString& caption = {});
 
@@ -124,6 +130,8 @@ enum class TButtonLayout { blGlyphLeft, blGlyphTop };
 // buttons of a group in one parent stay down one at a time). Transparent unless told otherwise: a
 // flat button at rest shows its parent's background.
 class TSpeedButton : public QAbstractButton {
+  Q_OBJECT
+
  public:
   TSpeedButton(QWidget* parent, const QString& name, const QString& caption = {});
 
@@ -164,6 +172,8 @@ class TSpeedButton : public QAbstractButton {
 };
 
 class TCheckBox : public QCheckBox {
+  Q_OBJECT
+
  public:
   TCheckBox(QWidget* parent, const QString& name, const QString& caption = {});
   TNotifyEvent OnClick;
@@ -175,6 +185,8 @@ enum class TComboStyle { csDropDown, csDropDownList };
 
 // Combo box. OnChange follows the user's choices, not the program's.
 class TComboBox : public QComboBox {
+  Q_OBJECT
+
  public:
   TComboBox(QWidget* parent, const QString& name);
   TNotifyEvent OnChange;
@@ -203,6 +215,8 @@ enum class TScrollCode {
 };
 
 class TScrollBar : public QScrollBar {
+  Q_OBJECT
+
  public:
   TScrollBar(QWidget* parent, const QString& name, Qt::Orientation kind);
   // Raised for every user action with its scroll code and the position it leads to.
@@ -214,6 +228,8 @@ class TScrollBar : public QScrollBar {
 };
 
 class TProgressBar : public QProgressBar {
+  Q_OBJECT
+
  public:
   TProgressBar(QWidget* parent, const QString& name);
   int Position() const { return value(); }
@@ -223,6 +239,8 @@ class TProgressBar : public QProgressBar {
 // ---- pages ----
 
 class TTabSheet : public QWidget {
+  Q_OBJECT
+
  public:
   TTabSheet(QWidget* parent, const QString& name, const QString& caption);
   QString Caption() const { return caption_; }
@@ -236,6 +254,8 @@ class TTabSheet : public QWidget {
 
 // Page control; the flat-button tab style shows the tabs as flat buttons.
 class TPageControl : public QTabWidget {
+  Q_OBJECT
+
  public:
   TPageControl(QWidget* parent, const QString& name);
   int HelpContext = 0;
@@ -265,6 +285,8 @@ class TImageList {
 };
 
 class TToolButton : public QToolButton {
+  Q_OBJECT
+
  public:
   TToolButton(QWidget* parent, const QString& name);
   TNotifyEvent OnClick;
@@ -272,6 +294,8 @@ class TToolButton : public QToolButton {
 
 // A row of tool buttons showing pictures of an image list, without captions.
 class TToolBar : public QToolBar {
+  Q_OBJECT
+
  public:
   TToolBar(QWidget* parent, const QString& name);
   void SetImages(const TImageList* images) { images_ = images; }
@@ -288,6 +312,8 @@ class TToolBar : public QToolBar {
 // ---- image and shape ----
 
 class TImage : public QLabel {
+  Q_OBJECT
+
  public:
   TImage(QWidget* parent, const QString& name);
   bool AutoSize = false;
@@ -298,6 +324,8 @@ class TImage : public QLabel {
 enum class TShapeType { stRectangle, stSquare, stRoundRect, stEllipse, stCircle };
 
 class TShape : public QWidget {
+  Q_OBJECT
+
  public:
   TShape(QWidget* parent, const QString& name);
   void SetShape(TShapeType s);
@@ -320,6 +348,8 @@ class TShape : public QWidget {
 // Multi-line text field. OnKeyPress sees each typed character (Esc as 27, Enter as 13) and may
 // swallow it by setting it to 0.
 class TMemo : public QPlainTextEdit {
+  Q_OBJECT
+
  public:
   TMemo(QWidget* parent, const QString& name);
   std::function<void(char& key)> OnKeyPress;
@@ -332,6 +362,8 @@ class TMemo : public QPlainTextEdit {
 
 // Rich-text field; here it holds plain text loaded from a file for printing.
 class TRichEdit : public QTextEdit {
+  Q_OBJECT
+
  public:
   TRichEdit(QWidget* parent, const QString& name);
   // Loads a Windows-1252 text file; false when it cannot be read.

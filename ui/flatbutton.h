@@ -8,6 +8,8 @@
 // A flat, transparent speed button drawn as a rounded rectangle in its fill colour with a black
 // outline and its caption centred; disabled, outline and caption are silver. It shows no glyph.
 class TFlatButton : public TSpeedButton {
+  Q_OBJECT
+
  public:
   TFlatButton(QWidget* parent, const QString& name, const QString& caption = {});
 
@@ -28,6 +30,8 @@ class TFlatButton : public TSpeedButton {
 // owner, or from the left owner's left edge to the right owner's right edge with the left owner
 // centred vertically on the right one.
 class TFieldLine : public TShape {
+  Q_OBJECT
+
  public:
   TFieldLine(QWidget* parent, const QString& name);
 

@@ -12,6 +12,41 @@
 #include "ui/help.h"
 #include "ui/qtbridge.h"
 
+namespace {
+
+// What a dialog and the main window share: background colour, font, centring, the help key.
+void PaintFormColor(QWidget* form, TColor c) {
+  QPalette pal = form->palette();
+  pal.setColor(QPalette::Window, ToQColor(c));
+  form->setPalette(pal);
+}
+
+void SetFont(QWidget* form, const QString& family, int pointSize, bool bold) {
+  QFont f(family, pointSize);
+  f.setBold(bold);
+  form->setFont(f);
+}
+
+void CenterOnScreen(QWidget* form) {
+  const QScreen* screen = form->screen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QSize size = form->frameGeometry().size();
+  form->move(area.left() + (area.width() - size.width()) / 2,
+             area.top() + (area.height() - size.height()) / 2);
+}
+
+// F1 shows the form's help page; true when the key was taken.
+bool HandleHelpKey(const QKeyEvent* e, int helpContext) {
+  if (e->key() != Qt::Key_F1 || helpContext == 0 || TApplication::Instance() == nullptr) {
+    return false;
+  }
+  TApplication::Instance()->HelpContext(helpContext);
+  return true;
+}
+
+}  // namespace
+
 TForm::TForm(QWidget* owner, const QString& name) : QDialog(owner) {
   setObjectName(name);
   setAutoFillBackground(true);
@@ -35,15 +70,11 @@ int TForm::ShowModal() {
 
 void TForm::SetColor(TColor c) {
   color_ = c;
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, ToQColor(c));
-  setPalette(pal);
+  PaintFormColor(this, c);
 }
 
 void TForm::SetFormFont(const QString& family, int pointSize, bool bold) {
-  QFont f(family, pointSize);
-  f.setBold(bold);
-  setFont(f);
+  SetFont(this, family, pointSize, bold);
 }
 
 void TForm::resizeEvent(QResizeEvent*) {
@@ -52,20 +83,11 @@ void TForm::resizeEvent(QResizeEvent*) {
 }
 
 void TForm::showEvent(QShowEvent*) {
-  if (!ScreenCenter) return;
-  const QScreen* screen = this->screen();
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
-  const QSize size = frameGeometry().size();
-  move(area.left() + (area.width() - size.width()) / 2,
-       area.top() + (area.height() - size.height()) / 2);
+  if (ScreenCenter) CenterOnScreen(this);
 }
 
 void TForm::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F1 && HelpContext != 0 && TApplication::Instance() != nullptr) {
-    TApplication::Instance()->HelpContext(HelpContext);
-    return;
-  }
+  if (HandleHelpKey(e, HelpContext)) return;
   if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
     for (auto* b : findChildren<TButton*>()) {
       if (b->Cancel && b->isVisible() && b->isEnabled()) {
@@ -82,6 +104,37 @@ void TForm::keyPressEvent(QKeyEvent* e) {
 void TForm::closeEvent(QCloseEvent* e) {
   if (modalResult_ == mrNone) modalResult_ = mrCancel;
   QDialog::closeEvent(e);
+}
+
+// ---- TMainForm ----
+
+TMainForm::TMainForm(QWidget* owner, const QString& name) : QWidget(owner, Qt::Window) {
+  setObjectName(name);
+  setAutoFillBackground(true);
+  SetColor(clBtnFace);
+}
+
+void TMainForm::SetColor(TColor c) {
+  color_ = c;
+  PaintFormColor(this, c);
+}
+
+void TMainForm::SetFormFont(const QString& family, int pointSize, bool bold) {
+  SetFont(this, family, pointSize, bold);
+}
+
+void TMainForm::resizeEvent(QResizeEvent*) {
+  ArrangeAligned(this);
+  if (OnResize) OnResize();
+}
+
+void TMainForm::showEvent(QShowEvent*) {
+  if (ScreenCenter) CenterOnScreen(this);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* e) {
+  if (HandleHelpKey(e, HelpContext)) return;
+  QWidget::keyPressEvent(e);
 }
 
 // ---- TApplication ----

@@ -9,9 +9,12 @@
 #include "ui/controls.h"
 #include "ui/help.h"
 
-// A window or modal dialog. Setting a modal result other than mrNone closes a modal form once the
-// current event is handled, unless a handler has reset the result by then.
+// A modal dialog with a result. Setting a modal result other than mrNone closes the form once the
+// current event is handled, unless a handler has reset the result by then. Esc clicks the visible
+// Cancel button, or closes the dialog with mrCancel.
 class TForm : public QDialog {
+  Q_OBJECT
+
  public:
   TForm(QWidget* owner, const QString& name);
 
@@ -41,6 +44,34 @@ class TForm : public QDialog {
   TColor color_ = clBtnFace;
 };
 
+// The program's main window: a top-level window, never a dialog, so that no key (Esc among them)
+// closes or hides it; only closing it ends the program. Colour, font, caption, client size, help
+// key and centring as a TForm has them.
+class TMainForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  TMainForm(QWidget* owner, const QString& name);
+
+  bool ScreenCenter = false;
+  int HelpContext = 0;
+  TNotifyEvent OnResize;
+
+  void SetCaption(const QString& text) { setWindowTitle(text); }
+  void SetClientSize(int width, int height) { resize(width, height); }
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+  void SetFormFont(const QString& family, int pointSize, bool bold = false);
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  TColor color_ = clBtnFace;
+};
+
 // Help commands of the application object.
 constexpr int HELP_CONTEXT = 1;
 constexpr int HELP_QUIT = 2;
@@ -49,6 +80,8 @@ constexpr int HELP_TAB = 15;
 // The application: title, help file and the main loop's handling of exceptions that reach it (a
 // conversion error is shown in a message box and the program goes on).
 class TApplication : public QApplication {
+  Q_OBJECT
+
  public:
   TApplication(int& argc, char** argv);
   ~TApplication() override;

@@ -8,6 +8,8 @@
 enum class TGradientStyle { gsHorizontal, gsVertical };
 
 class TGradientStrip : public QWidget {
+  Q_OBJECT
+
  public:
   TGradientStrip(QWidget* parent, const QString& name);
 
@@ -31,6 +33,8 @@ class TGradientStrip : public QWidget {
 
 // The same gradient as a background box that arranges aligned children.
 class TGradientBox : public TGradientStrip {
+  Q_OBJECT
+
  public:
   TGradientBox(QWidget* parent, const QString& name);
 

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 class THelpWindow : public QWidget {
+  Q_OBJECT
+
  public:
   // Pages come from the folder; when it has no contents page, from the help folder of the build.
   explicit THelpWindow(const QString& folder);

@@ -9,6 +9,8 @@
 #include "ui/controls.h"
 
 class TMenuItem : public QAction {
+  Q_OBJECT
+
  public:
   TMenuItem(QObject* parent, const QString& name, const QString& caption);
   TNotifyEvent OnClick;
@@ -21,6 +23,8 @@ class TMenuItem : public QAction {
 };
 
 class TPopupMenu : public QMenu {
+  Q_OBJECT
+
  public:
   TPopupMenu(QWidget* parent, const QString& name);
   // When set, items with handlers are measured and drawn by them.

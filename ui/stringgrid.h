@@ -28,6 +28,8 @@ enum TGridDrawFlag : unsigned { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 using TGridDrawState = unsigned;
 
 class TStringGrid : public QWidget {
+  Q_OBJECT
+
  public:
   TStringGrid(QWidget* parent, const QString& name);
 

@@ -37,8 +37,10 @@ QFont MenuFont() {
 }  // namespace
 
 void StyleForm(QWidget* form) {
-  if (auto* f = dynamic_cast<TForm*>(form)) {
+  if (auto* f = qobject_cast<TForm*>(form)) {
     f->SetColor(PanelColor);
+  } else if (auto* m = qobject_cast<TMainForm*>(form)) {
+    m->SetColor(PanelColor);
   } else {
     QPalette pal = form->palette();
     pal.setColor(QPalette::Window, ToQColor(PanelColor));
@@ -46,12 +48,12 @@ void StyleForm(QWidget* form) {
   }
   SetFontColor(form, ContrastColor(PanelColor));
   for (QWidget* w : form->findChildren<QWidget*>()) {
-    if (auto* panel = dynamic_cast<TPanel*>(w)) StylePanel(panel);
-    if (auto* label = dynamic_cast<TLabel*>(w);
+    if (auto* panel = qobject_cast<TPanel*>(w)) StylePanel(panel);
+    if (auto* label = qobject_cast<TLabel*>(w);
         label != nullptr && label->objectName() == "lCaption1") {
       SetFontColor(label, ContrastColor(CaptionColor));
     }
-    if (auto* button = dynamic_cast<TFlatButton*>(w)) button->SetFillColor(ButtonColor);
+    if (auto* button = qobject_cast<TFlatButton*>(w)) button->SetFillColor(ButtonColor);
   }
 }
 

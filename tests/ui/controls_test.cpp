@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QPainter>
 #include <QTest>
+#include <QToolButton>
 #include <map>
 
 #include "tests/ui/uitestsupport.h"
@@ -78,6 +80,52 @@ TEST(Form, ButtonsCloseTheModalFormWithTheirResult) {
   cancel->Cancel = false;
   OnNextModal([&](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
   EXPECT_EQ(mrCancel, form.ShowModal());
+}
+
+// A form may hold plain Qt buttons beside its own: type tests must find only the layer's classes,
+// and Esc must take the layer's Cancel button, never read one from a button of another class.
+TEST(Form, TypeTestsSeeOnlyTheLayersOwnComponents) {
+  TForm form(nullptr, "TDiplomSucheForm");
+  auto* cancel = new TButton(&form, "BitBtn2", "Abbrechen");
+  cancel->ModalResult = mrNo;
+  cancel->Cancel = true;
+  new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &form);
+  auto* panel = new TPanel(&form, "panel");
+  auto* first = new TSpeedButton(panel, "first", "1");
+  auto* second = new TSpeedButton(panel, "second", "2");
+  new QToolButton(panel);
+  new QPushButton(panel);
+  first->GroupIndex = second->GroupIndex = 1;
+
+  EXPECT_EQ(1, form.findChildren<TButton*>().size());
+  EXPECT_EQ(2, panel->findChildren<TSpeedButton*>().size());
+  first->SetDown(true);
+  second->SetDown(true);
+  EXPECT_FALSE(first->Down());
+  EXPECT_TRUE(second->Down());
+
+  form.SetClientSize(300, 100);
+  OnNextModal([&](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+  EXPECT_EQ(mrNo, form.ShowModal());
+}
+
+// Esc in the main window's list neither closes nor hides the window.
+TEST(MainForm, EscapeNeverHidesTheMainWindow) {
+  TMainForm window(nullptr, "Tdiplomhauptwin");
+  auto* grid = new TStringGrid(&window, "Grid");
+  grid->SetColCount(2);
+  grid->SetRowCount(3);
+  SetAlign(grid, TAlign::alClient);
+  window.SetClientSize(300, 200);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Escape);
+  QTest::keyClick(&window, Qt::Key_Escape);
+  QTest::qWait(20);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(window.inherits("QDialog"));
+  EXPECT_EQ(grid->geometry(), QRect(0, 0, 300, 200));
 }
 
 TEST(Form, ScreenCentredWithItsClientSize) {

@@ -13,7 +13,7 @@ namespace {
 
 TEST(Gallery, EveryComponentIsGrabbedToAPicture) {
   Gallery g = BuildGallery();
-  std::unique_ptr<TForm> mainWindow(g.mainWindow);
+  std::unique_ptr<TMainForm> mainWindow(g.mainWindow);
   std::unique_ptr<TForm> dialog(g.dialog);
   mainWindow->show();
   dialog->show();

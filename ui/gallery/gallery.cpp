@@ -82,7 +82,7 @@ TPanel* MakePanel(QWidget* parent, const QString& name, TAlign align, int size, 
   return panel;
 }
 
-void BuildTitleBar(TForm* form) {
+void BuildTitleBar(QWidget* form) {
   auto* top = MakePanel(form, "Panel1", TAlign::alTop, 81, MainColor);
   top->Tag = 999;
   auto* bar = new TPanel(top, "panelReportTitel");
@@ -191,7 +191,7 @@ void BuildButtonRow(QWidget* page) {
   end->setGeometry(480, 8, 90, 30);
 }
 
-void BuildWorkArea(TForm* form) {
+void BuildWorkArea(TMainForm* form) {
   auto* left = MakePanel(form, "Panel2", TAlign::alLeft, 25, MainColor);
   auto* right = MakePanel(form, "Panel3", TAlign::alRight, 25, MainColor);
   auto* bottom = MakePanel(form, "Panel4", TAlign::alBottom, 44, MainColor);
@@ -343,7 +343,7 @@ QImage BinocularsGlyph() {
 
 std::vector<QWidget*> Gallery::Components() const {
   std::vector<QWidget*> out;
-  for (TForm* form : {mainWindow, dialog}) {
+  for (QWidget* form : {static_cast<QWidget*>(mainWindow), static_cast<QWidget*>(dialog)}) {
     out.push_back(form);
     for (QWidget* w : form->findChildren<QWidget*>()) {
       if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) out.push_back(w);
@@ -355,7 +355,7 @@ std::vector<QWidget*> Gallery::Components() const {
 
 Gallery BuildGallery() {
   Gallery g;
-  g.mainWindow = new TForm(nullptr, "Tdiplomhauptwin");
+  g.mainWindow = new TMainForm(nullptr, "Tdiplomhauptwin");
   g.mainWindow->SetCaption(QStringLiteral("Diplome (Version 3.1)"));
   g.mainWindow->SetColor(MainColor);
   BuildTitleBar(g.mainWindow);

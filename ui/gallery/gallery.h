@@ -14,7 +14,7 @@
 #include "ui/stringgrid.h"
 
 struct Gallery {
-  TForm* mainWindow = nullptr;
+  TMainForm* mainWindow = nullptr;
   TForm* dialog = nullptr;
   TPopupMenu* menu = nullptr;
   // Every component shown, each with its own object name.
