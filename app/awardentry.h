@@ -88,7 +88,9 @@ inline const EntryFieldDef& FieldDef(EntryField f) {
 // Caption of a section bar; nullptr for the award's own part, which has none.
 const char* SectionCaption(EntrySection s);
 
-// The values of the entry form: one text per field, as shown and as entered.
+// The values of the entry form: one text per field, as shown and as entered. The form shows Texts
+// and writes the entered texts back into them (the hidden references included); the other members
+// travel unchanged from LoadAwardForm to SaveAwardForm.
 struct AwardEntry {
   bool New = false;
   std::string Caption;  // the text of `lCaption2`
