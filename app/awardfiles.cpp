@@ -128,12 +128,18 @@ void ApplyOwnAwards() {
   }
 }
 
-// True when the last call of a walk ended at the end of the index (and not on a failure).
-bool WalkEndedNormally() {
+// True when the last call of a walk failed with class 1 and error `code`.
+bool EndedWith(int32_t code) {
   if (IFDResult != 1) return false;
   IFDErrorEntry entry;
   GetEntry(WorstEntry(), entry);
-  return entry.Code == kErrEndOfIndex;
+  return entry.Code == code;
+}
+
+// True when a walk ended at the end of the index (and not on a failure). The first step of a walk
+// over an empty index ends at its start instead.
+bool WalkEndedNormally(bool firstStep) {
+  return EndedWith(kErrEndOfIndex) || (firstStep && EndedWith(kErrStartOfIndex));
 }
 
 }  // namespace
@@ -207,17 +213,19 @@ void RebuildDiplomFile() {
   ApplyOwnAwards();
 }
 
-void ExportOwnData() {
+bool ExportOwnData() {
   IFDFile* f = g_diplom.Object;
-  if (f == nullptr) return;
+  if (f == nullptr) return false;
   TextLines lines;
+  bool firstStep = true;
   for (f->FirstRec(kKeyRunNr); IFDResult == 0; f->NextRec(kKeyRunNr)) {
+    firstStep = false;
     if (DiplomRecord().GetChar(diplom::Eigen) == 'E')
       lines.push_back(FormatOwnLine(DiplomRecord()));
   }
   // Only a walk that reached the end of the index knows every own award.
-  if (!WalkEndedNormally()) return;
-  SaveLines(kOwnDataFile, lines);
+  if (!WalkEndedNormally(firstStep)) return false;
+  return SaveLines(kOwnDataFile, lines);
 }
 
 void DeleteAward(bool rewriteOwn) {

@@ -49,9 +49,9 @@ DiplomRec ImportRecord();
 
 // Builds QXDIPD anew from QXDIPDT and the own awards of QXDIPEIG.DAT.
 void RebuildDiplomFile();
-// Rewrites QXDIPEIG.DAT from the own awards of QXDIPD. The file is left as it was when the award
-// file cannot be walked to its end.
-void ExportOwnData();
+// Rewrites QXDIPEIG.DAT from the own awards of QXDIPD (empty when there is none). False, with the
+// file left as it was, when the award file cannot be walked to its end or the file not written.
+bool ExportOwnData();
 // Deletes the current award of QXDIPD everywhere: import copy, both text files, award file, and
 // with `rewriteOwn` the own-data file when it was an own award.
 void DeleteAward(bool rewriteOwn);

@@ -95,6 +95,27 @@ TEST_F(AwardFiles, DeleteAwardRemovesItEverywhere) {
   EXPECT_EQ(Awards(kKeyDipNr), (std::vector<std::string>{"Beta#20"}));
 }
 
+// Deleting the last own award leaves an award file that is empty or has no own award: either way
+// the own-data file is written empty, so that the award does not come back at the next start.
+TEST_F(AwardFiles, DeletingTheLastOwnAwardEmptiesTheOwnDataFile) {
+  const std::string ownLine = "Mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;10;J;;;;;E;\r\n";
+  for (const bool withImported : {false, true}) {
+    SCOPED_TRACE(withImported);
+    if (withImported) AddImported("Imported", 20);
+    Put(kOwnDataFile, ownLine);
+    ASSERT_TRUE(OpenDiplomFile());
+    RebuildDiplomFile();
+    DiplomFile()->FindRec(kKeyDipNr, LongToKey(10));
+    ASSERT_EQ(IFDResult, 0);
+    DeleteAward(true);
+    EXPECT_EQ(Content(kOwnDataFile), "");
+    RebuildDiplomFile();
+    EXPECT_EQ(Awards(kKeyDipNr),
+              withImported ? std::vector<std::string>{"Imported#20"} : std::vector<std::string>{});
+    CloseDiplomFile();
+  }
+}
+
 TEST_F(AwardFiles, KeysOfTheAwardFile) {
   uint8_t bytes[kDiplomRecLen] = {};
   const DiplomRec r(bytes);
