@@ -241,7 +241,14 @@ void DeleteAward(bool rewriteOwn) {
   DeleteText(rec.Get(diplom::EText));
   const bool own = rec.GetChar(diplom::Eigen) == 'E';
   f->Delete(0);
-  if (own && rewriteOwn) ExportOwnData();
+  if (own && rewriteOwn) {
+    // The walk of the export reads other awards into the buffer; the caller goes on from the
+    // deleted award (the list moves to the award after it), so the buffer gets it back.
+    uint8_t deleted[kDiplomRecLen];
+    std::memcpy(deleted, g_diplom.Buffer, kDiplomRecLen);
+    ExportOwnData();
+    std::memcpy(g_diplom.Buffer, deleted, kDiplomRecLen);
+  }
 }
 
 void IndexProgress(std::string_view name, uint8_t phase, uint16_t a, int32_t b, int32_t /*c*/,

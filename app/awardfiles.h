@@ -53,7 +53,8 @@ void RebuildDiplomFile();
 // file left as it was, when the award file cannot be walked to its end or the file not written.
 bool ExportOwnData();
 // Deletes the current award of QXDIPD everywhere: import copy, both text files, award file, and
-// with `rewriteOwn` the own-data file when it was an own award.
+// with `rewriteOwn` the own-data file when it was an own award. The buffer still holds the deleted
+// award afterwards.
 void DeleteAward(bool rewriteOwn);
 
 // The progress routine of index rebuilds (phase 0 start, 1 progress, 2 end).
