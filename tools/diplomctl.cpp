@@ -18,6 +18,7 @@
 #include "app/awardimport.h"
 #include "app/awardlist.h"
 #include "app/awardsearch.h"
+#include "app/convert.h"
 #include "app/cp1252.h"
 #include "app/startup.h"
 #include "app/textfiles.h"
@@ -174,10 +175,15 @@ int Run(const std::vector<std::string>& args) {
     return Search(o, args.back());
   }
   if (cmd == "show" && args.size() == 2) {
-    char* end = nullptr;
-    const long n = std::strtol(args[1].c_str(), &end, 10);
-    if (end == args[1].c_str() || *end != '\0') return Usage();
-    return Show(static_cast<int32_t>(n));
+    int32_t n = 0;
+    try {
+      n = StrToInt(args[1]);  // a number beyond 32 bits is refused, never wrapped round
+    } catch (const EConvertError&) {
+      std::fprintf(stderr, "diplomctl: %s is not an award number (a whole number within 32 bits)\n",
+                   args[1].c_str());
+      return 2;
+    }
+    return Show(n);
   }
   return Usage();
 }
