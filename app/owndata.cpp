@@ -18,7 +18,7 @@ constexpr StrField kManagerFields[] = {diplom::MVorname, diplom::MNachname, dipl
 constexpr StrField kTailFields[] = {diplom::Punkte, diplom::Punktziel, diplom::EText, diplom::QRT};
 
 std::string DateText(int32_t date) {
-  return std::string(FormatDatePicture(kDatePicture, date).View());
+  return std::string(FormatDatePicture(kDatePicture, ShownDate(date)).View());
 }
 
 // Hands out the fields of a line one by one; once no ";" is left, every further field is empty.

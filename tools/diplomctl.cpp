@@ -118,7 +118,7 @@ int Show(int32_t number) {
   }
   const DiplomRec r = DiplomRecord();
   const auto date = [](int32_t d) {
-    return std::string(FormatDatePicture("dd.mm.yyyy", d).View());
+    return std::string(FormatDatePicture("dd.mm.yyyy", ShownDate(d)).View());
   };
   const struct {
     const char* Label;

@@ -42,6 +42,19 @@ TEST(AwardList, RowTextHeaderAndKeys) {
   EXPECT_EQ(SortOrderKey("name"), 0);
 }
 
+// A cleared record's date (day 0) shows as no date, like -1, in the row and in the own-data line.
+TEST(AwardList, ClearedDatesShowAsNoDate) {
+  uint8_t bytes[kDiplomRecLen] = {};
+  const DiplomRec r(bytes);
+  for (const int32_t date : {0, NoDate}) {
+    r.SetInt(diplom::Eindatum, date);
+    r.SetInt(diplom::Editdatum, date);
+    r.SetInt(diplom::AktDatum, date);
+    EXPECT_EQ(AwardRowText(r), " ;    0;;;  .  .    ;;") << date;
+    EXPECT_EQ(FormatOwnLine(r).substr(0, 36), ";;;  .  .    ;  .  .    ;  .  .    ;") << date;
+  }
+}
+
 TEST(AwardList, QuickSearchKeys) {
   EXPECT_EQ(QuickSearchKey("123", kKeyDipNr), LongToKey(123));
   EXPECT_EQ(std::string(QuickSearchKey("m\xFCller stra\xDF"
