@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/owndata.h"
 #include "app/textfiles.h"
@@ -100,12 +101,23 @@ void CopyImportedAwards() {
   }
 }
 
-// An own award replaces the award of the same number, or is added when there is none.
+// Finds the imported award of a number: the award file then holds at most one award of each
+// imported number, and own awards of that number applied before it are not "the imported one".
+bool FindImportedAward(int32_t number) {
+  IFDFile* f = g_diplom.Object;
+  for (f->FindRec(kKeyDipNr, LongToKey(number));
+       IFDResult == 0 && DiplomRecord().GetInt(diplom::DipNr) == number; f->NextRec(kKeyDipNr)) {
+    if (DiplomRecord().GetChar(diplom::Eigen) != 'E') return true;
+  }
+  return false;
+}
+
+// An own award replaces the imported award of the same number, or is added when there is none.
+// It never replaces another own award: two own awards of one number are two awards of the user.
 void ApplyOwnAward(const uint8_t* own) {
   IFDFile* f = g_diplom.Object;
   const DiplomRec rec(const_cast<uint8_t*>(own));
-  f->FindRec(kKeyDipNr, LongToKey(rec.GetInt(diplom::DipNr)));
-  if (IFDResult != 0) {
+  if (!FindImportedAward(rec.GetInt(diplom::DipNr))) {
     f->ClearRecord();
     std::memcpy(g_diplom.Buffer, own, kDiplomRecLen);
     f->Add();
@@ -118,14 +130,45 @@ void ApplyOwnAward(const uint8_t* own) {
   f->Change();
 }
 
+// The number a new own award gets: 10000, or one above the highest number when that is higher.
+int32_t FreeOwnNumber() {
+  constexpr int32_t kFirstOwnNumber = 10000;
+  g_diplom.Object->LastRec(kKeyDipNr);
+  if (IFDResult != 0) return kFirstOwnNumber;
+  const int32_t highest = DiplomRecord().GetInt(diplom::DipNr);
+  return highest < kFirstOwnNumber || highest == INT32_MAX ? kFirstOwnNumber : highest + 1;
+}
+
+// Own awards whose number field was not a number (only after editing the file by hand) are kept
+// under a free number, as a new award gets one, and the user is told which.
+void ApplyUnnumberedOwnAwards(const std::vector<std::vector<uint8_t>>& awards) {
+  if (awards.empty()) return;
+  std::string numbers;
+  for (const std::vector<uint8_t>& bytes : awards) {
+    std::vector<uint8_t> own = bytes;
+    const int32_t number = FreeOwnNumber();
+    DiplomRec(own.data()).SetInt(diplom::DipNr, number);
+    ApplyOwnAward(own.data());
+    numbers += (numbers.empty() ? "" : ", ") + std::to_string(number);
+  }
+  User().ShowInfo(std::string(kOwnDataFile) +
+                  ": eigene Diplome ohne g\xFCltige Diplomnummer erhielten die Nummern " + numbers +
+                  ".");
+}
+
 void ApplyOwnAwards() {
   TextLines lines;
   if (!LoadLines(kOwnDataFile, lines)) return;
   uint8_t own[kDiplomRecLen];
+  std::vector<std::vector<uint8_t>> unnumbered;
   for (const std::string& line : lines) {
-    ParseOwnLine(line, DiplomRec(own));
-    ApplyOwnAward(own);
+    if (ParseOwnLine(line, DiplomRec(own))) {
+      ApplyOwnAward(own);
+    } else {
+      unnumbered.emplace_back(own, own + kDiplomRecLen);
+    }
   }
+  ApplyUnnumberedOwnAwards(unnumbered);
 }
 
 // True when the last call of a walk failed with class 1 and error `code`.

@@ -86,7 +86,8 @@ bool ParseOwnLine(std::string_view line, const DiplomRec& rec) {
   rec.SetInt(diplom::AktDatum, ReadDate(r.Next()));
   for (const StrField f : kManagerFields) rec.Set(f, r.Next());
   long number = 0;
-  const bool numberOk = ParseWholeNumber(r.Next(), number);
+  const std::string_view numberField = r.Next();
+  const bool numberOk = !TrimBlanks(numberField).empty() && ParseWholeNumber(numberField, number);
   rec.SetInt(diplom::DipNr, numberOk ? static_cast<int32_t>(number) : 0);
   const std::string_view worked = r.Next();
   rec.SetChar(diplom::Worked, worked.empty() ? '\0' : worked.front());

@@ -7,11 +7,24 @@
 
 #include "app/owndata.h"
 #include "app/textfiles.h"
+#include "app/userio.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "tests/app/appfixture.h"
 
 namespace {
+
+// Keeps what the program tells the user.
+class Told : public UserIO {
+ public:
+  bool AskYesNo(const std::string&) override { return false; }
+  void ShowInfo(const std::string& text) override { shown.push_back(text); }
+  void ProgressShow(const std::string&, int, int) override {}
+  void ProgressPosition(int) override {}
+  void ProgressHide() override {}
+  void ProcessMessages() override {}
+  std::vector<std::string> shown;
+};
 
 class AwardFiles : public AppTest {
  protected:
@@ -59,8 +72,9 @@ TEST_F(AwardFiles, OwnAwardsReplaceImportedOnesOfTheSameNumber) {
       "New one;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;99;N;;;;;E;kurz\r\n");
   ASSERT_TRUE(OpenDiplomFile());
   RebuildDiplomFile();
-  EXPECT_EQ(Awards(kKeyDipNr),
-            (std::vector<std::string>{"Alpha#10", "Beta again#20E", "New one#99E"}));
+  // The second own award of number 20 is another award of the user: it is kept beside the first.
+  EXPECT_EQ(Awards(kKeyDipNr), (std::vector<std::string>{"Alpha#10", "Beta mine#20E",
+                                                         "Beta again#20E", "New one#99E"}));
   // The replaced award keeps its running number.
   DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
   ASSERT_EQ(IFDResult, 0);
@@ -75,6 +89,32 @@ TEST_F(AwardFiles, OwnAwardsReplaceImportedOnesOfTheSameNumber) {
   const auto before = Awards(kKeyName);
   RebuildDiplomFile();
   EXPECT_EQ(Awards(kKeyName), before);
+}
+
+// Own awards whose number field is not a number (edited by hand) each get a free number from
+// 10000 up, as a new award does: none replaces another award, and none is lost at the next export.
+TEST_F(AwardFiles, OwnAwardsWithoutAValidNumberGetFreeNumbers) {
+  AddImported("Zero", 0);
+  AddImported("Alpha", 10);
+  const std::string fields = ";;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;";
+  Put(kOwnDataFile, "Letters" + fields + "12a;J;;;;;E;\r\n" +  //
+                        "Prefixed" + fields + "X7;J;;;;;E;\r\n" + "Blank" + fields +
+                        ";J;;;;;E;\r\n" + "Too big" + fields + "4294967296;J;;;;;E;\r\n" + "Valid" +
+                        fields + "10;J;;;;;E;\r\n");
+  ASSERT_TRUE(OpenDiplomFile());
+  Told told;
+  SetUser(&told);
+  RebuildDiplomFile();
+  SetUser(nullptr);
+  EXPECT_EQ(told.shown, std::vector<std::string>{"QXDIPEIG.DAT: eigene Diplome ohne g\xFCltige "
+                                                 "Diplomnummer erhielten die Nummern 10000, "
+                                                 "10001, 10002, 10003."});
+  const std::vector<std::string> expected = {"Zero#0",          "Valid#10E",    "Letters#10000E",
+                                             "Prefixed#10001E", "Blank#10002E", "Too big#10003E"};
+  EXPECT_EQ(Awards(kKeyDipNr), expected);
+  ASSERT_TRUE(ExportOwnData());
+  RebuildDiplomFile();
+  EXPECT_EQ(Awards(kKeyDipNr), expected);
 }
 
 TEST_F(AwardFiles, DeleteAwardRemovesItEverywhere) {
