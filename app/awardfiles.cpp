@@ -24,6 +24,10 @@ struct OpenRecordFile {
 OpenRecordFile g_diplom;
 OpenRecordFile g_import;
 
+// The own-data file could not be read at the last rebuild: the award file then lacks the awards it
+// holds, and writing it from the award file would lose them.
+bool g_ownDataUnreadable = false;
+
 struct KeyDef {
   uint16_t Len;
   bool Duplicates;
@@ -158,7 +162,13 @@ void ApplyUnnumberedOwnAwards(const std::vector<std::vector<uint8_t>>& awards) {
 
 void ApplyOwnAwards() {
   TextLines lines;
-  if (!LoadLines(kOwnDataFile, lines)) return;
+  g_ownDataUnreadable = !LoadLines(kOwnDataFile, lines);
+  if (g_ownDataUnreadable) {
+    User().ShowInfo("Die Datei " + std::string(kOwnDataFile) +
+                    " kann nicht gelesen werden. Eigene Diplome werden nicht gespeichert, bis sie "
+                    "wieder lesbar ist.");
+    return;
+  }
   uint8_t own[kDiplomRecLen];
   std::vector<std::vector<uint8_t>> unnumbered;
   for (const std::string& line : lines) {
@@ -258,7 +268,7 @@ void RebuildDiplomFile() {
 
 bool ExportOwnData() {
   IFDFile* f = g_diplom.Object;
-  if (f == nullptr) return false;
+  if (f == nullptr || g_ownDataUnreadable) return false;
   TextLines lines;
   bool firstStep = true;
   for (f->FirstRec(kKeyRunNr); IFDResult == 0; f->NextRec(kKeyRunNr)) {

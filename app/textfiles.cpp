@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/userio.h"
+
 namespace {
 
 constexpr long kFirstOwnNumber = 200000;
@@ -92,6 +94,13 @@ TextLines EntryLines(long n, std::string_view text) {
   return lines;
 }
 
+// Tells the user that a text could not be stored; the award keeps its reference.
+std::string NotSaved(std::string_view reference) {
+  User().ShowInfo("Die Datei " + std::string(kOwnTextFile) +
+                  " kann nicht gelesen oder geschrieben werden. Der Text wurde nicht gespeichert.");
+  return std::string(reference);
+}
+
 }  // namespace
 
 bool IsTextStart(std::string_view line) {
@@ -133,7 +142,9 @@ bool TextSnapshot::Find(File& file, const char* name, long n, std::string& text)
 std::string SaveText(TextState state, std::string_view text, std::string_view reference) {
   const long old = ReferenceNumber(reference);
   TextLines lines;
-  LoadLines(kOwnTextFile, lines);
+  // A file that cannot be read is not empty: writing it would lose its texts, and its numbers
+  // would be given out again to texts that other awards already point to.
+  if (!LoadLines(kOwnTextFile, lines)) return NotSaved(reference);
   std::string result;
   if (state != kTextOwn || old == 0) {
     if (!text.empty()) {
@@ -150,7 +161,7 @@ std::string SaveText(TextState state, std::string_view text, std::string_view re
     // An own text that has gone missing from the file is written anew rather than lost.
     if (!RewriteEntry(lines, old, &entry)) lines.insert(lines.end(), entry.begin(), entry.end());
   }
-  SaveLines(kOwnTextFile, lines);
+  if (!SaveLines(kOwnTextFile, lines)) return NotSaved(reference);
   return result;
 }
 

@@ -44,7 +44,9 @@ class TextSnapshot {
 };
 
 // Stores a text edited by the user and answers the new reference (empty when the text is empty).
-// An imported text is never changed: editing it makes an own copy with a new number.
+// An imported text is never changed: editing it makes an own copy with a new number. When
+// QXDIPTE.DAT cannot be read or written, nothing is stored, the user is told and the reference
+// comes back unchanged.
 std::string SaveText(TextState state, std::string_view text, std::string_view reference);
 
 // Removes the text of a reference from both text files.

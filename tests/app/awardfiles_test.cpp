@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,33 @@ TEST_F(AwardFiles, OwnAwardsWithoutAValidNumberGetFreeNumbers) {
   ASSERT_TRUE(ExportOwnData());
   RebuildDiplomFile();
   EXPECT_EQ(Awards(kKeyDipNr), expected);
+}
+
+// An own-data file that exists but cannot be read (here: a read gives an I/O error) is not an
+// empty one: the user is told, and the export leaves the file alone instead of emptying it.
+TEST_F(AwardFiles, AnUnreadableOwnDataFileIsNeverOverwritten) {
+  AddImported("Alpha", 10);
+  std::filesystem::create_symlink("/proc/self/mem", kOwnDataFile);
+  ASSERT_TRUE(OpenDiplomFile());
+  Told told;
+  SetUser(&told);
+  RebuildDiplomFile();
+  SetUser(nullptr);
+  EXPECT_EQ(told.shown, std::vector<std::string>{"Die Datei QXDIPEIG.DAT kann nicht gelesen "
+                                                 "werden. Eigene Diplome werden nicht "
+                                                 "gespeichert, bis sie wieder lesbar ist."});
+  EXPECT_EQ(Awards(kKeyDipNr), std::vector<std::string>{"Alpha#10"});
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(10));
+  DiplomRecord().SetChar(diplom::Eigen, 'E');
+  DiplomFile()->Change();
+  EXPECT_FALSE(ExportOwnData());
+  EXPECT_TRUE(std::filesystem::is_symlink(kOwnDataFile));
+
+  // Readable again: the next rebuild reads it and the export writes it.
+  std::filesystem::remove(kOwnDataFile);
+  RebuildDiplomFile();
+  EXPECT_TRUE(ExportOwnData());
+  EXPECT_EQ(Content(kOwnDataFile), "");
 }
 
 TEST_F(AwardFiles, DeleteAwardRemovesItEverywhere) {
