@@ -24,9 +24,11 @@ struct OpenRecordFile {
 OpenRecordFile g_diplom;
 OpenRecordFile g_import;
 
-// The own-data file could not be read at the last rebuild: the award file then lacks the awards it
-// holds, and writing it from the award file would lose them.
-bool g_ownDataUnreadable = false;
+// Whether the award file holds the awards of the own-data file. Only then may the file be written
+// from the award file: an award file opened but not yet rebuilt, or rebuilt while the own-data
+// file could not be read, lacks the awards that the file holds, and writing it would lose them.
+enum class OwnData { kNotRead, kRead, kUnreadable };
+OwnData g_ownData = OwnData::kNotRead;
 
 struct KeyDef {
   uint16_t Len;
@@ -162,8 +164,8 @@ void ApplyUnnumberedOwnAwards(const std::vector<std::vector<uint8_t>>& awards) {
 
 void ApplyOwnAwards() {
   TextLines lines;
-  g_ownDataUnreadable = !LoadLines(kOwnDataFile, lines);
-  if (g_ownDataUnreadable) {
+  g_ownData = LoadLines(kOwnDataFile, lines) ? OwnData::kRead : OwnData::kUnreadable;
+  if (g_ownData == OwnData::kUnreadable) {
     User().ShowInfo("Die Datei " + std::string(kOwnDataFile) +
                     " kann nicht gelesen werden. Eigene Diplome werden nicht gespeichert, bis sie "
                     "wieder lesbar ist.");
@@ -233,6 +235,7 @@ IFDKeyStr ImportKeys(const void* record, uint16_t keyNr) {
 }
 
 bool OpenDiplomFile() {
+  if (g_diplom.Object == nullptr) g_ownData = OwnData::kNotRead;
   return Open(g_diplom, kDiplomFileName, 7, DiplomKeys, kDiplomKeyDefs);
 }
 void CloseDiplomFile() {
@@ -268,7 +271,7 @@ void RebuildDiplomFile() {
 
 bool ExportOwnData() {
   IFDFile* f = g_diplom.Object;
-  if (f == nullptr || g_ownDataUnreadable) return false;
+  if (f == nullptr || g_ownData != OwnData::kRead) return false;
   TextLines lines;
   bool firstStep = true;
   for (f->FirstRec(kKeyRunNr); IFDResult == 0; f->NextRec(kKeyRunNr)) {

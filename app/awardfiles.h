@@ -52,8 +52,9 @@ DiplomRec ImportRecord();
 // rebuild reads it.
 void RebuildDiplomFile();
 // Rewrites QXDIPEIG.DAT from the own awards of QXDIPD (empty when there is none). False, with the
-// file left as it was, when the award file cannot be walked to its end, the file could not be read
-// at the last rebuild, or it cannot be written.
+// file left as it was, when the award file has not been rebuilt from the file since it was opened,
+// the file could not be read at the last rebuild, the award file cannot be walked to its end, or
+// the file cannot be written.
 bool ExportOwnData();
 // Deletes the current award of QXDIPD everywhere: import copy, both text files, award file, and
 // with `rewriteOwn` the own-data file when it was an own award. The buffer still holds the deleted

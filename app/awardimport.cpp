@@ -8,6 +8,7 @@
 
 #include "app/awardfiles.h"
 #include "app/dbaseimport.h"
+#include "app/owndata.h"
 #include "app/textfiles.h"
 #include "app/userio.h"
 #include "engine/dateconv.h"
@@ -178,10 +179,17 @@ bool ImportList(bool ask, ImportSummary* summary) {
     return false;
   }
   ImportSummary s;
+  if (DiplomFile() != nullptr && !ExportOwnData()) {
+    User().ShowInfo("Die eigenen Diplome konnten nicht in " + std::string(kOwnDataFile) +
+                    " gesichert werden. Die Datenbank wurde nicht eingelesen.");
+    if (summary != nullptr) *summary = s;
+    return true;
+  }
   if (OpenImportFile()) {
     s = ReadAwardList();
     CloseImportFile();
   }
+  s.OwnAwardsSaved = true;
   RebuildDiplomFile();
   if (summary != nullptr) *summary = s;
   return true;

@@ -75,6 +75,12 @@ int Usage() {
 int Import() {
   ImportSummary s;
   ImportList(false, &s);
+  if (!s.OwnAwardsSaved) {
+    std::fprintf(stderr,
+                 "diplomctl: the own awards cannot be written to QXDIPEIG.DAT; nothing was "
+                 "changed\n");
+    return 1;
+  }
   if (!s.TableRead) {
     std::fprintf(stderr, "diplomctl: %s cannot be read; nothing was changed\n", kTableFile);
     return 1;

@@ -145,6 +145,18 @@ TEST_F(AwardFiles, AnUnreadableOwnDataFileIsNeverOverwritten) {
   EXPECT_EQ(Content(kOwnDataFile), "");
 }
 
+// An award file opened but not yet rebuilt lacks the own awards: it never writes the file.
+TEST_F(AwardFiles, OnlyARebuiltAwardFileWritesTheOwnDataFile) {
+  const std::string own = "Mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;10;J;;;;;E;\r\n";
+  Put(kOwnDataFile, own);
+  ASSERT_TRUE(OpenDiplomFile());
+  EXPECT_FALSE(ExportOwnData());
+  EXPECT_EQ(Content(kOwnDataFile), own);
+  RebuildDiplomFile();
+  EXPECT_TRUE(ExportOwnData());
+  EXPECT_EQ(Content(kOwnDataFile), own);
+}
+
 TEST_F(AwardFiles, DeleteAwardRemovesItEverywhere) {
   AddImported("Alpha", 10, "", "       5");
   AddImported("Beta", 20);

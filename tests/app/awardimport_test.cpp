@@ -1,6 +1,7 @@
 #include "app/awardimport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -62,6 +63,11 @@ std::string Block(const std::string& content) {
 
 class Import : public AppTest {
  protected:
+  // The award file as the program's start leaves it: opened and rebuilt.
+  static void StartAwardFile() {
+    ASSERT_TRUE(OpenDiplomFile());
+    RebuildDiplomFile();
+  }
   std::vector<std::string> ImportedNames() {
     std::vector<std::string> out;
     EXPECT_TRUE(OpenImportFile());
@@ -87,7 +93,7 @@ TEST_F(Import, TableAndMemoBecomeImportCopyAndTexts) {
                      Block("Gr\x81\xE1"
                            "e\x1A\x1A") +
                      Block("zwei\x1A") + std::string(100, 'z'));
-  ASSERT_TRUE(OpenDiplomFile());
+  StartAwardFile();
   ImportSummary s;
   ASSERT_TRUE(ImportList(false, &s));
   EXPECT_TRUE(s.TableRead);
@@ -119,7 +125,7 @@ TEST_F(Import, ListTextFileTakesPrecedenceAndOwnAwardsSurvive) {
   Put(kMemoFile, Block("") + Block("memo\x1A"));
   Put(kListTextFile, "00000001From the list file\r\nsecond line\r\n");
   Put(kOwnDataFile, "Beta mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;20;J;;;;;E;\r\n");
-  ASSERT_TRUE(OpenDiplomFile());
+  StartAwardFile();
   ASSERT_TRUE(ImportList(false));
   EXPECT_EQ(Content(kImportTextFile), "00000001From the list file\r\nsecond line\r\n");
   DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
@@ -127,9 +133,51 @@ TEST_F(Import, ListTextFileTakesPrecedenceAndOwnAwardsSurvive) {
   EXPECT_EQ(DiplomRecord().Get(diplom::DName), "Beta mine");
 }
 
+// Own awards entered or changed since the start reach the own-data file before the award file is
+// rebuilt from it, so the import keeps them; when they cannot be written nothing is imported.
+TEST_F(Import, OwnAwardsOfTheSameRunSurvive) {
+  Put(kTableFile, MakeTable({{false, "Alpha", "10", ""}, {false, "Beta", "20", ""}}, 2));
+  StartAwardFile();
+  ASSERT_TRUE(ImportList(false));
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
+  ASSERT_EQ(IFDResult, 0);
+  DiplomRecord().Set(diplom::DName, "Beta changed");
+  DiplomRecord().SetChar(diplom::Eigen, 'E');
+  DiplomFile()->Change();
+  DiplomFile()->ClearRecord();
+  DiplomRecord().Set(diplom::DName, "New own");
+  DiplomRecord().SetInt(diplom::DipNr, 10000);
+  DiplomRecord().SetChar(diplom::Eigen, 'E');
+  DiplomFile()->Add();
+  ASSERT_EQ(IFDResult, 0);
+
+  ImportSummary s;
+  ASSERT_TRUE(ImportList(false, &s));
+  EXPECT_TRUE(s.OwnAwardsSaved);
+  const auto names = [] {
+    std::vector<std::string> out;
+    for (DiplomFile()->FirstRec(kKeyDipNr); IFDResult == 0; DiplomFile()->NextRec(kKeyDipNr)) {
+      out.push_back(DiplomRecord().Get(diplom::DName));
+    }
+    return out;
+  };
+  const std::vector<std::string> all = {"Alpha", "Beta changed", "New own"};
+  EXPECT_EQ(names(), all);
+
+  // The own-data file cannot be written (a folder stands in its way): the import stops first.
+  std::remove(kOwnDataFile);
+  ASSERT_EQ(mkdir(kOwnDataFile, 0755), 0);
+  Put(kTableFile, MakeTable({{false, "Other", "30", ""}}, 1));
+  ASSERT_TRUE(ImportList(false, &s));
+  EXPECT_FALSE(s.OwnAwardsSaved);
+  EXPECT_FALSE(s.TableRead);
+  EXPECT_EQ(names(), all);
+  EXPECT_EQ(ImportedNames(), (std::vector<std::string>{"Alpha#10", "Beta#20"}));
+}
+
 TEST_F(Import, UnreadableTablesChangeNothing) {
   Put(kTableFile, MakeTable({{false, "Alpha", "10", ""}}, 1));
-  ASSERT_TRUE(OpenDiplomFile());
+  StartAwardFile();
   ASSERT_TRUE(ImportList(false));
   const auto before = ImportedNames();
   Put(kImportTextFile, "00000001keep\r\n");
