@@ -98,8 +98,9 @@ bool WriteTableHeader(const std::string& header) {
 
 // The memo text of a reference field as an entry line of QXDIPT.DAT.
 void ImportMemoText(FILE* memo, std::string_view reference, TextLines& texts) {
-  long block = 0;
-  if (TrimBlanks(reference).empty() || !ParseWholeNumber(reference, block) || block <= 0) return;
+  // The reference is read as the text files read it, so that the text can be found again.
+  const long block = TextNumber(reference);
+  if (block == 0) return;
   std::string text;
   if (!ReadMemoText(memo, block, text)) return;
   char number[16];

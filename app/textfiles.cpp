@@ -14,18 +14,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The number of a reference; 0 when it is blank or not a whole decimal number.
-long ReferenceNumber(std::string_view reference) {
-  const std::string_view t = Trim(reference);
-  if (t.empty() || t.size() > 9) return 0;
-  long n = 0;
-  for (const char c : t) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + (c - '0');
-  }
-  return n;
-}
-
 long EntryNumber(std::string_view line) {
   long n = 0;
   for (int i = 0; i < 8; ++i) n = n * 10 + (line[i] - '0');
@@ -103,6 +91,18 @@ std::string NotSaved(std::string_view reference) {
 
 }  // namespace
 
+long TextNumber(std::string_view reference) {
+  const std::string_view t = Trim(reference);
+  if (t.empty()) return 0;
+  long n = 0;
+  for (const char c : t) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+    if (n > kLargestTextNumber) return 0;  // also ends the loop before n could overflow
+  }
+  return n;
+}
+
 bool IsTextStart(std::string_view line) {
   if (line.size() < 8) return false;
   for (int i = 0; i < 8; ++i) {
@@ -117,7 +117,7 @@ TextState ReadText(std::string_view reference, std::string& text) {
 
 TextState TextSnapshot::Read(std::string_view reference, std::string& text) {
   text.clear();
-  const long n = ReferenceNumber(reference);
+  const long n = TextNumber(reference);
   if (n == 0) return kTextNotFound;
   if (Find(own_, kOwnTextFile, n, text)) return kTextOwn;
   text.clear();
@@ -140,7 +140,7 @@ bool TextSnapshot::Find(File& file, const char* name, long n, std::string& text)
 }
 
 std::string SaveText(TextState state, std::string_view text, std::string_view reference) {
-  const long old = ReferenceNumber(reference);
+  const long old = TextNumber(reference);
   TextLines lines;
   // A file that cannot be read is not empty: writing it would lose its texts, and its numbers
   // would be given out again to texts that other awards already point to.
@@ -166,7 +166,7 @@ std::string SaveText(TextState state, std::string_view text, std::string_view re
 }
 
 void DeleteText(std::string_view reference) {
-  const long n = ReferenceNumber(reference);
+  const long n = TextNumber(reference);
   if (n == 0) return;
   for (const char* file : {kOwnTextFile, kImportTextFile}) {
     TextLines lines;

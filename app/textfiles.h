@@ -15,6 +15,15 @@
 inline constexpr const char* kImportTextFile = "QXDIPT.DAT";
 inline constexpr const char* kOwnTextFile = "QXDIPTE.DAT";
 
+// Text numbers are written as 8 digits.
+constexpr long kLargestTextNumber = 99999999;
+
+// The text number of a reference (an award's text field, or a memo reference of the import): the
+// decimal digits with blanks around them, leading zeros allowed, from 1 to 99999999. 0 (no text)
+// for a blank reference and for anything else (a sign, other characters, a larger number): every
+// text that the program writes under a reference must be found again under it.
+long TextNumber(std::string_view reference);
+
 enum TextState { kTextNotFound = 0, kTextOwn = 1, kTextImported = 2 };
 
 // True when the line begins an entry: at least 8 characters, the first 8 all digits.

@@ -175,6 +175,46 @@ TEST_F(Import, OwnAwardsOfTheSameRunSurvive) {
   EXPECT_EQ(ImportedNames(), (std::vector<std::string>{"Alpha#10", "Beta#20"}));
 }
 
+// A memo reference is read by the same rule wherever it is used: a text that the import writes
+// can be shown, searched and deleted through the award's reference, and a reference that the text
+// files cannot read brings no text in.
+TEST_F(Import, MemoReferencesReadByOneRule) {
+  const struct {
+    const char* Ref;
+    const char* Text;  // "" when no text comes in
+  } cases[] = {{"0000000001", "eins"},
+               {"        +2", ""},
+               {"        -3", ""},
+               {"   0000004", "vier"},
+               {"5         ", "f\xFCnf"}};
+  std::vector<Row> rows;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    rows.push_back({false, "Award " + std::to_string(i + 1), std::to_string(i + 1), ""});
+  }
+  std::string table = MakeTable(rows, static_cast<long>(rows.size()));
+  for (size_t i = 0; i < std::size(cases); ++i) {  // the reference exactly as given
+    table.replace(kTableHeaderCopyLen + i * kTableRecordLen + 1 + 274, 10, cases[i].Ref);
+  }
+  Put(kTableFile, table);
+  Put(kMemoFile,
+      Block("") + Block("eins") + Block("zwei") + Block("drei") + Block("vier") + Block("f\xFCnf"));
+  StartAwardFile();
+  ASSERT_TRUE(ImportList(false));
+  EXPECT_EQ(Content(kImportTextFile), "00000001eins\r\n00000004vier\r\n00000005f\xFCnf\r\n");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Ref);
+    DiplomFile()->FindRec(kKeyDipNr, LongToKey(static_cast<int32_t>(i + 1)));
+    ASSERT_EQ(IFDResult, 0);
+    const std::string ref = DiplomRecord().Get(diplom::DText);
+    std::string text;
+    EXPECT_EQ(ReadText(ref, text), *cases[i].Text ? kTextImported : kTextNotFound);
+    EXPECT_EQ(text, cases[i].Text);
+    DeleteText(ref);
+    EXPECT_EQ(ReadText(ref, text), kTextNotFound);
+  }
+  EXPECT_EQ(Content(kImportTextFile), "");
+}
+
 TEST_F(Import, UnreadableTablesChangeNothing) {
   Put(kTableFile, MakeTable({{false, "Alpha", "10", ""}}, 1));
   StartAwardFile();
