@@ -1,6 +1,8 @@
 #include "app/textfiles.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "app/userio.h"
 
@@ -67,12 +69,19 @@ bool RewriteEntry(TextLines& lines, long n, const TextLines* replacement) {
   return seen;
 }
 
-long LargestOwnNumber(const TextLines& lines) {
-  long largest = kFirstOwnNumber;
+// The number of a new own text: one above the largest number in the file (at least 200001). Past
+// the largest 8-digit number the numbering goes on at the lowest number above 200000 that no entry
+// uses; 0 when there is none left.
+long NewOwnNumber(const TextLines& lines) {
+  std::set<long> used;
   for (const std::string& line : lines) {
-    if (IsTextStart(line) && EntryNumber(line) > largest) largest = EntryNumber(line);
+    if (IsTextStart(line)) used.insert(EntryNumber(line));
   }
-  return largest;
+  const long largest = used.empty() ? kFirstOwnNumber : std::max(*used.rbegin(), kFirstOwnNumber);
+  if (largest < kLargestTextNumber) return largest + 1;
+  long n = kFirstOwnNumber + 1;
+  for (auto at = used.upper_bound(kFirstOwnNumber); at != used.end() && *at == n; ++at) ++n;
+  return n <= kLargestTextNumber ? n : 0;
 }
 
 // The entry's lines: the number and the text's first line, then its further lines.
@@ -148,7 +157,8 @@ std::string SaveText(TextState state, std::string_view text, std::string_view re
   std::string result;
   if (state != kTextOwn || old == 0) {
     if (!text.empty()) {
-      const long n = LargestOwnNumber(lines) + 1;
+      const long n = NewOwnNumber(lines);
+      if (n == 0) return NotSaved(reference);
       result = EightDigits(n);
       const TextLines entry = EntryLines(n, text);
       lines.insert(lines.end(), entry.begin(), entry.end());

@@ -124,6 +124,26 @@ TEST_F(TextFiles, ChangingAndEmptyingAnOwnText) {
   EXPECT_EQ(text, "Back");
 }
 
+// Past the largest 8-digit number the numbering goes on at the lowest free number above 200000:
+// every saved text reads back under its reference, and no other text changes.
+TEST_F(TextFiles, NumberingPastTheLargestEightDigitNumber) {
+  Put(kOwnTextFile, "00200001First\r\n00200003Third\r\n99999999Last\r\n");
+  const std::string a = SaveText(kTextNotFound, "New A", "");
+  const std::string b = SaveText(kTextImported, "New B", "5");
+  EXPECT_EQ(a, "00200002");
+  EXPECT_EQ(b, "00200004");
+  const struct {
+    std::string Ref;
+    const char* Text;
+  } cases[] = {
+      {a, "New A"}, {b, "New B"}, {"200001", "First"}, {"200003", "Third"}, {"99999999", "Last"}};
+  for (const auto& c : cases) {
+    std::string text;
+    EXPECT_EQ(ReadText(c.Ref, text), kTextOwn) << c.Ref;
+    EXPECT_EQ(text, c.Text) << c.Ref;
+  }
+}
+
 TEST_F(TextFiles, ALineStartingWithEightDigitsStartsAnotherText) {
   const std::string ref = SaveText(kTextNotFound, "First\r\n12345678 looks like a start", "");
   std::string text;
