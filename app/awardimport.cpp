@@ -66,6 +66,7 @@ struct Table {
   long RecordCount = 0;
   long HeaderLength = 0;
   std::vector<std::string> Rows;
+  bool Cut = false;  // fewer rows than the header states
 };
 
 constexpr long kMinTableHeaderLen = 32;
@@ -86,7 +87,11 @@ bool ReadTable(FILE* f, Table& t) {
   if (size < t.HeaderLength || std::fseek(f, t.HeaderLength, SEEK_SET) != 0) return false;
   char row[kTableRecordLen];
   while (std::fread(row, 1, sizeof row, f) == sizeof row) t.Rows.emplace_back(row, sizeof row);
-  return !std::ferror(f);
+  if (std::ferror(f)) return false;
+  // A table that holds fewer rows than its header states was cut short (a partial download):
+  // importing it would replace the import copy and the texts with a part of the list.
+  t.Cut = static_cast<long>(t.Rows.size()) < t.RecordCount;
+  return !t.Cut;
 }
 
 bool WriteTableHeader(const std::string& header) {
@@ -157,7 +162,11 @@ ImportSummary ReadAwardList() {
   Table t;
   const bool read = ReadTable(table, t);
   std::fclose(table);
+  s.TableCut = t.Cut;
+  s.RowsInHeader = t.RecordCount;
+  s.Rows = static_cast<int>(t.Rows.size());
   if (!read || !WriteTableHeader(t.Header)) return s;
+  s.Rows = 0;
   s.TableRead = true;
 
   ImportFile()->EraseFiles();
@@ -191,6 +200,12 @@ bool ImportList(bool ask, ImportSummary* summary) {
     CloseImportFile();
   }
   s.OwnAwardsSaved = true;
+  if (s.TableCut) {
+    User().ShowInfo("Die Datei " + std::string(kTableFile) +
+                    " ist unvollst\xE4ndig: sie enth\xE4lt " + std::to_string(s.Rows) + " der " +
+                    std::to_string(s.RowsInHeader) +
+                    " Datens\xE4tze, die ihr Kopf angibt. Es wurde nichts ge\xE4ndert.");
+  }
   RebuildDiplomFile();
   if (summary != nullptr) *summary = s;
   return true;

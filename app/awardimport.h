@@ -16,7 +16,9 @@ inline constexpr const char* kListTextFile = "DIPLOMETXT.DAT";
 struct ImportSummary {
   bool OwnAwardsSaved = false;  // false: the own awards could not be written; nothing was changed
   bool TableRead = false;       // false: the table could not be read; nothing was changed
-  int Rows = 0;                 // rows read, deleted ones included
+  bool TableCut = false;        // the table holds fewer rows than its header states (not read)
+  long RowsInHeader = 0;        // the row count of the table's header
+  int Rows = 0;                 // rows read, deleted ones included (of a cut table: those it has)
   int Added = 0;                // awards added to the import copy
   int Refused = 0;              // live rows not added (award number twice, or not a number)
   int Texts = 0;                // text entries written to QXDIPT.DAT
@@ -27,7 +29,8 @@ struct ImportSummary {
 bool AwardFromTableRow(const char* row, const DiplomRec& rec);
 
 // Reads the table and memo file into the open import copy and QXDIPT.DAT. The whole table is read
-// before the import copy is emptied, so a table that cannot be read changes nothing.
+// before the import copy is emptied, so a table that cannot be read, or that holds fewer rows than
+// its header states, changes nothing.
 ImportSummary ReadAwardList();
 
 // The import as the user starts it: with `ask` the user confirms first. Writes the own awards to

@@ -81,6 +81,14 @@ int Import() {
                  "changed\n");
     return 1;
   }
+  if (s.TableCut) {
+    std::fprintf(
+        stderr,
+        "diplomctl: %s holds %d of the %ld rows its header states (cut short); nothing was "
+        "changed\n",
+        kTableFile, s.Rows, s.RowsInHeader);
+    return 1;
+  }
   if (!s.TableRead) {
     std::fprintf(stderr, "diplomctl: %s cannot be read; nothing was changed\n", kTableFile);
     return 1;

@@ -11,12 +11,24 @@
 #include "app/dbaseimport.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
+#include "app/userio.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "tests/app/appfixture.h"
 
 namespace {
+
+class Told : public UserIO {
+ public:
+  bool AskYesNo(const std::string&) override { return false; }
+  void ShowInfo(const std::string& text) override { shown.push_back(text); }
+  void ProgressShow(const std::string&, int, int) override {}
+  void ProgressPosition(int) override {}
+  void ProgressHide() override {}
+  void ProcessMessages() override {}
+  std::vector<std::string> shown;
+};
 
 struct Row {
   bool Deleted = false;
@@ -245,18 +257,42 @@ TEST_F(Import, UnreadableTablesChangeNothing) {
     EXPECT_EQ(ImportedNames(), before) << headerLength;
   }
 
-  // A table cut in the middle of its second row, with a record count of 2^32 - 1.
-  std::string cut = MakeTable({{false, "One", "1", ""}, {false, "Two", "2", ""}}, -1);
-  cut.resize(cut.size() - 100);
-  Put(kTableFile, cut);
-  ASSERT_TRUE(ImportList(false, &s));
-  EXPECT_EQ(ImportedNames(), std::vector<std::string>{"One#1"});
+  // Tables cut short (a partial download) hold fewer rows than their header states: refused with
+  // the user told, and nothing changed. A row count of 2^32 - 1 is no exception.
+  Told told;
+  SetUser(&told);
+  const struct {
+    const char* What;
+    long Count;
+    size_t Cut;  // bytes taken off the end
+  } cutShort[] = {{"in the middle of the second row", 2, 100},
+                  {"after the first row", 2, kTableRecordLen},
+                  {"with a count of 2^32 - 1", -1, 0},
+                  {"with more rows in the header than in the file", 500, 0}};
+  for (const auto& c : cutShort) {
+    SCOPED_TRACE(c.What);
+    std::string table = MakeTable({{false, "One", "1", "5"}, {false, "Two", "2", ""}}, c.Count);
+    table.resize(table.size() - c.Cut);
+    Put(kTableFile, table);
+    ASSERT_TRUE(ImportList(false, &s));
+    EXPECT_FALSE(s.TableRead);
+    EXPECT_TRUE(s.TableCut);
+    EXPECT_EQ(ImportedNames(), before);
+    EXPECT_EQ(Content(kImportTextFile), "00000001keep\r\n");
+  }
+  SetUser(nullptr);
+  ASSERT_EQ(told.shown.size(), std::size(cutShort));
+  EXPECT_EQ(
+      told.shown.back(),
+      "Die Datei DIPLOME.DBF ist unvollst\xE4ndig: sie enth\xE4lt 2 der 500 Datens\xE4tze, die "
+      "ihr Kopf angibt. Es wurde nichts ge\xE4ndert.");
 
-  // A header that claims more rows than there are, and no memo file: the rows there are count.
-  Put(kTableFile, MakeTable({{false, "One", "1", "5"}, {false, "Two", "2", ""}}, 500));
+  // More rows than the header states, and a trailing end-of-file byte: all rows count.
+  std::string longer = MakeTable({{false, "One", "1", ""}, {false, "Two", "2", ""}}, 1) + "\x1A";
+  Put(kTableFile, longer);
   ASSERT_TRUE(ImportList(false, &s));
-  EXPECT_EQ(s.Added, 2);
-  EXPECT_EQ(Content(kImportTextFile), "");
+  EXPECT_TRUE(s.TableRead);
+  EXPECT_EQ(ImportedNames(), (std::vector<std::string>{"One#1", "Two#2"}));
 }
 
 }  // namespace
