@@ -102,20 +102,22 @@ bool WriteTableHeader(const std::string& header) {
 }
 
 // The memo text of a reference field as an entry line of QXDIPT.DAT.
-void ImportMemoText(FILE* memo, std::string_view reference, TextLines& texts) {
+void ImportMemoText(MemoFile& memo, std::string_view reference, TextLines& texts) {
   // The reference is read as the text files read it, so that the text can be found again.
   const long block = TextNumber(reference);
   if (block == 0) return;
   std::string text;
-  if (!ReadMemoText(memo, block, text)) return;
+  if (!memo.Read(block, text)) return;
   char number[16];
   std::snprintf(number, sizeof number, "%08ld", block);
   texts.push_back(number + text);
 }
 
 // Adds the live rows to the (empty) import copy and collects their memo texts.
-void AddRows(const Table& t, FILE* memo, bool listTextFile, ImportSummary& s, TextLines& texts) {
+void AddRows(const Table& t, FILE* memoFile, bool listTextFile, ImportSummary& s,
+             TextLines& texts) {
   IFDFile* f = ImportFile();
+  MemoFile memo(memoFile);
   User().ProgressShow("", 0, static_cast<int>(t.RecordCount));
   User().ProcessMessages();
   for (const std::string& row : t.Rows) {
@@ -131,7 +133,7 @@ void AddRows(const Table& t, FILE* memo, bool listTextFile, ImportSummary& s, Te
       } else {
         ++s.Refused;
       }
-      if (memo != nullptr && !listTextFile) {
+      if (memoFile != nullptr && !listTextFile) {
         ImportMemoText(memo, FieldOf(row.data(), {274, 10}), texts);
         ImportMemoText(memo, FieldOf(row.data(), {298, 10}), texts);
       }
