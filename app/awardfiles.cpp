@@ -137,12 +137,20 @@ void ApplyOwnAward(const uint8_t* own) {
 }
 
 // The number a new own award gets: 10000, or one above the highest number when that is higher.
+// Above the largest number there is none: then the first number from 10000 up that no award has.
 int32_t FreeOwnNumber() {
   constexpr int32_t kFirstOwnNumber = 10000;
-  g_diplom.Object->LastRec(kKeyDipNr);
+  IFDFile* f = g_diplom.Object;
+  f->LastRec(kKeyDipNr);
   if (IFDResult != 0) return kFirstOwnNumber;
   const int32_t highest = DiplomRecord().GetInt(diplom::DipNr);
-  return highest < kFirstOwnNumber || highest == INT32_MAX ? kFirstOwnNumber : highest + 1;
+  if (highest < kFirstOwnNumber) return kFirstOwnNumber;
+  if (highest < INT32_MAX) return highest + 1;
+  int32_t n = kFirstOwnNumber;
+  for (f->FindRec(kKeyDipNr, LongToKey(n)); IFDResult == 0; f->FindRec(kKeyDipNr, LongToKey(n))) {
+    ++n;
+  }
+  return n;
 }
 
 // Own awards whose number field was not a number (only after editing the file by hand) are kept

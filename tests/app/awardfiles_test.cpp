@@ -145,6 +145,17 @@ TEST_F(AwardFiles, AnUnreadableOwnDataFileIsNeverOverwritten) {
   EXPECT_EQ(Content(kOwnDataFile), "");
 }
 
+// With the largest number taken there is no number above it: the first free one from 10000 up.
+TEST_F(AwardFiles, AFreeNumberWhenTheLargestIsTaken) {
+  AddImported("Largest", INT32_MAX);
+  AddImported("Taken", 10000);
+  Put(kOwnDataFile, "Mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;x;J;;;;;E;\r\n");
+  ASSERT_TRUE(OpenDiplomFile());
+  RebuildDiplomFile();
+  EXPECT_EQ(Awards(kKeyDipNr),
+            (std::vector<std::string>{"Taken#10000", "Mine#10001E", "Largest#2147483647"}));
+}
+
 // An award file opened but not yet rebuilt lacks the own awards: it never writes the file.
 TEST_F(AwardFiles, OnlyARebuiltAwardFileWritesTheOwnDataFile) {
   const std::string own = "Mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;10;J;;;;;E;\r\n";
