@@ -167,17 +167,22 @@ ImportSummary ReadAwardList() {
   s.TableCut = t.Cut;
   s.RowsInHeader = t.RecordCount;
   s.Rows = static_cast<int>(t.Rows.size());
-  if (!read || !WriteTableHeader(t.Header)) return s;
+  if (!read) return s;
+  // The list's text file replaces the memo texts: one that exists but cannot be read must not
+  // leave the imported texts empty, so it is read before anything is changed.
+  const bool listTextFile = access(kListTextFile, F_OK) == 0;
+  TextLines listTexts;
+  s.ListTextUnreadable = listTextFile && !LoadLines(kListTextFile, listTexts);
+  if (s.ListTextUnreadable || !WriteTableHeader(t.Header)) return s;
   s.Rows = 0;
   s.TableRead = true;
 
   ImportFile()->EraseFiles();
   FILE* memo = std::fopen(kMemoFile, "rb");
-  const bool listTextFile = access(kListTextFile, F_OK) == 0;
   TextLines texts;
   AddRows(t, memo, listTextFile, s, texts);
   if (memo != nullptr) std::fclose(memo);
-  if (listTextFile) LoadLines(kListTextFile, texts);
+  if (listTextFile) texts.swap(listTexts);
   SaveLines(kImportTextFile, texts);
   s.Texts = static_cast<int>(texts.size());
   User().ProgressHide();
@@ -202,6 +207,10 @@ bool ImportList(bool ask, ImportSummary* summary) {
     CloseImportFile();
   }
   s.OwnAwardsSaved = true;
+  if (s.ListTextUnreadable) {
+    User().ShowInfo("Die Datei " + std::string(kListTextFile) +
+                    " kann nicht gelesen werden. Es wurde nichts ge\xE4ndert.");
+  }
   if (s.TableCut) {
     User().ShowInfo("Die Datei " + std::string(kTableFile) +
                     " ist unvollst\xE4ndig: sie enth\xE4lt " + std::to_string(s.Rows) + " der " +

@@ -81,6 +81,10 @@ int Import() {
                  "changed\n");
     return 1;
   }
+  if (s.ListTextUnreadable) {
+    std::fprintf(stderr, "diplomctl: %s cannot be read; nothing was changed\n", kListTextFile);
+    return 1;
+  }
   if (s.TableCut) {
     std::fprintf(
         stderr,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,29 @@ TEST_F(Import, ListTextFileTakesPrecedenceAndOwnAwardsSurvive) {
 
 // Own awards entered or changed since the start reach the own-data file before the award file is
 // rebuilt from it, so the import keeps them; when they cannot be written nothing is imported.
+// A list text file that exists but cannot be read (a read gives an I/O error) is not an empty one:
+// the import changes nothing instead of emptying the imported texts.
+TEST_F(Import, AnUnreadableListTextFileChangesNothing) {
+  Put(kTableFile, MakeTable({{false, "Alpha", "10", "1"}}, 1));
+  Put(kListTextFile, "00000001From the list file\r\n");
+  StartAwardFile();
+  ASSERT_TRUE(ImportList(false));
+  Put(kTableFile, MakeTable({{false, "Other", "30", "1"}}, 1));
+  std::remove(kListTextFile);
+  std::filesystem::create_symlink("/proc/self/mem", kListTextFile);
+  Told told;
+  SetUser(&told);
+  ImportSummary s;
+  ASSERT_TRUE(ImportList(false, &s));
+  SetUser(nullptr);
+  EXPECT_TRUE(s.ListTextUnreadable);
+  EXPECT_FALSE(s.TableRead);
+  EXPECT_EQ(told.shown, std::vector<std::string>{"Die Datei DIPLOMETXT.DAT kann nicht gelesen "
+                                                 "werden. Es wurde nichts ge\xE4ndert."});
+  EXPECT_EQ(ImportedNames(), std::vector<std::string>{"Alpha#10"});
+  EXPECT_EQ(Content(kImportTextFile), "00000001From the list file\r\n");
+}
+
 TEST_F(Import, OwnAwardsOfTheSameRunSurvive) {
   Put(kTableFile, MakeTable({{false, "Alpha", "10", ""}, {false, "Beta", "20", ""}}, 2));
   StartAwardFile();
