@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/owndata.h"
 #include "app/textfiles.h"
@@ -22,6 +23,12 @@ struct OpenRecordFile {
 
 OpenRecordFile g_diplom;
 OpenRecordFile g_import;
+
+// Whether the award file holds the awards of the own-data file. Only then may the file be written
+// from the award file: an award file opened but not yet rebuilt, or rebuilt while the own-data
+// file could not be read, lacks the awards that the file holds, and writing it would lose them.
+enum class OwnData { kNotRead, kRead, kUnreadable };
+OwnData g_ownData = OwnData::kNotRead;
 
 struct KeyDef {
   uint16_t Len;
@@ -100,12 +107,23 @@ void CopyImportedAwards() {
   }
 }
 
-// An own award replaces the award of the same number, or is added when there is none.
+// Finds the imported award of a number: the award file then holds at most one award of each
+// imported number, and own awards of that number applied before it are not "the imported one".
+bool FindImportedAward(int32_t number) {
+  IFDFile* f = g_diplom.Object;
+  for (f->FindRec(kKeyDipNr, LongToKey(number));
+       IFDResult == 0 && DiplomRecord().GetInt(diplom::DipNr) == number; f->NextRec(kKeyDipNr)) {
+    if (DiplomRecord().GetChar(diplom::Eigen) != 'E') return true;
+  }
+  return false;
+}
+
+// An own award replaces the imported award of the same number, or is added when there is none.
+// It never replaces another own award: two own awards of one number are two awards of the user.
 void ApplyOwnAward(const uint8_t* own) {
   IFDFile* f = g_diplom.Object;
   const DiplomRec rec(const_cast<uint8_t*>(own));
-  f->FindRec(kKeyDipNr, LongToKey(rec.GetInt(diplom::DipNr)));
-  if (IFDResult != 0) {
+  if (!FindImportedAward(rec.GetInt(diplom::DipNr))) {
     f->ClearRecord();
     std::memcpy(g_diplom.Buffer, own, kDiplomRecLen);
     f->Add();
@@ -118,22 +136,73 @@ void ApplyOwnAward(const uint8_t* own) {
   f->Change();
 }
 
-void ApplyOwnAwards() {
-  TextLines lines;
-  if (!LoadLines(kOwnDataFile, lines)) return;
-  uint8_t own[kDiplomRecLen];
-  for (const std::string& line : lines) {
-    ParseOwnLine(line, DiplomRec(own));
-    ApplyOwnAward(own);
+// The number a new own award gets: 10000, or one above the highest number when that is higher.
+// Above the largest number there is none: then the first number from 10000 up that no award has.
+int32_t FreeOwnNumber() {
+  constexpr int32_t kFirstOwnNumber = 10000;
+  IFDFile* f = g_diplom.Object;
+  f->LastRec(kKeyDipNr);
+  if (IFDResult != 0) return kFirstOwnNumber;
+  const int32_t highest = DiplomRecord().GetInt(diplom::DipNr);
+  if (highest < kFirstOwnNumber) return kFirstOwnNumber;
+  if (highest < INT32_MAX) return highest + 1;
+  int32_t n = kFirstOwnNumber;
+  for (f->FindRec(kKeyDipNr, LongToKey(n)); IFDResult == 0; f->FindRec(kKeyDipNr, LongToKey(n))) {
+    ++n;
   }
+  return n;
 }
 
-// True when the last call of a walk ended at the end of the index (and not on a failure).
-bool WalkEndedNormally() {
+// Own awards whose number field was not a number (only after editing the file by hand) are kept
+// under a free number, as a new award gets one, and the user is told which.
+void ApplyUnnumberedOwnAwards(const std::vector<std::vector<uint8_t>>& awards) {
+  if (awards.empty()) return;
+  std::string numbers;
+  for (const std::vector<uint8_t>& bytes : awards) {
+    std::vector<uint8_t> own = bytes;
+    const int32_t number = FreeOwnNumber();
+    DiplomRec(own.data()).SetInt(diplom::DipNr, number);
+    ApplyOwnAward(own.data());
+    numbers += (numbers.empty() ? "" : ", ") + std::to_string(number);
+  }
+  User().ShowInfo(std::string(kOwnDataFile) +
+                  ": eigene Diplome ohne g\xFCltige Diplomnummer erhielten die Nummern " + numbers +
+                  ".");
+}
+
+void ApplyOwnAwards() {
+  TextLines lines;
+  g_ownData = LoadLines(kOwnDataFile, lines) ? OwnData::kRead : OwnData::kUnreadable;
+  if (g_ownData == OwnData::kUnreadable) {
+    User().ShowInfo("Die Datei " + std::string(kOwnDataFile) +
+                    " kann nicht gelesen werden. Eigene Diplome werden nicht gespeichert, bis sie "
+                    "wieder lesbar ist.");
+    return;
+  }
+  uint8_t own[kDiplomRecLen];
+  std::vector<std::vector<uint8_t>> unnumbered;
+  for (const std::string& line : lines) {
+    if (ParseOwnLine(line, DiplomRec(own))) {
+      ApplyOwnAward(own);
+    } else {
+      unnumbered.emplace_back(own, own + kDiplomRecLen);
+    }
+  }
+  ApplyUnnumberedOwnAwards(unnumbered);
+}
+
+// True when the last call of a walk failed with class 1 and error `code`.
+bool EndedWith(int32_t code) {
   if (IFDResult != 1) return false;
   IFDErrorEntry entry;
   GetEntry(WorstEntry(), entry);
-  return entry.Code == kErrEndOfIndex;
+  return entry.Code == code;
+}
+
+// True when a walk ended at the end of the index (and not on a failure). The first step of a walk
+// over an empty index ends at its start instead.
+bool WalkEndedNormally(bool firstStep) {
+  return EndedWith(kErrEndOfIndex) || (firstStep && EndedWith(kErrStartOfIndex));
 }
 
 }  // namespace
@@ -174,6 +243,7 @@ IFDKeyStr ImportKeys(const void* record, uint16_t keyNr) {
 }
 
 bool OpenDiplomFile() {
+  if (g_diplom.Object == nullptr) g_ownData = OwnData::kNotRead;
   return Open(g_diplom, kDiplomFileName, 7, DiplomKeys, kDiplomKeyDefs);
 }
 void CloseDiplomFile() {
@@ -207,17 +277,19 @@ void RebuildDiplomFile() {
   ApplyOwnAwards();
 }
 
-void ExportOwnData() {
+bool ExportOwnData() {
   IFDFile* f = g_diplom.Object;
-  if (f == nullptr) return;
+  if (f == nullptr || g_ownData != OwnData::kRead) return false;
   TextLines lines;
+  bool firstStep = true;
   for (f->FirstRec(kKeyRunNr); IFDResult == 0; f->NextRec(kKeyRunNr)) {
+    firstStep = false;
     if (DiplomRecord().GetChar(diplom::Eigen) == 'E')
       lines.push_back(FormatOwnLine(DiplomRecord()));
   }
   // Only a walk that reached the end of the index knows every own award.
-  if (!WalkEndedNormally()) return;
-  SaveLines(kOwnDataFile, lines);
+  if (!WalkEndedNormally(firstStep)) return false;
+  return SaveLines(kOwnDataFile, lines);
 }
 
 void DeleteAward(bool rewriteOwn) {
@@ -233,7 +305,14 @@ void DeleteAward(bool rewriteOwn) {
   DeleteText(rec.Get(diplom::EText));
   const bool own = rec.GetChar(diplom::Eigen) == 'E';
   f->Delete(0);
-  if (own && rewriteOwn) ExportOwnData();
+  if (own && rewriteOwn) {
+    // The walk of the export reads other awards into the buffer; the caller goes on from the
+    // deleted award (the list moves to the award after it), so the buffer gets it back.
+    uint8_t deleted[kDiplomRecLen];
+    std::memcpy(deleted, g_diplom.Buffer, kDiplomRecLen);
+    ExportOwnData();
+    std::memcpy(g_diplom.Buffer, deleted, kDiplomRecLen);
+  }
 }
 
 void IndexProgress(std::string_view name, uint8_t phase, uint16_t a, int32_t b, int32_t /*c*/,

@@ -47,13 +47,18 @@ IFDFile* ImportFile();
 DiplomRec DiplomRecord();
 DiplomRec ImportRecord();
 
-// Builds QXDIPD anew from QXDIPDT and the own awards of QXDIPEIG.DAT.
+// Builds QXDIPD anew from QXDIPDT and the own awards of QXDIPEIG.DAT. An own-data file that
+// exists but cannot be read is reported to the user, and the export leaves it alone until a later
+// rebuild reads it.
 void RebuildDiplomFile();
-// Rewrites QXDIPEIG.DAT from the own awards of QXDIPD. The file is left as it was when the award
-// file cannot be walked to its end.
-void ExportOwnData();
+// Rewrites QXDIPEIG.DAT from the own awards of QXDIPD (empty when there is none). False, with the
+// file left as it was, when the award file has not been rebuilt from the file since it was opened,
+// the file could not be read at the last rebuild, the award file cannot be walked to its end, or
+// the file cannot be written.
+bool ExportOwnData();
 // Deletes the current award of QXDIPD everywhere: import copy, both text files, award file, and
-// with `rewriteOwn` the own-data file when it was an own award.
+// with `rewriteOwn` the own-data file when it was an own award. The buffer still holds the deleted
+// award afterwards.
 void DeleteAward(bool rewriteOwn);
 
 // The progress routine of index rebuilds (phase 0 start, 1 progress, 2 end).

@@ -8,6 +8,7 @@
 
 #include "app/awardfiles.h"
 #include "app/dbaseimport.h"
+#include "app/owndata.h"
 #include "app/textfiles.h"
 #include "app/userio.h"
 #include "engine/dateconv.h"
@@ -65,6 +66,7 @@ struct Table {
   long RecordCount = 0;
   long HeaderLength = 0;
   std::vector<std::string> Rows;
+  bool Cut = false;  // fewer rows than the header states
 };
 
 constexpr long kMinTableHeaderLen = 32;
@@ -85,7 +87,11 @@ bool ReadTable(FILE* f, Table& t) {
   if (size < t.HeaderLength || std::fseek(f, t.HeaderLength, SEEK_SET) != 0) return false;
   char row[kTableRecordLen];
   while (std::fread(row, 1, sizeof row, f) == sizeof row) t.Rows.emplace_back(row, sizeof row);
-  return !std::ferror(f);
+  if (std::ferror(f)) return false;
+  // A table that holds fewer rows than its header states was cut short (a partial download):
+  // importing it would replace the import copy and the texts with a part of the list.
+  t.Cut = static_cast<long>(t.Rows.size()) < t.RecordCount;
+  return !t.Cut;
 }
 
 bool WriteTableHeader(const std::string& header) {
@@ -96,19 +102,22 @@ bool WriteTableHeader(const std::string& header) {
 }
 
 // The memo text of a reference field as an entry line of QXDIPT.DAT.
-void ImportMemoText(FILE* memo, std::string_view reference, TextLines& texts) {
-  long block = 0;
-  if (TrimBlanks(reference).empty() || !ParseWholeNumber(reference, block) || block <= 0) return;
+void ImportMemoText(MemoFile& memo, std::string_view reference, TextLines& texts) {
+  // The reference is read as the text files read it, so that the text can be found again.
+  const long block = TextNumber(reference);
+  if (block == 0) return;
   std::string text;
-  if (!ReadMemoText(memo, block, text)) return;
+  if (!memo.Read(block, text)) return;
   char number[16];
   std::snprintf(number, sizeof number, "%08ld", block);
   texts.push_back(number + text);
 }
 
 // Adds the live rows to the (empty) import copy and collects their memo texts.
-void AddRows(const Table& t, FILE* memo, bool listTextFile, ImportSummary& s, TextLines& texts) {
+void AddRows(const Table& t, FILE* memoFile, bool listTextFile, ImportSummary& s,
+             TextLines& texts) {
   IFDFile* f = ImportFile();
+  MemoFile memo(memoFile);
   User().ProgressShow("", 0, static_cast<int>(t.RecordCount));
   User().ProcessMessages();
   for (const std::string& row : t.Rows) {
@@ -124,7 +133,7 @@ void AddRows(const Table& t, FILE* memo, bool listTextFile, ImportSummary& s, Te
       } else {
         ++s.Refused;
       }
-      if (memo != nullptr && !listTextFile) {
+      if (memoFile != nullptr && !listTextFile) {
         ImportMemoText(memo, FieldOf(row.data(), {274, 10}), texts);
         ImportMemoText(memo, FieldOf(row.data(), {298, 10}), texts);
       }
@@ -155,16 +164,25 @@ ImportSummary ReadAwardList() {
   Table t;
   const bool read = ReadTable(table, t);
   std::fclose(table);
-  if (!read || !WriteTableHeader(t.Header)) return s;
+  s.TableCut = t.Cut;
+  s.RowsInHeader = t.RecordCount;
+  s.Rows = static_cast<int>(t.Rows.size());
+  if (!read) return s;
+  // The list's text file replaces the memo texts: one that exists but cannot be read must not
+  // leave the imported texts empty, so it is read before anything is changed.
+  const bool listTextFile = access(kListTextFile, F_OK) == 0;
+  TextLines listTexts;
+  s.ListTextUnreadable = listTextFile && !LoadLines(kListTextFile, listTexts);
+  if (s.ListTextUnreadable || !WriteTableHeader(t.Header)) return s;
+  s.Rows = 0;
   s.TableRead = true;
 
   ImportFile()->EraseFiles();
   FILE* memo = std::fopen(kMemoFile, "rb");
-  const bool listTextFile = access(kListTextFile, F_OK) == 0;
   TextLines texts;
   AddRows(t, memo, listTextFile, s, texts);
   if (memo != nullptr) std::fclose(memo);
-  if (listTextFile) LoadLines(kListTextFile, texts);
+  if (listTextFile) texts.swap(listTexts);
   SaveLines(kImportTextFile, texts);
   s.Texts = static_cast<int>(texts.size());
   User().ProgressHide();
@@ -178,9 +196,26 @@ bool ImportList(bool ask, ImportSummary* summary) {
     return false;
   }
   ImportSummary s;
+  if (DiplomFile() != nullptr && !ExportOwnData()) {
+    User().ShowInfo("Die eigenen Diplome konnten nicht in " + std::string(kOwnDataFile) +
+                    " gesichert werden. Die Datenbank wurde nicht eingelesen.");
+    if (summary != nullptr) *summary = s;
+    return true;
+  }
   if (OpenImportFile()) {
     s = ReadAwardList();
     CloseImportFile();
+  }
+  s.OwnAwardsSaved = true;
+  if (s.ListTextUnreadable) {
+    User().ShowInfo("Die Datei " + std::string(kListTextFile) +
+                    " kann nicht gelesen werden. Es wurde nichts ge\xE4ndert.");
+  }
+  if (s.TableCut) {
+    User().ShowInfo("Die Datei " + std::string(kTableFile) +
+                    " ist unvollst\xE4ndig: sie enth\xE4lt " + std::to_string(s.Rows) + " der " +
+                    std::to_string(s.RowsInHeader) +
+                    " Datens\xE4tze, die ihr Kopf angibt. Es wurde nichts ge\xE4ndert.");
   }
   RebuildDiplomFile();
   if (summary != nullptr) *summary = s;

@@ -14,11 +14,15 @@ inline constexpr const char* kListTextFile = "DIPLOMETXT.DAT";
 
 // What an import did.
 struct ImportSummary {
-  bool TableRead = false;  // false: the table could not be read; nothing was changed
-  int Rows = 0;            // rows read, deleted ones included
-  int Added = 0;           // awards added to the import copy
-  int Refused = 0;         // live rows not added (award number twice, or not a number)
-  int Texts = 0;           // text entries written to QXDIPT.DAT
+  bool OwnAwardsSaved = false;  // false: the own awards could not be written; nothing was changed
+  bool TableRead = false;       // false: the table could not be read; nothing was changed
+  bool TableCut = false;        // the table holds fewer rows than its header states (not read)
+  long RowsInHeader = 0;        // the row count of the table's header
+  bool ListTextUnreadable = false;  // DIPLOMETXT.DAT exists but cannot be read (nothing changed)
+  int Rows = 0;     // rows read, deleted ones included (of a cut table: those it has)
+  int Added = 0;    // awards added to the import copy
+  int Refused = 0;  // live rows not added (award number twice, or not a number)
+  int Texts = 0;    // text entries written to QXDIPT.DAT
 };
 
 // Fills an award record from one 318-byte table row (its deletion flag first). False when the
@@ -26,9 +30,13 @@ struct ImportSummary {
 bool AwardFromTableRow(const char* row, const DiplomRec& rec);
 
 // Reads the table and memo file into the open import copy and QXDIPT.DAT. The whole table is read
-// before the import copy is emptied, so a table that cannot be read changes nothing.
+// before the import copy is emptied, so a table that cannot be read, or that holds fewer rows than
+// its header states, changes nothing.
 ImportSummary ReadAwardList();
 
-// The import as the user starts it: with `ask` the user confirms first. Opens the import copy,
-// reads the list, closes it and rebuilds the award file. False when the user said no.
+// The import as the user starts it: with `ask` the user confirms first. Writes the own awards to
+// QXDIPEIG.DAT (the rebuild reads them from there, and some may have been entered or changed since
+// the start), opens the import copy, reads the list, closes it and rebuilds the award file. When
+// the own awards cannot be written the user is told and nothing is changed. False when the user
+// said no.
 bool ImportList(bool ask, ImportSummary* summary = nullptr);

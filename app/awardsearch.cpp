@@ -155,9 +155,11 @@ std::vector<std::string> GridOrder(const SearchResults& results) {
   return {results.rbegin(), results.rend()};
 }
 
-int32_t ResultNumber(std::string_view line) {
+std::optional<int32_t> ResultNumber(std::string_view line) {
   long n = 0;
-  if (line.size() < 15 || !ParseWholeNumber(line.substr(7, 8), n)) return 0;
+  if (line.size() < 15) return std::nullopt;
+  const std::string_view column = line.substr(7, 8);
+  if (TrimBlanks(column).empty() || !ParseWholeNumber(column, n)) return std::nullopt;
   return static_cast<int32_t>(n);
 }
 

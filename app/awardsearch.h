@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -43,8 +44,9 @@ void SearchAwards(std::string_view typed, const SearchOptions& options, SearchRe
 // The lines as the result grid shows them: last first.
 std::vector<std::string> GridOrder(const SearchResults& results);
 
-// The award number of a result line (its "Nummer" column).
-int32_t ResultNumber(std::string_view line);
+// The award number of a result line (its "Nummer" column); none when the column holds no number
+// (an award number too long for its 8 characters shows as "********").
+std::optional<int32_t> ResultNumber(std::string_view line);
 
 // Deletes the awards of these numbers everywhere, then writes the own-data file once.
 void DeleteFoundAwards(const std::vector<int32_t>& numbers);

@@ -2,6 +2,7 @@
 // memo file of 512-byte blocks (DIPLOME.DBT).
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,8 +16,22 @@ constexpr int kMemoBlockLen = 512;
 // Returns false when there is none yet.
 bool CutAtMemoTerminator(std::string& text);
 
-// Reads the memo text that starts at block `block`: blocks are read and converted until a
-// terminator appears. False when the file ends first (or cannot be read).
+// The memo file of one import. It remembers where a text without a terminator began, so that a
+// damaged file is read to its end once and not once for every reference into its damaged part.
+class MemoFile {
+ public:
+  explicit MemoFile(FILE* memo) : memo_(memo) {}
+
+  // Reads the memo text that starts at block `block`: blocks are read and converted until a
+  // terminator appears. False when the file ends first (or cannot be read).
+  bool Read(long block, std::string& text);
+
+ private:
+  FILE* memo_;
+  long openFrom_ = LONG_MAX;  // from this block on no terminator comes before the end of the file
+};
+
+// One memo text read from a memo file used for nothing else.
 bool ReadMemoText(FILE* memo, long block, std::string& text);
 
 // Blanks removed at both ends.

@@ -45,6 +45,11 @@ inline constexpr StrField QRT{682, 9};
 inline constexpr int Eigen = 692;
 }  // namespace diplom
 
+// The day number a date field shows: 0 (a cleared record) is no date (-1), like -1 itself.
+inline int32_t ShownDate(int32_t day) {
+  return day == 0 ? -1 : day;
+}
+
 // A view on a 796-byte record buffer (owned elsewhere, for example registered with the database
 // object).
 class DiplomRec {

@@ -18,7 +18,7 @@ constexpr StrField kManagerFields[] = {diplom::MVorname, diplom::MNachname, dipl
 constexpr StrField kTailFields[] = {diplom::Punkte, diplom::Punktziel, diplom::EText, diplom::QRT};
 
 std::string DateText(int32_t date) {
-  return std::string(FormatDatePicture(kDatePicture, date).View());
+  return std::string(FormatDatePicture(kDatePicture, ShownDate(date)).View());
 }
 
 // Hands out the fields of a line one by one; once no ";" is left, every further field is empty.
@@ -86,7 +86,8 @@ bool ParseOwnLine(std::string_view line, const DiplomRec& rec) {
   rec.SetInt(diplom::AktDatum, ReadDate(r.Next()));
   for (const StrField f : kManagerFields) rec.Set(f, r.Next());
   long number = 0;
-  const bool numberOk = ParseWholeNumber(r.Next(), number);
+  const std::string_view numberField = r.Next();
+  const bool numberOk = !TrimBlanks(numberField).empty() && ParseWholeNumber(numberField, number);
   rec.SetInt(diplom::DipNr, numberOk ? static_cast<int32_t>(number) : 0);
   const std::string_view worked = r.Next();
   rec.SetChar(diplom::Worked, worked.empty() ? '\0' : worked.front());

@@ -16,5 +16,5 @@ std::string FormatOwnLine(const DiplomRec& rec);
 
 // Fills `rec` (cleared first) from a line; the award is marked as own ("E"). A text field holding
 // ";" shifts the following fields, as the format cannot tell. An award number that is not a whole
-// decimal number reads as 0. Returns false when the award number field was not a number.
+// decimal number within 32 bits (or is blank) reads as 0, and the answer is false.
 bool ParseOwnLine(std::string_view line, const DiplomRec& rec);

@@ -6,6 +6,8 @@
 
 #include "app/awardfiles.h"
 #include "app/errorreport.h"
+#include "app/owndata.h"
+#include "app/userio.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 
@@ -23,7 +25,11 @@ void StartUp() {
 }
 
 void ShutDown() {
-  ExportOwnData();
+  // The own awards of this run exist nowhere else: a failure to write them must not pass unseen.
+  if (DiplomFile() != nullptr && !ExportOwnData()) {
+    User().ShowInfo("Die eigenen Diplome konnten nicht in " + std::string(kOwnDataFile) +
+                    " gesichert werden.");
+  }
   while (DiplomFile() != nullptr) CloseDiplomFile();
   ExitEngine();
 }

@@ -1,6 +1,10 @@
 #include "app/textfiles.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
+
+#include "app/userio.h"
 
 namespace {
 
@@ -10,18 +14,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
-}
-
-// The number of a reference; 0 when it is blank or not a whole decimal number.
-long ReferenceNumber(std::string_view reference) {
-  const std::string_view t = Trim(reference);
-  if (t.empty() || t.size() > 9) return 0;
-  long n = 0;
-  for (const char c : t) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + (c - '0');
-  }
-  return n;
 }
 
 long EntryNumber(std::string_view line) {
@@ -77,12 +69,19 @@ bool RewriteEntry(TextLines& lines, long n, const TextLines* replacement) {
   return seen;
 }
 
-long LargestOwnNumber(const TextLines& lines) {
-  long largest = kFirstOwnNumber;
+// The number of a new own text: one above the largest number in the file (at least 200001). Past
+// the largest 8-digit number the numbering goes on at the lowest number above 200000 that no entry
+// uses; 0 when there is none left.
+long NewOwnNumber(const TextLines& lines) {
+  std::set<long> used;
   for (const std::string& line : lines) {
-    if (IsTextStart(line) && EntryNumber(line) > largest) largest = EntryNumber(line);
+    if (IsTextStart(line)) used.insert(EntryNumber(line));
   }
-  return largest;
+  const long largest = used.empty() ? kFirstOwnNumber : std::max(*used.rbegin(), kFirstOwnNumber);
+  if (largest < kLargestTextNumber) return largest + 1;
+  long n = kFirstOwnNumber + 1;
+  for (auto at = used.upper_bound(kFirstOwnNumber); at != used.end() && *at == n; ++at) ++n;
+  return n <= kLargestTextNumber ? n : 0;
 }
 
 // The entry's lines: the number and the text's first line, then its further lines.
@@ -92,7 +91,26 @@ TextLines EntryLines(long n, std::string_view text) {
   return lines;
 }
 
+// Tells the user that a text could not be stored; the award keeps its reference.
+std::string NotSaved(std::string_view reference) {
+  User().ShowInfo("Die Datei " + std::string(kOwnTextFile) +
+                  " kann nicht gelesen oder geschrieben werden. Der Text wurde nicht gespeichert.");
+  return std::string(reference);
+}
+
 }  // namespace
+
+long TextNumber(std::string_view reference) {
+  const std::string_view t = Trim(reference);
+  if (t.empty()) return 0;
+  long n = 0;
+  for (const char c : t) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+    if (n > kLargestTextNumber) return 0;  // also ends the loop before n could overflow
+  }
+  return n;
+}
 
 bool IsTextStart(std::string_view line) {
   if (line.size() < 8) return false;
@@ -108,7 +126,7 @@ TextState ReadText(std::string_view reference, std::string& text) {
 
 TextState TextSnapshot::Read(std::string_view reference, std::string& text) {
   text.clear();
-  const long n = ReferenceNumber(reference);
+  const long n = TextNumber(reference);
   if (n == 0) return kTextNotFound;
   if (Find(own_, kOwnTextFile, n, text)) return kTextOwn;
   text.clear();
@@ -131,13 +149,16 @@ bool TextSnapshot::Find(File& file, const char* name, long n, std::string& text)
 }
 
 std::string SaveText(TextState state, std::string_view text, std::string_view reference) {
-  const long old = ReferenceNumber(reference);
+  const long old = TextNumber(reference);
   TextLines lines;
-  LoadLines(kOwnTextFile, lines);
+  // A file that cannot be read is not empty: writing it would lose its texts, and its numbers
+  // would be given out again to texts that other awards already point to.
+  if (!LoadLines(kOwnTextFile, lines)) return NotSaved(reference);
   std::string result;
   if (state != kTextOwn || old == 0) {
     if (!text.empty()) {
-      const long n = LargestOwnNumber(lines) + 1;
+      const long n = NewOwnNumber(lines);
+      if (n == 0) return NotSaved(reference);
       result = EightDigits(n);
       const TextLines entry = EntryLines(n, text);
       lines.insert(lines.end(), entry.begin(), entry.end());
@@ -150,12 +171,12 @@ std::string SaveText(TextState state, std::string_view text, std::string_view re
     // An own text that has gone missing from the file is written anew rather than lost.
     if (!RewriteEntry(lines, old, &entry)) lines.insert(lines.end(), entry.begin(), entry.end());
   }
-  SaveLines(kOwnTextFile, lines);
+  if (!SaveLines(kOwnTextFile, lines)) return NotSaved(reference);
   return result;
 }
 
 void DeleteText(std::string_view reference) {
-  const long n = ReferenceNumber(reference);
+  const long n = TextNumber(reference);
   if (n == 0) return;
   for (const char* file : {kOwnTextFile, kImportTextFile}) {
     TextLines lines;

@@ -15,6 +15,15 @@
 inline constexpr const char* kImportTextFile = "QXDIPT.DAT";
 inline constexpr const char* kOwnTextFile = "QXDIPTE.DAT";
 
+// Text numbers are written as 8 digits.
+constexpr long kLargestTextNumber = 99999999;
+
+// The text number of a reference (an award's text field, or a memo reference of the import): the
+// decimal digits with blanks around them, leading zeros allowed, from 1 to 99999999. 0 (no text)
+// for a blank reference and for anything else (a sign, other characters, a larger number): every
+// text that the program writes under a reference must be found again under it.
+long TextNumber(std::string_view reference);
+
 enum TextState { kTextNotFound = 0, kTextOwn = 1, kTextImported = 2 };
 
 // True when the line begins an entry: at least 8 characters, the first 8 all digits.
@@ -44,7 +53,9 @@ class TextSnapshot {
 };
 
 // Stores a text edited by the user and answers the new reference (empty when the text is empty).
-// An imported text is never changed: editing it makes an own copy with a new number.
+// An imported text is never changed: editing it makes an own copy with a new number. When
+// QXDIPTE.DAT cannot be read or written, nothing is stored, the user is told and the reference
+// comes back unchanged.
 std::string SaveText(TextState state, std::string_view text, std::string_view reference);
 
 // Removes the text of a reference from both text files.

@@ -5,15 +5,18 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 bool LoadLines(const std::string& path, TextLines& lines) {
   lines.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return access(path.c_str(), F_OK) != 0;  // missing: empty
-  const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return false;
+  FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return errno == ENOENT;  // missing: empty; anything else: unreadable
+  std::string all;
+  char buf[65536];
+  size_t got = 0;
+  while ((got = std::fread(buf, 1, sizeof buf, in)) > 0) all.append(buf, got);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) return false;  // a read error is never taken for the end of the file
   std::string line;
   for (size_t i = 0; i < all.size(); ++i) {
     const char c = all[i];

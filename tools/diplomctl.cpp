@@ -18,6 +18,7 @@
 #include "app/awardimport.h"
 #include "app/awardlist.h"
 #include "app/awardsearch.h"
+#include "app/convert.h"
 #include "app/cp1252.h"
 #include "app/startup.h"
 #include "app/textfiles.h"
@@ -74,6 +75,24 @@ int Usage() {
 int Import() {
   ImportSummary s;
   ImportList(false, &s);
+  if (!s.OwnAwardsSaved) {
+    std::fprintf(stderr,
+                 "diplomctl: the own awards cannot be written to QXDIPEIG.DAT; nothing was "
+                 "changed\n");
+    return 1;
+  }
+  if (s.ListTextUnreadable) {
+    std::fprintf(stderr, "diplomctl: %s cannot be read; nothing was changed\n", kListTextFile);
+    return 1;
+  }
+  if (s.TableCut) {
+    std::fprintf(
+        stderr,
+        "diplomctl: %s holds %d of the %ld rows its header states (cut short); nothing was "
+        "changed\n",
+        kTableFile, s.Rows, s.RowsInHeader);
+    return 1;
+  }
   if (!s.TableRead) {
     std::fprintf(stderr, "diplomctl: %s cannot be read; nothing was changed\n", kTableFile);
     return 1;
@@ -117,7 +136,7 @@ int Show(int32_t number) {
   }
   const DiplomRec r = DiplomRecord();
   const auto date = [](int32_t d) {
-    return std::string(FormatDatePicture("dd.mm.yyyy", d).View());
+    return std::string(FormatDatePicture("dd.mm.yyyy", ShownDate(d)).View());
   };
   const struct {
     const char* Label;
@@ -174,10 +193,15 @@ int Run(const std::vector<std::string>& args) {
     return Search(o, args.back());
   }
   if (cmd == "show" && args.size() == 2) {
-    char* end = nullptr;
-    const long n = std::strtol(args[1].c_str(), &end, 10);
-    if (end == args[1].c_str() || *end != '\0') return Usage();
-    return Show(static_cast<int32_t>(n));
+    int32_t n = 0;
+    try {
+      n = StrToInt(args[1]);  // a number beyond 32 bits is refused, never wrapped round
+    } catch (const EConvertError&) {
+      std::fprintf(stderr, "diplomctl: %s is not an award number (a whole number within 32 bits)\n",
+                   args[1].c_str());
+      return 2;
+    }
+    return Show(n);
   }
   return Usage();
 }

@@ -2,16 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/owndata.h"
 #include "app/textfiles.h"
+#include "app/userio.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "tests/app/appfixture.h"
 
 namespace {
+
+// Keeps what the program tells the user.
+class Told : public UserIO {
+ public:
+  bool AskYesNo(const std::string&) override { return false; }
+  void ShowInfo(const std::string& text) override { shown.push_back(text); }
+  void ProgressShow(const std::string&, int, int) override {}
+  void ProgressPosition(int) override {}
+  void ProgressHide() override {}
+  void ProcessMessages() override {}
+  std::vector<std::string> shown;
+};
 
 class AwardFiles : public AppTest {
  protected:
@@ -59,8 +73,9 @@ TEST_F(AwardFiles, OwnAwardsReplaceImportedOnesOfTheSameNumber) {
       "New one;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;99;N;;;;;E;kurz\r\n");
   ASSERT_TRUE(OpenDiplomFile());
   RebuildDiplomFile();
-  EXPECT_EQ(Awards(kKeyDipNr),
-            (std::vector<std::string>{"Alpha#10", "Beta again#20E", "New one#99E"}));
+  // The second own award of number 20 is another award of the user: it is kept beside the first.
+  EXPECT_EQ(Awards(kKeyDipNr), (std::vector<std::string>{"Alpha#10", "Beta mine#20E",
+                                                         "Beta again#20E", "New one#99E"}));
   // The replaced award keeps its running number.
   DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
   ASSERT_EQ(IFDResult, 0);
@@ -75,6 +90,82 @@ TEST_F(AwardFiles, OwnAwardsReplaceImportedOnesOfTheSameNumber) {
   const auto before = Awards(kKeyName);
   RebuildDiplomFile();
   EXPECT_EQ(Awards(kKeyName), before);
+}
+
+// Own awards whose number field is not a number (edited by hand) each get a free number from
+// 10000 up, as a new award does: none replaces another award, and none is lost at the next export.
+TEST_F(AwardFiles, OwnAwardsWithoutAValidNumberGetFreeNumbers) {
+  AddImported("Zero", 0);
+  AddImported("Alpha", 10);
+  const std::string fields = ";;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;";
+  Put(kOwnDataFile, "Letters" + fields + "12a;J;;;;;E;\r\n" +  //
+                        "Prefixed" + fields + "X7;J;;;;;E;\r\n" + "Blank" + fields +
+                        ";J;;;;;E;\r\n" + "Too big" + fields + "4294967296;J;;;;;E;\r\n" + "Valid" +
+                        fields + "10;J;;;;;E;\r\n");
+  ASSERT_TRUE(OpenDiplomFile());
+  Told told;
+  SetUser(&told);
+  RebuildDiplomFile();
+  SetUser(nullptr);
+  EXPECT_EQ(told.shown, std::vector<std::string>{"QXDIPEIG.DAT: eigene Diplome ohne g\xFCltige "
+                                                 "Diplomnummer erhielten die Nummern 10000, "
+                                                 "10001, 10002, 10003."});
+  const std::vector<std::string> expected = {"Zero#0",          "Valid#10E",    "Letters#10000E",
+                                             "Prefixed#10001E", "Blank#10002E", "Too big#10003E"};
+  EXPECT_EQ(Awards(kKeyDipNr), expected);
+  ASSERT_TRUE(ExportOwnData());
+  RebuildDiplomFile();
+  EXPECT_EQ(Awards(kKeyDipNr), expected);
+}
+
+// An own-data file that exists but cannot be read (here: a read gives an I/O error) is not an
+// empty one: the user is told, and the export leaves the file alone instead of emptying it.
+TEST_F(AwardFiles, AnUnreadableOwnDataFileIsNeverOverwritten) {
+  AddImported("Alpha", 10);
+  std::filesystem::create_symlink("/proc/self/mem", kOwnDataFile);
+  ASSERT_TRUE(OpenDiplomFile());
+  Told told;
+  SetUser(&told);
+  RebuildDiplomFile();
+  SetUser(nullptr);
+  EXPECT_EQ(told.shown, std::vector<std::string>{"Die Datei QXDIPEIG.DAT kann nicht gelesen "
+                                                 "werden. Eigene Diplome werden nicht "
+                                                 "gespeichert, bis sie wieder lesbar ist."});
+  EXPECT_EQ(Awards(kKeyDipNr), std::vector<std::string>{"Alpha#10"});
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(10));
+  DiplomRecord().SetChar(diplom::Eigen, 'E');
+  DiplomFile()->Change();
+  EXPECT_FALSE(ExportOwnData());
+  EXPECT_TRUE(std::filesystem::is_symlink(kOwnDataFile));
+
+  // Readable again: the next rebuild reads it and the export writes it.
+  std::filesystem::remove(kOwnDataFile);
+  RebuildDiplomFile();
+  EXPECT_TRUE(ExportOwnData());
+  EXPECT_EQ(Content(kOwnDataFile), "");
+}
+
+// With the largest number taken there is no number above it: the first free one from 10000 up.
+TEST_F(AwardFiles, AFreeNumberWhenTheLargestIsTaken) {
+  AddImported("Largest", INT32_MAX);
+  AddImported("Taken", 10000);
+  Put(kOwnDataFile, "Mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;x;J;;;;;E;\r\n");
+  ASSERT_TRUE(OpenDiplomFile());
+  RebuildDiplomFile();
+  EXPECT_EQ(Awards(kKeyDipNr),
+            (std::vector<std::string>{"Taken#10000", "Mine#10001E", "Largest#2147483647"}));
+}
+
+// An award file opened but not yet rebuilt lacks the own awards: it never writes the file.
+TEST_F(AwardFiles, OnlyARebuiltAwardFileWritesTheOwnDataFile) {
+  const std::string own = "Mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;10;J;;;;;E;\r\n";
+  Put(kOwnDataFile, own);
+  ASSERT_TRUE(OpenDiplomFile());
+  EXPECT_FALSE(ExportOwnData());
+  EXPECT_EQ(Content(kOwnDataFile), own);
+  RebuildDiplomFile();
+  EXPECT_TRUE(ExportOwnData());
+  EXPECT_EQ(Content(kOwnDataFile), own);
 }
 
 TEST_F(AwardFiles, DeleteAwardRemovesItEverywhere) {
@@ -93,6 +184,27 @@ TEST_F(AwardFiles, DeleteAwardRemovesItEverywhere) {
   EXPECT_EQ(Content(kOwnDataFile), "");
   RebuildDiplomFile();  // gone from every source of the next start
   EXPECT_EQ(Awards(kKeyDipNr), (std::vector<std::string>{"Beta#20"}));
+}
+
+// Deleting the last own award leaves an award file that is empty or has no own award: either way
+// the own-data file is written empty, so that the award does not come back at the next start.
+TEST_F(AwardFiles, DeletingTheLastOwnAwardEmptiesTheOwnDataFile) {
+  const std::string ownLine = "Mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;10;J;;;;;E;\r\n";
+  for (const bool withImported : {false, true}) {
+    SCOPED_TRACE(withImported);
+    if (withImported) AddImported("Imported", 20);
+    Put(kOwnDataFile, ownLine);
+    ASSERT_TRUE(OpenDiplomFile());
+    RebuildDiplomFile();
+    DiplomFile()->FindRec(kKeyDipNr, LongToKey(10));
+    ASSERT_EQ(IFDResult, 0);
+    DeleteAward(true);
+    EXPECT_EQ(Content(kOwnDataFile), "");
+    RebuildDiplomFile();
+    EXPECT_EQ(Awards(kKeyDipNr),
+              withImported ? std::vector<std::string>{"Imported#20"} : std::vector<std::string>{});
+    CloseDiplomFile();
+  }
 }
 
 TEST_F(AwardFiles, KeysOfTheAwardFile) {

@@ -1,8 +1,10 @@
 #include "app/awardimport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,12 +12,24 @@
 #include "app/dbaseimport.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
+#include "app/userio.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "tests/app/appfixture.h"
 
 namespace {
+
+class Told : public UserIO {
+ public:
+  bool AskYesNo(const std::string&) override { return false; }
+  void ShowInfo(const std::string& text) override { shown.push_back(text); }
+  void ProgressShow(const std::string&, int, int) override {}
+  void ProgressPosition(int) override {}
+  void ProgressHide() override {}
+  void ProcessMessages() override {}
+  std::vector<std::string> shown;
+};
 
 struct Row {
   bool Deleted = false;
@@ -62,6 +76,11 @@ std::string Block(const std::string& content) {
 
 class Import : public AppTest {
  protected:
+  // The award file as the program's start leaves it: opened and rebuilt.
+  static void StartAwardFile() {
+    ASSERT_TRUE(OpenDiplomFile());
+    RebuildDiplomFile();
+  }
   std::vector<std::string> ImportedNames() {
     std::vector<std::string> out;
     EXPECT_TRUE(OpenImportFile());
@@ -87,7 +106,7 @@ TEST_F(Import, TableAndMemoBecomeImportCopyAndTexts) {
                      Block("Gr\x81\xE1"
                            "e\x1A\x1A") +
                      Block("zwei\x1A") + std::string(100, 'z'));
-  ASSERT_TRUE(OpenDiplomFile());
+  StartAwardFile();
   ImportSummary s;
   ASSERT_TRUE(ImportList(false, &s));
   EXPECT_TRUE(s.TableRead);
@@ -119,7 +138,7 @@ TEST_F(Import, ListTextFileTakesPrecedenceAndOwnAwardsSurvive) {
   Put(kMemoFile, Block("") + Block("memo\x1A"));
   Put(kListTextFile, "00000001From the list file\r\nsecond line\r\n");
   Put(kOwnDataFile, "Beta mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;20;J;;;;;E;\r\n");
-  ASSERT_TRUE(OpenDiplomFile());
+  StartAwardFile();
   ASSERT_TRUE(ImportList(false));
   EXPECT_EQ(Content(kImportTextFile), "00000001From the list file\r\nsecond line\r\n");
   DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
@@ -127,9 +146,114 @@ TEST_F(Import, ListTextFileTakesPrecedenceAndOwnAwardsSurvive) {
   EXPECT_EQ(DiplomRecord().Get(diplom::DName), "Beta mine");
 }
 
+// Own awards entered or changed since the start reach the own-data file before the award file is
+// rebuilt from it, so the import keeps them; when they cannot be written nothing is imported.
+// A list text file that exists but cannot be read (a read gives an I/O error) is not an empty one:
+// the import changes nothing instead of emptying the imported texts.
+TEST_F(Import, AnUnreadableListTextFileChangesNothing) {
+  Put(kTableFile, MakeTable({{false, "Alpha", "10", "1"}}, 1));
+  Put(kListTextFile, "00000001From the list file\r\n");
+  StartAwardFile();
+  ASSERT_TRUE(ImportList(false));
+  Put(kTableFile, MakeTable({{false, "Other", "30", "1"}}, 1));
+  std::remove(kListTextFile);
+  std::filesystem::create_symlink("/proc/self/mem", kListTextFile);
+  Told told;
+  SetUser(&told);
+  ImportSummary s;
+  ASSERT_TRUE(ImportList(false, &s));
+  SetUser(nullptr);
+  EXPECT_TRUE(s.ListTextUnreadable);
+  EXPECT_FALSE(s.TableRead);
+  EXPECT_EQ(told.shown, std::vector<std::string>{"Die Datei DIPLOMETXT.DAT kann nicht gelesen "
+                                                 "werden. Es wurde nichts ge\xE4ndert."});
+  EXPECT_EQ(ImportedNames(), std::vector<std::string>{"Alpha#10"});
+  EXPECT_EQ(Content(kImportTextFile), "00000001From the list file\r\n");
+}
+
+TEST_F(Import, OwnAwardsOfTheSameRunSurvive) {
+  Put(kTableFile, MakeTable({{false, "Alpha", "10", ""}, {false, "Beta", "20", ""}}, 2));
+  StartAwardFile();
+  ASSERT_TRUE(ImportList(false));
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
+  ASSERT_EQ(IFDResult, 0);
+  DiplomRecord().Set(diplom::DName, "Beta changed");
+  DiplomRecord().SetChar(diplom::Eigen, 'E');
+  DiplomFile()->Change();
+  DiplomFile()->ClearRecord();
+  DiplomRecord().Set(diplom::DName, "New own");
+  DiplomRecord().SetInt(diplom::DipNr, 10000);
+  DiplomRecord().SetChar(diplom::Eigen, 'E');
+  DiplomFile()->Add();
+  ASSERT_EQ(IFDResult, 0);
+
+  ImportSummary s;
+  ASSERT_TRUE(ImportList(false, &s));
+  EXPECT_TRUE(s.OwnAwardsSaved);
+  const auto names = [] {
+    std::vector<std::string> out;
+    for (DiplomFile()->FirstRec(kKeyDipNr); IFDResult == 0; DiplomFile()->NextRec(kKeyDipNr)) {
+      out.push_back(DiplomRecord().Get(diplom::DName));
+    }
+    return out;
+  };
+  const std::vector<std::string> all = {"Alpha", "Beta changed", "New own"};
+  EXPECT_EQ(names(), all);
+
+  // The own-data file cannot be written (a folder stands in its way): the import stops first.
+  std::remove(kOwnDataFile);
+  ASSERT_EQ(mkdir(kOwnDataFile, 0755), 0);
+  Put(kTableFile, MakeTable({{false, "Other", "30", ""}}, 1));
+  ASSERT_TRUE(ImportList(false, &s));
+  EXPECT_FALSE(s.OwnAwardsSaved);
+  EXPECT_FALSE(s.TableRead);
+  EXPECT_EQ(names(), all);
+  EXPECT_EQ(ImportedNames(), (std::vector<std::string>{"Alpha#10", "Beta#20"}));
+}
+
+// A memo reference is read by the same rule wherever it is used: a text that the import writes
+// can be shown, searched and deleted through the award's reference, and a reference that the text
+// files cannot read brings no text in.
+TEST_F(Import, MemoReferencesReadByOneRule) {
+  const struct {
+    const char* Ref;
+    const char* Text;  // "" when no text comes in
+  } cases[] = {{"0000000001", "eins"},
+               {"        +2", ""},
+               {"        -3", ""},
+               {"   0000004", "vier"},
+               {"5         ", "f\xFCnf"}};
+  std::vector<Row> rows;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    rows.push_back({false, "Award " + std::to_string(i + 1), std::to_string(i + 1), ""});
+  }
+  std::string table = MakeTable(rows, static_cast<long>(rows.size()));
+  for (size_t i = 0; i < std::size(cases); ++i) {  // the reference exactly as given
+    table.replace(kTableHeaderCopyLen + i * kTableRecordLen + 1 + 274, 10, cases[i].Ref);
+  }
+  Put(kTableFile, table);
+  Put(kMemoFile,
+      Block("") + Block("eins") + Block("zwei") + Block("drei") + Block("vier") + Block("f\xFCnf"));
+  StartAwardFile();
+  ASSERT_TRUE(ImportList(false));
+  EXPECT_EQ(Content(kImportTextFile), "00000001eins\r\n00000004vier\r\n00000005f\xFCnf\r\n");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Ref);
+    DiplomFile()->FindRec(kKeyDipNr, LongToKey(static_cast<int32_t>(i + 1)));
+    ASSERT_EQ(IFDResult, 0);
+    const std::string ref = DiplomRecord().Get(diplom::DText);
+    std::string text;
+    EXPECT_EQ(ReadText(ref, text), *cases[i].Text ? kTextImported : kTextNotFound);
+    EXPECT_EQ(text, cases[i].Text);
+    DeleteText(ref);
+    EXPECT_EQ(ReadText(ref, text), kTextNotFound);
+  }
+  EXPECT_EQ(Content(kImportTextFile), "");
+}
+
 TEST_F(Import, UnreadableTablesChangeNothing) {
   Put(kTableFile, MakeTable({{false, "Alpha", "10", ""}}, 1));
-  ASSERT_TRUE(OpenDiplomFile());
+  StartAwardFile();
   ASSERT_TRUE(ImportList(false));
   const auto before = ImportedNames();
   Put(kImportTextFile, "00000001keep\r\n");
@@ -157,18 +281,42 @@ TEST_F(Import, UnreadableTablesChangeNothing) {
     EXPECT_EQ(ImportedNames(), before) << headerLength;
   }
 
-  // A table cut in the middle of its second row, with a record count of 2^32 - 1.
-  std::string cut = MakeTable({{false, "One", "1", ""}, {false, "Two", "2", ""}}, -1);
-  cut.resize(cut.size() - 100);
-  Put(kTableFile, cut);
-  ASSERT_TRUE(ImportList(false, &s));
-  EXPECT_EQ(ImportedNames(), std::vector<std::string>{"One#1"});
+  // Tables cut short (a partial download) hold fewer rows than their header states: refused with
+  // the user told, and nothing changed. A row count of 2^32 - 1 is no exception.
+  Told told;
+  SetUser(&told);
+  const struct {
+    const char* What;
+    long Count;
+    size_t Cut;  // bytes taken off the end
+  } cutShort[] = {{"in the middle of the second row", 2, 100},
+                  {"after the first row", 2, kTableRecordLen},
+                  {"with a count of 2^32 - 1", -1, 0},
+                  {"with more rows in the header than in the file", 500, 0}};
+  for (const auto& c : cutShort) {
+    SCOPED_TRACE(c.What);
+    std::string table = MakeTable({{false, "One", "1", "5"}, {false, "Two", "2", ""}}, c.Count);
+    table.resize(table.size() - c.Cut);
+    Put(kTableFile, table);
+    ASSERT_TRUE(ImportList(false, &s));
+    EXPECT_FALSE(s.TableRead);
+    EXPECT_TRUE(s.TableCut);
+    EXPECT_EQ(ImportedNames(), before);
+    EXPECT_EQ(Content(kImportTextFile), "00000001keep\r\n");
+  }
+  SetUser(nullptr);
+  ASSERT_EQ(told.shown.size(), std::size(cutShort));
+  EXPECT_EQ(
+      told.shown.back(),
+      "Die Datei DIPLOME.DBF ist unvollst\xE4ndig: sie enth\xE4lt 2 der 500 Datens\xE4tze, die "
+      "ihr Kopf angibt. Es wurde nichts ge\xE4ndert.");
 
-  // A header that claims more rows than there are, and no memo file: the rows there are count.
-  Put(kTableFile, MakeTable({{false, "One", "1", "5"}, {false, "Two", "2", ""}}, 500));
+  // More rows than the header states, and a trailing end-of-file byte: all rows count.
+  std::string longer = MakeTable({{false, "One", "1", ""}, {false, "Two", "2", ""}}, 1) + "\x1A";
+  Put(kTableFile, longer);
   ASSERT_TRUE(ImportList(false, &s));
-  EXPECT_EQ(s.Added, 2);
-  EXPECT_EQ(Content(kImportTextFile), "");
+  EXPECT_TRUE(s.TableRead);
+  EXPECT_EQ(ImportedNames(), (std::vector<std::string>{"One#1", "Two#2"}));
 }
 
 }  // namespace

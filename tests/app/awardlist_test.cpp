@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/awardfiles.h"
 #include "app/awardsearch.h"
 #include "app/convert.h"
@@ -40,6 +42,19 @@ TEST(AwardList, RowTextHeaderAndKeys) {
   EXPECT_EQ(SortOrderKey("Ausgeber"), 2);
   EXPECT_EQ(SortOrderKey("Prefix"), 7);
   EXPECT_EQ(SortOrderKey("name"), 0);
+}
+
+// A cleared record's date (day 0) shows as no date, like -1, in the row and in the own-data line.
+TEST(AwardList, ClearedDatesShowAsNoDate) {
+  uint8_t bytes[kDiplomRecLen] = {};
+  const DiplomRec r(bytes);
+  for (const int32_t date : {0, NoDate}) {
+    r.SetInt(diplom::Eindatum, date);
+    r.SetInt(diplom::Editdatum, date);
+    r.SetInt(diplom::AktDatum, date);
+    EXPECT_EQ(AwardRowText(r), " ;    0;;;  .  .    ;;") << date;
+    EXPECT_EQ(FormatOwnLine(r).substr(0, 36), ";;;  .  .    ;  .  .    ;  .  .    ;") << date;
+  }
 }
 
 TEST(AwardList, QuickSearchKeys) {
@@ -82,7 +97,7 @@ TEST_F(Search, ExactHitsAndTheirLines) {
   ASSERT_EQ(lines.size(), 2u);  // highest award number first
   EXPECT_EQ(lines[0],
             "             17 " + std::string("Diplom Berlin") + std::string(37, ' ') + "   ");
-  EXPECT_EQ(ResultNumber(lines[1]), 5);
+  EXPECT_EQ(ResultNumber(lines[1]), std::optional<int32_t>(5));
   EXPECT_EQ(Find("123", o).size(), 1u);  // the award number, though no field holds it
   o.Fields = false;
   o.Text = true;  // the name is searched whatever is checked
@@ -97,11 +112,31 @@ TEST_F(Search, SimilarityRanksBelowExactHits) {
   const auto lines = Find("BERLIN AWARD", o);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].substr(0, 7), " 85%:  ");
-  EXPECT_EQ(ResultNumber(lines[0]), 5);
+  EXPECT_EQ(ResultNumber(lines[0]), std::optional<int32_t>(5));
   const auto exact = Find("Kassel", o);
   ASSERT_EQ(exact.size(), 1u);
   EXPECT_EQ(exact[0].substr(0, 7), "100%:  ");
   EXPECT_TRUE(Find("BREMEN", o).empty());
+}
+
+// The grid's number column holds 8 characters: a number that does not fit reads back as no
+// number at all (never as award 0), and every number that fits reads back as itself.
+TEST(AwardList, ResultNumbersReadBackOrAreRefused) {
+  uint8_t bytes[kDiplomRecLen] = {};
+  const DiplomRec r(bytes);
+  const struct {
+    int32_t Number;
+    bool Fits;
+  } cases[] = {{0, true},          {17, true},         {99999999, true},   {-9999999, true},
+               {100000000, false}, {-10000000, false}, {INT32_MAX, false}, {INT32_MIN, false}};
+  for (const auto& c : cases) {
+    r.SetInt(diplom::DipNr, c.Number);
+    const std::optional<int32_t> back = ResultNumber(ResultLine(r, true, " 85%"));
+    EXPECT_EQ(back, c.Fits ? std::optional<int32_t>(c.Number) : std::nullopt) << c.Number;
+  }
+  EXPECT_EQ(ResultNumber("too short"), std::nullopt);
+  EXPECT_EQ(ResultNumber(std::string(7, ' ') + std::string(8, ' ') + " blank number"),
+            std::nullopt);
 }
 
 TEST_F(Search, DeletingFoundAwardsRemovesThemEverywhere) {

@@ -85,6 +85,19 @@ TEST_F(ListActions, DeletingMovesToTheNextAwardOrThePreviousAtTheEnd) {
   EXPECT_TRUE(told_.shown.empty());
 }
 
+// Deleting an own award rewrites the own-data file, whose walk reads other awards into the buffer:
+// the list still moves to the award after the deleted one.
+TEST_F(ListActions, DeletingAnOwnAwardMovesToTheNextAward) {
+  PutCursorOn("Berta");
+  ASSERT_TRUE(panel_->ReadCurrentRecord());
+  DiplomRecord().SetChar(diplom::Eigen, 'E');
+  DiplomFile()->Change();
+  ASSERT_EQ(IFDResult, 0);
+  DeleteCurrentAward(*panel_);
+  EXPECT_EQ(CursorName(), "Caesar");
+  EXPECT_EQ(Content(kOwnDataFile).find("Berta"), std::string::npos);
+}
+
 TEST_F(ListActions, RepositionShowsTheAwardInTheBufferInTheOrderShown) {
   // An award changed by an action is found again under its new name.
   PutCursorOn("Anton");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/diplomrec.h"
@@ -54,6 +56,55 @@ TEST(MemoText, ReadsBlocksConvertsOemAndStopsAtTheTerminator) {
   EXPECT_EQ(text, long1 + "rest\x1A\x1A");
   EXPECT_FALSE(ReadMemoText(f, 4, text));  // the file ends before a terminator
   EXPECT_FALSE(ReadMemoText(f, 0, text));
+  std::fclose(f);
+}
+
+// A memo file whose reads are counted.
+struct CountedMemo {
+  std::string Bytes;
+  long Pos = 0;
+  size_t Read = 0;
+};
+
+FILE* OpenCounted(CountedMemo& m) {
+  cookie_io_functions_t io{};
+  io.read = [](void* c, char* buf, size_t n) -> ssize_t {
+    auto* m = static_cast<CountedMemo*>(c);
+    const size_t left = m->Pos < static_cast<long>(m->Bytes.size()) ? m->Bytes.size() - m->Pos : 0;
+    const size_t got = n < left ? n : left;
+    std::memcpy(buf, m->Bytes.data() + m->Pos, got);
+    m->Pos += static_cast<long>(got);
+    m->Read += got;
+    return static_cast<ssize_t>(got);
+  };
+  io.seek = [](void* c, off64_t* off, int whence) -> int {
+    auto* m = static_cast<CountedMemo*>(c);
+    if (whence == SEEK_SET) m->Pos = static_cast<long>(*off);
+    if (whence == SEEK_CUR) m->Pos += static_cast<long>(*off);
+    if (whence == SEEK_END) m->Pos = static_cast<long>(m->Bytes.size()) + static_cast<long>(*off);
+    *off = m->Pos;
+    return 0;
+  };
+  return fopencookie(&m, "r", io);
+}
+
+// A memo without a terminator (a damaged file) is read to its end once, not once for every
+// reference into it: the import of a large damaged memo file stays linear in its size.
+TEST(MemoText, AnUnterminatedMemoIsReadToItsEndOnlyOnce) {
+  constexpr long kBlocks = 400;
+  CountedMemo m;
+  m.Bytes = Block("header") + Block("Ende\x1A") + std::string(kBlocks * kMemoBlockLen, 'x');
+  FILE* f = OpenCounted(m);
+  ASSERT_NE(f, nullptr);
+  MemoFile memo(f);
+  std::string text;
+  EXPECT_TRUE(memo.Read(1, text));
+  EXPECT_EQ(text, "Ende\x1A");
+  for (long block = 2; block < 2 + kBlocks; ++block) EXPECT_FALSE(memo.Read(block, text));
+  EXPECT_FALSE(memo.Read(2, text));
+  EXPECT_TRUE(memo.Read(1, text));  // still found after the damaged part was read
+  // Every block read about once: not once per reference into the unterminated part.
+  EXPECT_LE(m.Read, 2 * m.Bytes.size());
   std::fclose(f);
 }
 

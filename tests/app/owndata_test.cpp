@@ -36,7 +36,7 @@ TEST(OwnData, LineFormatAndRoundTrip) {
 TEST(OwnData, ShortAndDamagedLines) {
   uint8_t a[kDiplomRecLen];
   DiplomRec r(a);
-  EXPECT_TRUE(ParseOwnLine("Only a name", r));
+  EXPECT_FALSE(ParseOwnLine("Only a name", r));  // no award number
   EXPECT_EQ(r.Get(diplom::DName), "Only a name");
   EXPECT_EQ(r.GetInt(diplom::Eindatum), NoDate);
   EXPECT_EQ(r.GetChar(diplom::Worked), '\0');
@@ -49,7 +49,7 @@ TEST(OwnData, ShortAndDamagedLines) {
   EXPECT_EQ(r.GetChar(diplom::Worked), 'J');
 
   const std::string longName(300, 'n');
-  EXPECT_TRUE(ParseOwnLine(longName, r));
+  EXPECT_FALSE(ParseOwnLine(longName, r));
   EXPECT_EQ(r.Get(diplom::DName).size(), 100u);  // cut to the field
 }
 

@@ -213,4 +213,22 @@ TEST(StartUp, DamagedIndexEndsTheProgramWithTheMessageAndIsBuiltAgainAtTheNextSt
   EXPECT_EQ(FileText(shown).find("info: "), std::string::npos);
 }
 
+// Own awards that cannot be written at shutdown are not lost without a word.
+TEST(StartUp, ShutdownTellsWhenTheOwnAwardsCannotBeWritten) {
+  TempDir dir;
+  const std::string shown = dir.File("shown.txt");
+  EXPECT_EQ(InChild(dir,
+                    [&shown] {
+                      static ShownToFile user(shown.c_str());
+                      SetUser(&user);
+                      StartUp();
+                      AddAward("Mine", 10000, true);
+                      std::filesystem::create_directory(kOwnDataFile);  // stands in the way
+                      ShutDown();
+                    }),
+            0);
+  EXPECT_EQ(FileText(shown),
+            "info: Die eigenen Diplome konnten nicht in QXDIPEIG.DAT gesichert werden.\n");
+}
+
 }  // namespace

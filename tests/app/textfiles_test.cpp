@@ -3,11 +3,25 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "app/userio.h"
 #include "tests/support/testsupport.h"
 
 namespace {
+
+class Told : public UserIO {
+ public:
+  bool AskYesNo(const std::string&) override { return false; }
+  void ShowInfo(const std::string& text) override { shown.push_back(text); }
+  void ProgressShow(const std::string&, int, int) override {}
+  void ProgressPosition(int) override {}
+  void ProgressHide() override {}
+  void ProcessMessages() override {}
+  std::vector<std::string> shown;
+};
 
 // The text files live in the current directory: each test works in a folder of its own.
 class TextFiles : public ::testing::Test {
@@ -110,6 +124,26 @@ TEST_F(TextFiles, ChangingAndEmptyingAnOwnText) {
   EXPECT_EQ(text, "Back");
 }
 
+// Past the largest 8-digit number the numbering goes on at the lowest free number above 200000:
+// every saved text reads back under its reference, and no other text changes.
+TEST_F(TextFiles, NumberingPastTheLargestEightDigitNumber) {
+  Put(kOwnTextFile, "00200001First\r\n00200003Third\r\n99999999Last\r\n");
+  const std::string a = SaveText(kTextNotFound, "New A", "");
+  const std::string b = SaveText(kTextImported, "New B", "5");
+  EXPECT_EQ(a, "00200002");
+  EXPECT_EQ(b, "00200004");
+  const struct {
+    std::string Ref;
+    const char* Text;
+  } cases[] = {
+      {a, "New A"}, {b, "New B"}, {"200001", "First"}, {"200003", "Third"}, {"99999999", "Last"}};
+  for (const auto& c : cases) {
+    std::string text;
+    EXPECT_EQ(ReadText(c.Ref, text), kTextOwn) << c.Ref;
+    EXPECT_EQ(text, c.Text) << c.Ref;
+  }
+}
+
 TEST_F(TextFiles, ALineStartingWithEightDigitsStartsAnotherText) {
   const std::string ref = SaveText(kTextNotFound, "First\r\n12345678 looks like a start", "");
   std::string text;
@@ -117,6 +151,35 @@ TEST_F(TextFiles, ALineStartingWithEightDigitsStartsAnotherText) {
   EXPECT_EQ(text, "First");
   EXPECT_EQ(ReadText("12345678", text), kTextOwn);
   EXPECT_EQ(text, " looks like a start");
+}
+
+// An own text file that cannot be read (a read gives an I/O error) is not an empty one: nothing is
+// written, the reference stays as it was and the user is told.
+TEST_F(TextFiles, AnUnreadableOwnTextFileIsNeverOverwritten) {
+  std::filesystem::create_symlink("/proc/self/mem", kOwnTextFile);
+  Told told;
+  SetUser(&told);
+  const struct {
+    TextState State;
+    const char* Text;
+    const char* Reference;
+  } cases[] = {{kTextNotFound, "New", ""},
+               {kTextImported, "Copy", "5"},
+               {kTextOwn, "Changed", "00200001"},
+               {kTextOwn, "", "00200001"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SaveText(c.State, c.Text, c.Reference), c.Reference) << c.Text;
+    EXPECT_TRUE(std::filesystem::is_symlink(kOwnTextFile)) << c.Text;
+  }
+  SetUser(nullptr);
+  ASSERT_EQ(told.shown.size(), 4u);
+  EXPECT_EQ(told.shown[0],
+            "Die Datei QXDIPTE.DAT kann nicht gelesen oder geschrieben werden. Der Text wurde "
+            "nicht gespeichert.");
+  std::string text;
+  EXPECT_EQ(ReadText("00200001", text), kTextNotFound);
+  DeleteText("00200001");
+  EXPECT_TRUE(std::filesystem::is_symlink(kOwnTextFile));
 }
 
 TEST_F(TextFiles, DeleteRemovesTheEntryFromBothFiles) {

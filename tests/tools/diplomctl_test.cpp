@@ -74,4 +74,18 @@ TEST_F(Diplomctl, ImportListShowAndSearch) {
   EXPECT_EQ(Lines(Ctl(dir_, "list").Out), byName);
 }
 
+// A number outside 32 bits must not wrap round to another award's number.
+TEST_F(Diplomctl, ShowRefusesNumbersOutOfRange) {
+  const auto byNumber = Lines(Ctl(dir_, "list Diplomnummer").Out);
+  ASSERT_FALSE(byNumber.empty());
+  const long first = std::stol(byNumber.front().substr(2, 5));
+  ASSERT_EQ(Ctl(dir_, "show " + std::to_string(first)).Status, 0);
+  for (const long wrapsToFirst : {first + 4294967296L, first - 4294967296L}) {
+    const CtlRun r = Ctl(dir_, "show " + std::to_string(wrapsToFirst));
+    EXPECT_EQ(r.Status, 2) << wrapsToFirst;
+    EXPECT_EQ(r.Out, "") << wrapsToFirst;
+  }
+  EXPECT_EQ(Ctl(dir_, "show 99999999999999999999").Status, 2);
+}
+
 }  // namespace
