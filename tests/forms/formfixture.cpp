@@ -2,9 +2,52 @@
 
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
-#include "app/awardlist.h"
+#include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
+
+AwardList::AwardList() {
+  browser_ = std::make_unique<TKBrowser>(DiplomFile(), kKeyName, "", "", false, 4, 1);
+  browser_->SetRows(4);
+  browser_->GoFirst(owner_);
+  panel_ = std::make_unique<BrowserListPanel>(*browser_, owner_);
+}
+
+std::string AwardList::CursorName() {
+  const std::string row(browser_->Row(browser_->CurRow).Line(1).View());
+  const size_t from = row.find(';', 2) + 1;
+  return row.substr(from, row.find(';', from) - from);
+}
+
+void AwardList::PutCursorOn(int32_t dipNr) {
+  Award(dipNr);
+  IFDKeyStr key;
+  DiplomFile()->BuildKey(kKeyName, key);
+  panel_->GotoKey(key, DiplomFile()->GetCurrentRef());
+  Award(dipNr);
+}
+
+DiplomRec Award(int32_t dipNr) {
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(dipNr));
+  EXPECT_EQ(IFDResult, 0) << dipNr;
+  return DiplomRecord();
+}
+
+int32_t ImportedAwardWithText(bool unsetDate) {
+  namespace d = diplom;
+  for (DiplomFile()->FirstRec(kKeyName); IFDResult == 0; DiplomFile()->NextRec(kKeyName)) {
+    const DiplomRec r = DiplomRecord();
+    const char worked = r.GetChar(d::Worked);
+    const bool dateUnset = r.GetInt(d::Eindatum) == NoDate || r.GetInt(d::Editdatum) == NoDate ||
+                           r.GetInt(d::AktDatum) == NoDate;
+    if ((worked == 'J' || worked == 'N') && r.GetChar(d::Eigen) != 'E' &&
+        r.Get(d::DText).find_first_not_of(' ') != std::string::npos && (!unsetDate || dateUnset)) {
+      return r.GetInt(d::DipNr);
+    }
+  }
+  ADD_FAILURE() << "the sample list has no such award";
+  return 0;
+}
 
 void CopySampleList() {
   for (const char* f : {kTableFile, kMemoFile}) {
@@ -17,54 +60,24 @@ void SampleListTest::SetUp() {
   CopySampleList();
   ASSERT_TRUE(OpenDiplomFile());
   ASSERT_TRUE(ImportList(false));
-  OpenList();
+  list_ = std::make_unique<AwardList>();
 }
 
 void SampleListTest::TearDown() {
-  panel_.reset();
-  browser_.reset();
+  list_.reset();
   AppTest::TearDown();
 }
 
-void SampleListTest::OpenList() {
-  panel_.reset();
-  browser_ = std::make_unique<TKBrowser>(DiplomFile(), kKeyName, "", "", false, 4, 1);
-  browser_->SetRows(4);
-  browser_->GoFirst(owner_);
-  panel_ = std::make_unique<BrowserListPanel>(*browser_, owner_);
-}
-
-std::string SampleListTest::CursorName() {
-  const std::string row(browser_->Row(browser_->CurRow).Line(1).View());
-  const size_t from = row.find(';', 2) + 1;
-  return row.substr(from, row.find(';', from) - from);
-}
-
-void SampleListTest::PutCursorOn(int32_t dipNr) {
-  Award(dipNr);
-  IFDKeyStr key;
-  DiplomFile()->BuildKey(kKeyName, key);
-  panel_->GotoKey(key, DiplomFile()->GetCurrentRef());
-  Award(dipNr);
-}
-
-DiplomRec SampleListTest::Award(int32_t dipNr) {
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(dipNr));
-  EXPECT_EQ(IFDResult, 0) << dipNr;
-  return DiplomRecord();
-}
-
-int32_t SampleListTest::ImportedAwardWithText() {
-  for (DiplomFile()->FirstRec(kKeyName); IFDResult == 0; DiplomFile()->NextRec(kKeyName)) {
-    const DiplomRec r = DiplomRecord();
-    const char worked = r.GetChar(diplom::Worked);
-    if ((worked == 'J' || worked == 'N') && r.GetChar(diplom::Eigen) != 'E' &&
-        r.Get(diplom::DText).find_first_not_of(' ') != std::string::npos) {
-      return r.GetInt(diplom::DipNr);
+void TypeText(QWidget* field, const QString& text) {
+  for (const QChar c : text) {
+    if (c == '\n') {
+      QTest::keyClick(field, Qt::Key_Return);
+    } else if (c.unicode() < 0x80) {
+      QTest::keyClick(field, c.toLatin1());
+    } else {
+      QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
   }
-  ADD_FAILURE() << "the sample list has no imported award with a text";
-  return 0;
 }
 
 void TypeInto(QWidget* field, const QString& text) {
@@ -73,8 +86,16 @@ void TypeInto(QWidget* field, const QString& text) {
   if (text.isEmpty()) {
     QTest::keyClick(field, Qt::Key_Delete);
   } else {
-    QTest::keyClicks(field, text);
+    TypeText(field, text);
   }
+}
+
+void ExpectClosedSoon(QWidget* w) {
+  QTimer::singleShot(3000, [window = QPointer<QWidget>(w)] {
+    if (window == nullptr || !window->isVisible()) return;
+    ADD_FAILURE() << window->objectName().toStdString() << " stayed open";
+    window->close();
+  });
 }
 
 void Settle() {
