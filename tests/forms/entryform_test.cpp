@@ -74,9 +74,9 @@ TEST_F(EntryForm, PicturesOfANewAndAChangedAwardAndOfTheTextDialog) {
     TDiplomEingabe form(nullptr);
     form.ShowEntry(LoadAwardForm(true));
     TypeInto(form.Field(F::eDName), kLongName);
-    form.Field(F::eDName)->setCursorPosition(0);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Field(F::eDName)->setCursorPosition(0);  // the picture shows the name's beginning
     ExpectNothingClippedOrOverlapping(&form);
     SaveShot(&form, "entryform-new");
   }
@@ -85,9 +85,9 @@ TEST_F(EntryForm, PicturesOfANewAndAChangedAwardAndOfTheTextDialog) {
     TDiplomEingabe form(nullptr);
     form.ShowEntry(LoadAwardForm(false));
     form.Field(F::eDName)->setText(kLongName);
-    form.Field(F::eDName)->setCursorPosition(0);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Field(F::eDName)->setCursorPosition(0);
     ExpectNothingClippedOrOverlapping(&form);
     SaveShot(&form, "entryform-change");
   }
