@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
