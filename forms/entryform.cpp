@@ -17,6 +17,7 @@ constexpr int kCaption1Height = 34;
 constexpr int kCaptionsHeight = 62;
 constexpr int kButtonPanelHeight = 44;
 constexpr int kSectionBarHeight = 22;
+const TColor kSectionBarColor = ShiftColor(PanelColor, -10);
 
 // Where a field goes in its section: whether it begins a row, and its width in pixels (0: it
 // shares the room left in its row with the other such fields). The hidden fields have no place.
@@ -84,6 +85,61 @@ TFlatButton* MakeFlatButton(QWidget* parent, const char* name, const QString& ca
   b->setFixedSize(b->fontMetrics().horizontalAdvance(caption) + 30, 26);
   return b;
 }
+
+// The rows of panelAllgemein, top to bottom: a section bar above each section but the first, the
+// fields left to right in rows. A field of fixed width keeps it; the others share what is left
+// of their row. A row with nothing to widen keeps its fields on the left.
+class FieldRows {
+ public:
+  explicit FieldRows(QWidget* panel) : rows_(new QVBoxLayout(panel)) {
+    rows_->setContentsMargins(8, 6, 8, 6);
+    rows_->setSpacing(4);
+  }
+  void AddBar(QWidget* bar) {
+    EndRow();
+    rows_->addSpacing(2);
+    rows_->addWidget(bar);
+  }
+  void NewRow() {
+    EndRow();
+    row_ = new QHBoxLayout;
+    row_->setSpacing(6);
+    rows_->addLayout(row_);
+    widens_ = false;
+  }
+  void Add(QWidget* w) { Row()->addWidget(w); }
+  void AddField(QWidget* w, int width) {
+    if (width > 0) {
+      w->setFixedWidth(width);
+      Row()->addWidget(w);
+    } else {
+      Row()->addWidget(w, 1);
+      widens_ = true;
+    }
+  }
+  // A gap that takes the room left, pushing what follows to the right.
+  void AddGap() {
+    Row()->addStretch(1);
+    widens_ = true;
+  }
+  void Finish() {
+    EndRow();
+    rows_->addStretch(1);
+  }
+
+ private:
+  QHBoxLayout* Row() {
+    if (row_ == nullptr) NewRow();
+    return row_;
+  }
+  void EndRow() {
+    if (row_ != nullptr && !widens_) row_->addStretch(1);
+    row_ = nullptr;
+  }
+  QVBoxLayout* rows_;
+  QHBoxLayout* row_ = nullptr;
+  bool widens_ = false;
+};
 
 // The label's object name: the field's name with "l" for its "e".
 QString LabelName(const char* fieldName, const char* suffix = "") {
@@ -168,68 +224,45 @@ void TDiplomEingabe::CreateField(const EntryFieldDef& def, QWidget* parent) {
   }
 }
 
-// One row after the other, section by section, each section but the first under its bar; a
-// field of fixed width keeps it, the others share what is left of their row.
 void TDiplomEingabe::BuildFields() {
   panelAllgemein = MakePanel(this, "panelAllgemein", clWhite);
   SetAlign(panelAllgemein, TAlign::alClient);
   btnFilterausschreibung = MakeFlatButton(panelAllgemein, "btnFilterausschreibung",
                                           QStringLiteral("Ausschreibungstext"));
   btnFilterNotiz = MakeFlatButton(panelAllgemein, "btnFilterNotiz", QStringLiteral("Notiz"));
-  auto* rows = new QVBoxLayout(panelAllgemein);
-  rows->setContentsMargins(8, 6, 8, 6);
-  rows->setSpacing(4);
-  QHBoxLayout* row = nullptr;
-  bool rowStretches = false;
-  auto endRow = [&] {
-    if (row != nullptr && !rowStretches) row->addStretch(1);
-  };
+  FieldRows rows(panelAllgemein);
   EntrySection section = EntrySection::Award;
   for (const EntryFieldDef& def : kEntryFields) {
     CreateField(def, panelAllgemein);
     if (!def.Visible) continue;
     if (def.Section != section) {
       section = def.Section;
-      endRow();
-      row = nullptr;
-      auto* bar = MakePanel(panelAllgemein, section == EntrySection::Manager ? "Panel1" : "Panel2",
-                            ShiftColor(PanelColor, -10));
-      bar->SetCaption(FromAnsi(SectionCaption(section)));
-      SetFontColor(bar, ContrastColor(bar->Color()));
-      bar->setFixedHeight(kSectionBarHeight);
-      (section == EntrySection::Manager ? Panel1 : Panel2) = bar;
-      rows->addSpacing(2);
-      rows->addWidget(bar);
+      rows.AddBar(MakeSectionBar(section));
     }
     const FieldPlace& place = PlaceOf(def.Field);
-    if (place.NewRow || row == nullptr) {
-      endRow();
-      row = new QHBoxLayout;
-      row->setSpacing(6);
-      rows->addLayout(row);
-      rowStretches = false;
-    }
-    if (TLabel* label = LabelOf(def.Field)) row->addWidget(label);
-    TqvEdit* edit = Field(def.Field);
-    if (place.Width > 0) {
-      edit->setFixedWidth(place.Width);
-      row->addWidget(edit);
-    } else {
-      row->addWidget(edit, 1);
-      rowStretches = true;
-    }
+    if (place.NewRow) rows.NewRow();
+    if (TLabel* label = LabelOf(def.Field)) rows.Add(label);
+    rows.AddField(Field(def.Field), place.Width);
     if (def.After != nullptr) {
-      row->addWidget(new TLabel(panelAllgemein, LabelName(def.Name, "Nach"), FromAnsi(def.After)));
+      rows.Add(new TLabel(panelAllgemein, LabelName(def.Name, "Nach"), FromAnsi(def.After)));
     }
-    if (def.Field == F::eDAusschreibung) row->addWidget(btnFilterausschreibung);
+    if (def.Field == F::eDAusschreibung) rows.Add(btnFilterausschreibung);
     if (def.Field == F::eworked) {
-      row->addStretch(1);
-      rowStretches = true;
-      row->addWidget(btnFilterNotiz);
+      rows.AddGap();
+      rows.Add(btnFilterNotiz);
     }
   }
-  endRow();
-  rows->addStretch(1);
+  rows.Finish();
+}
+
+TPanel* TDiplomEingabe::MakeSectionBar(EntrySection section) {
+  const bool manager = section == EntrySection::Manager;
+  TPanel* bar = MakePanel(panelAllgemein, manager ? "Panel1" : "Panel2", kSectionBarColor);
+  bar->SetCaption(FromAnsi(SectionCaption(section)));
+  SetFontColor(bar, ContrastColor(kSectionBarColor));
+  bar->setFixedHeight(kSectionBarHeight);
+  (manager ? Panel1 : Panel2) = bar;
+  return bar;
 }
 
 // The tab order is the order of the field table; the buttons follow.

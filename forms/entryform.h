@@ -52,6 +52,7 @@ class TDiplomEingabe : public TForm {
   void BuildCaptions();
   void BuildButtons();
   void BuildFields();
+  TPanel* MakeSectionBar(EntrySection section);
   void CreateField(const EntryFieldDef& def, QWidget* parent);
   void SetTabOrder();
   void EditTextOf(EntryField reference);

@@ -183,6 +183,34 @@ TEST_F(EntryForm, AnImportedAwardConfirmedUnchangedStaysImportedAlsoWithAnUnsetD
   EXPECT_EQ(RecordBytes(Award(nr)), before);
 }
 
+// What makes an imported award own when it is confirmed in the form: a blank worked flag (it
+// reads back as the character 0) without any typing, or points typed and nothing else.
+TEST_F(EntryForm, ABlankWorkedFlagOrChangedPointsMakeAnImportedAwardOwn) {
+  int32_t blankFlag = 0;
+  for (DiplomFile()->FirstRec(kKeyName); IFDResult == 0 && blankFlag == 0;
+       DiplomFile()->NextRec(kKeyName)) {
+    if (DiplomRecord().GetChar(d::Worked) == ' ') blankFlag = DiplomRecord().GetInt(d::DipNr);
+  }
+  ASSERT_NE(blankFlag, 0);
+  struct Case {
+    int32_t nr;
+    QString points;  // typed into ePunkte; empty: nothing typed
+  };
+  for (const Case& c : {Case{blankFlag, {}}, Case{ImportedAwardWithText(), "123"}}) {
+    list_->PutCursorOn(c.nr);
+    ASSERT_NE(DiplomRecord().GetChar(d::Eigen), 'E');
+    const std::string points = DiplomRecord().Get(d::Punkte);
+    InNextModal<TDiplomEingabe>([&c](TDiplomEingabe* form) {
+      if (!c.points.isEmpty()) TypeInto(form->Field(F::ePunkte), c.points);
+      QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    });
+    ChangeAward(nullptr, list_->Panel());
+    const DiplomRec r = Award(c.nr);
+    EXPECT_EQ(r.GetChar(d::Eigen), 'E') << c.nr;
+    EXPECT_EQ(r.Get(d::Punkte), c.points.isEmpty() ? points : ToAnsi(c.points));
+  }
+}
+
 TEST_F(EntryForm, NewAwardsTypedIntoTheFormAreStoredWithTheNextNumbers) {
   DiplomFile()->LastRec(kKeyDipNr);
   const int32_t highest = DiplomRecord().GetInt(d::DipNr);
