@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPrinterInfo>
@@ -110,8 +111,7 @@ TEST_F(TextDialogTest, PrintingWritesThePrintWorkFileAndWithoutAPrinterAPdf) {
   QString told;
   InNextModal<QMessageBox>([&told](QMessageBox* box) {
     told = box->text();
-    box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok)->click()
-                                            : box->buttons().first()->click();
+    box->buttons().first()->click();
   });
   QTest::mouseClick(form.Button1, Qt::LeftButton);
 
@@ -132,6 +132,25 @@ TEST_F(TextDialogTest, PrintingWritesThePrintWorkFileAndWithoutAPrinterAPdf) {
   EXPECT_EQ(form.Text(),
             "Zusatz f\xFCr K\xF6ln\r\nAusschreibung f\xFCr das K\xFCstendiplom\r\nGr\xF6\xDF"
             "e: \xC4\xD6\xDC \xDF");
+}
+
+// A print work file that cannot be written is reported; nothing is printed.
+TEST_F(TextDialogTest, APrintWorkFileThatCannotBeWrittenIsReported) {
+  ASSERT_TRUE(QDir().mkdir(kPrintWorkFile));  // a folder in its place
+  Tmemodiplom form(nullptr);
+  form.SetText("Text");
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QString told;
+  InNextModal<QMessageBox>([&told](QMessageBox* box) {
+    told = box->text();
+    box->buttons().first()->click();
+  });
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  EXPECT_TRUE(told.contains("DIP.TMP")) << told.toStdString();
+  EXPECT_TRUE(form.LastPdf().isEmpty());
+  EXPECT_FALSE(QFile::exists("DIP.pdf"));
+  EXPECT_TRUE(form.isVisible());
 }
 
 }  // namespace
