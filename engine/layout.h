@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/engineerrors.h"
+
 // ---- Little-endian access -----------------------------------------------------------------------
 
 inline int32_t GetI32(const uint8_t* p) {
@@ -123,9 +125,9 @@ inline IndexHeader DecodeIndexHeader(const uint8_t (&in)[kIndexHeaderSize]) {
 inline int32_t DeriveKeyLen(int32_t pageSize, uint16_t itemsPerPage, int& keyLen) {
   const int64_t e = (static_cast<int64_t>(pageSize) * 10000 - 60000) / itemsPerPage;
   const int64_t f = e - 90000;
-  if (f % 10000 != 0) return 10120;
-  if (f < 10000 || f > 500000) return 10121;
-  if (itemsPerPage > kDefaultItemsPerPage) return 10122;
+  if (f % 10000 != 0) return kErrPageSizeMismatch;
+  if (f < 10000 || f > 500000) return kErrDerivedKeyLen;
+  if (itemsPerPage > kDefaultItemsPerPage) return kErrItemsPerPage;
   keyLen = static_cast<int>(f / 10000);
   return 0;
 }
