@@ -5,16 +5,7 @@
 // journal is emptied; when it fails, or when an engine file is opened with a journal left by an
 // interrupted program, the before-images are written back, which undoes the operation.
 //
-// Layout: one byte without meaning, then the entries in the order they were written. An empty
-// journal is exactly one byte long. Entries (told apart by their first 16-bit value):
-//   header entry, 36 bytes: 1000 (u16), number (u16: 0 = data file, k = index k), the header before
-//     the operation (28 bytes; IndexHeader layout, or for the data file FirstFree, NumFree,
-//     NumRecs, RecLen, NumKeys as int32 and 8 more bytes), Link (i32: the new head of the free
-//     chain when the operation took a slot from it, else -2)
-//   page entry: the page's stored form with bytes 2..3 (low half of LeftChild) replaced by the
-//   index
-//     number, then the page number (i32) and LeftChild (i32); its first value is ItemCount, 1..62
-//   2000 ends the entries.
+// The journal's byte layout is described in engine/layout.h ("Journal file").
 #pragma once
 
 #include <cstdint>
