@@ -6,6 +6,18 @@
 // interrupted program, the before-images are written back, which undoes the operation.
 //
 // The journal's byte layout is described in engine/layout.h ("Journal file").
+//
+// Invariants (the code that keeps one says so by its number):
+//   1. The write-ahead rule: before a header or an index page changes for the first time in an
+//      operation, its before-image is appended to the journal, and the journal is flushed before
+//      that header or page reaches its file (for pages: pagecache.h, invariant 6).
+//   2. A header or page is imaged once per operation, so its entry holds its state from before the
+//      operation; a later header entry of the same operation only records a free-chain link.
+//   3. When an image could not be written (JournalBroken), none of the operation's changes reach
+//      the files: the operation is undone from the journal instead.
+//   4. The journal goes back to its one byte only after every change of the operation has reached
+//      the files and they were flushed. A longer journal therefore means an unfinished operation,
+//      and it is played back when the engine file is opened, before anything else.
 #pragma once
 
 #include <cstdint>
