@@ -226,13 +226,13 @@ void DeleteAward(bool rewriteOwn) {
   const DiplomRec rec = DiplomRecord();
   if (OpenImportFile()) {
     g_import.Object->FindRec(kImportKeyDipNr, LongToKey(rec.GetInt(diplom::DipNr)));
-    if (IFDResult == 0) g_import.Object->Delete(0);
+    if (IFDResult == 0) g_import.Object->Delete(DeleteThen::kStay);
     CloseImportFile();
   }
   DeleteText(rec.Get(diplom::DText));
   DeleteText(rec.Get(diplom::EText));
   const bool own = rec.GetChar(diplom::Eigen) == 'E';
-  f->Delete(0);
+  f->Delete(DeleteThen::kStay);
   if (own && rewriteOwn) ExportOwnData();
 }
 

@@ -51,6 +51,25 @@ enum DbObjectErrorCode : int32_t {
 
 class IFDFile;
 
+// Where Delete leaves the object: in the index CurrentKeyNr, or in slot order when it is 0.
+enum class DeleteThen : uint8_t {
+  kStay = 0,  // no current record afterwards
+  kLast = 1,
+  kFirst = 2,
+  kNext = 3,
+  kPrevious = 4,
+};
+
+// How GotoBookmark looks for a bookmark's record when it is gone: the direction, and whether the
+// other direction is tried when the first finds nothing.
+enum class BookmarkMode : uint8_t {
+  kExact = 0,
+  kForwardThenBackward = 1,
+  kForward = 2,
+  kBackwardThenForward = 3,
+  kBackward = 4,
+};
+
 struct IFDBookmark {
   uint16_t KeyNr = 0;
   int32_t Ref = 0;
@@ -119,7 +138,7 @@ class IFDFile : public IFDFileBase {
   // Writing.
   void Add();
   void Change();
-  void Delete(uint8_t then);
+  void Delete(DeleteThen then);
 
   // Positioning.
   void GetRecByRef(int32_t ref);
@@ -130,7 +149,7 @@ class IFDFile : public IFDFileBase {
   void FirstRec(uint16_t keyNr);
   void LastRec(uint16_t keyNr);
   void GetBookmark(uint16_t keyNr, IFDBookmark& bookmark);
-  void GotoBookmark(IFDBookmark& bookmark, uint8_t mode);
+  void GotoBookmark(IFDBookmark& bookmark, BookmarkMode mode);
 
  private:
   // Internal steps shared by the operations (they run inside a frame).
@@ -141,7 +160,7 @@ class IFDFile : public IFDFileBase {
   bool UpdateChangedKeys();
   bool UndoKeyChanges(uint16_t upTo);
   bool DeleteKeysOfCurrent();
-  void MoveAfterDelete(uint8_t then);
+  void MoveAfterDelete(DeleteThen then);
   void FirstRecStep(uint16_t keyNr);
   void LastRecStep(uint16_t keyNr);
   void NextPrevRecStep(uint16_t keyNr, bool forward);
@@ -149,8 +168,8 @@ class IFDFile : public IFDFileBase {
   void PhysicalLast();
   void PhysicalNext();
   void PhysicalPrev();
-  void GotoKeyedBookmark(const IFDBookmark& bookmark, uint8_t mode);
-  void GotoPhysicalBookmark(IFDBookmark& bookmark, uint8_t mode);
+  void GotoKeyedBookmark(const IFDBookmark& bookmark, BookmarkMode mode);
+  void GotoPhysicalBookmark(IFDBookmark& bookmark, BookmarkMode mode);
 };
 
 // ---- Engine-wide --------------------------------------------------------------------------------

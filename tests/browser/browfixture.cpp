@@ -34,7 +34,7 @@ int32_t BrowTest::Add(const std::string& name, const std::string& town) {
 void BrowTest::Del(int32_t ref) {
   f_->GetRecByRef(ref);
   ASSERT_EQ(IFDResult, 0);
-  f_->Delete(0);
+  f_->Delete(DeleteThen::kStay);
   ASSERT_EQ(IFDResult, 0);
 }
 
