@@ -57,8 +57,15 @@ bool Open(OpenRecordFile& entry, const char* name, uint16_t keyCount, IFDKeyProc
     return true;
   }
   auto* buffer = new uint8_t[kDiplomRecLen]();
-  IFDFile* f = IFDFile::Init(nullptr, name, name, false, false, false, true, kDiplomRecLen,
-                             keyCount, buffer, kDiplomRecLen, keyProc, 32, true, true);
+  IFDFile* f = IFDFile::Init(nullptr, {.Name = name,
+                                       .FileName = name,
+                                       .CreateIfMissing = true,
+                                       .RecLen = kDiplomRecLen,
+                                       .KeyCount = keyCount,
+                                       .Buffer = buffer,
+                                       .BufSize = kDiplomRecLen,
+                                       .KeyProc = keyProc,
+                                       .RetryLimit = 32});
   if (f == nullptr) {
     delete[] buffer;
     entry = {};

@@ -79,6 +79,25 @@ struct IFDBookmark {
 
 using IFDCompareProc = bool (*)(const void* a, const void* b, uint16_t len);
 
+// What IFDFile::Init builds, written with designated initialisers, for example
+//   IFDFile::Init(nullptr, {.Name = "ADDR", .FileName = "ADDR", .CreateIfMissing = true,
+//                           .RecLen = 120, .KeyCount = 2, .BufSize = 120, .KeyProc = AddrKeys,
+//                           .RetryLimit = 32});
+struct IFDFileOptions {
+  std::string_view Name;      // the object's name (folded; at most kMaxObjectName characters)
+  std::string_view FileName;  // the record file pair, without extension
+  bool JournalMode = false;
+  bool Shared = false;  // accepted and ignored: the engine never shares its files
+  bool VarLength = false;
+  bool CreateIfMissing = false;
+  uint16_t RecLen = 0;
+  uint16_t KeyCount = 0;
+  void* Buffer = nullptr;  // the record buffer; nullptr: the object allocates and owns one
+  uint16_t BufSize = 0;
+  IFDKeyProc KeyProc = nullptr;
+  uint16_t RetryLimit = 0;
+};
+
 class IFDFile : public IFDFileBase {
  public:
   uint32_t Signature = 0;
@@ -93,11 +112,7 @@ class IFDFile : public IFDFileBase {
 
   // Construction: self nil allocates the object (freed again when construction fails, nil is then
   // answered). Success is told by IFDResult and IsValidFile. The files are not opened here.
-  static IFDFile* Init(IFDFile* self, std::string_view name, std::string_view fileName,
-                       bool journalMode, bool shared, bool varLength, bool createIfMissing,
-                       uint16_t recLen, uint16_t keyCount, void* buffer, uint16_t bufSize,
-                       IFDKeyProc keyProc, uint16_t retryLimit, bool unused1 = true,
-                       bool unused2 = true);
+  static IFDFile* Init(IFDFile* self, const IFDFileOptions& options);
 
   // Virtual operations.
   void Done() override;

@@ -407,8 +407,13 @@ TEST_F(BrowTest, MemoryShortageRaisesWithItsMessage) {
 
 TEST_F(BrowTest, UnopenableFileRaisesWithItsMessage) {
   askAnswer_ = false;
-  IFDFile* missing = IFDFile::Init(nullptr, "GONE", dir_.File("no/such/GONE"), false, false, false,
-                                   false, kTestRecLen, 3, nullptr, kTestRecLen, TestKeys, 2);
+  IFDFile* missing = IFDFile::Init(nullptr, {.Name = "GONE",
+                                             .FileName = dir_.File("no/such/GONE"),
+                                             .RecLen = kTestRecLen,
+                                             .KeyCount = 3,
+                                             .BufSize = kTestRecLen,
+                                             .KeyProc = TestKeys,
+                                             .RetryLimit = 2});
   ASSERT_NE(missing, nullptr);
   missing->DefineKey(1, 5, false);
   missing->DefineKey(2, 10, false);

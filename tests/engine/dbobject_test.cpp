@@ -203,8 +203,14 @@ TEST_F(DbObjectTest, SerialNumbersAfterDeletions) {
   AddRec(f, "F", "X");
   EXPECT_EQ(Rec(f).Serial, 4);  // the highest existing number is 3
   // A key that does not end in the number of the field is refused.
-  IFDFile* g = IFDFile::Init(nullptr, "G", "G", false, false, false, true, kTestRecLen, 3, nullptr,
-                             kTestRecLen, TestKeys, 32);
+  IFDFile* g = IFDFile::Init(nullptr, {.Name = "G",
+                                       .FileName = "G",
+                                       .CreateIfMissing = true,
+                                       .RecLen = kTestRecLen,
+                                       .KeyCount = 3,
+                                       .BufSize = kTestRecLen,
+                                       .KeyProc = TestKeys,
+                                       .RetryLimit = 32});
   g->DefineAutoNumber(1, &Rec(g).Serial);
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrAutoKeyUndefined);
   g->DefineKey(1, 5, false);
@@ -298,8 +304,15 @@ TEST_F(DbObjectTest, BookmarksInKeyOrder) {
 // In journal mode every change is protected by before-images; the object also holds the journal
 // file, a third handle.
 TEST_F(DbObjectTest, JournalModeObject) {
-  IFDFile* f = IFDFile::Init(nullptr, "J", "J", true, false, false, true, kTestRecLen, 3, nullptr,
-                             kTestRecLen, TestKeys, 32);
+  IFDFile* f = IFDFile::Init(nullptr, {.Name = "J",
+                                       .FileName = "J",
+                                       .JournalMode = true,
+                                       .CreateIfMissing = true,
+                                       .RecLen = kTestRecLen,
+                                       .KeyCount = 3,
+                                       .BufSize = kTestRecLen,
+                                       .KeyProc = TestKeys,
+                                       .RetryLimit = 32});
   f->DefineKey(1, 5, false);
   f->DefineKey(2, 10, false);
   f->DefineKey(3, 10, true);

@@ -141,8 +141,12 @@ class SlotTest : public DbTest {
  protected:
   // Five records, slots 2 and 4 freed.
   IFDFile* MakeFile() {
-    IFDFile* f = IFDFile::Init(nullptr, "S", "S", false, false, false, true, kTestRecLen, 0,
-                               nullptr, kTestRecLen, nullptr, 32);
+    IFDFile* f = IFDFile::Init(nullptr, {.Name = "S",
+                                         .FileName = "S",
+                                         .CreateIfMissing = true,
+                                         .RecLen = kTestRecLen,
+                                         .BufSize = kTestRecLen,
+                                         .RetryLimit = 32});
     for (int i = 1; i <= 5; ++i) {
       Rec(f) = MakeRec("N" + std::to_string(i), "T");
       f->Add();
@@ -269,8 +273,12 @@ TEST_F(SlotTest, OpeningChecksTheFilesAgainstTheDescription) {
   IFDFile* f = MakeFile();
   f->Done();
   EngineDelete(f);
-  IFDFile* g =
-      IFDFile::Init(nullptr, "S", "S", false, false, false, true, 40, 0, nullptr, 40, nullptr, 32);
+  IFDFile* g = IFDFile::Init(nullptr, {.Name = "S",
+                                       .FileName = "S",
+                                       .CreateIfMissing = true,
+                                       .RecLen = 40,
+                                       .BufSize = 40,
+                                       .RetryLimit = 32});
   ASSERT_NE(g, nullptr);
   g->EnsureOpen();
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrRecLenMismatch);
@@ -279,8 +287,13 @@ TEST_F(SlotTest, OpeningChecksTheFilesAgainstTheDescription) {
 }
 
 TEST_F(SlotTest, VariableLengthRecordsNeedAWriteLength) {
-  IFDFile* f =
-      IFDFile::Init(nullptr, "V", "V", false, false, true, true, 32, 0, nullptr, 200, nullptr, 32);
+  IFDFile* f = IFDFile::Init(nullptr, {.Name = "V",
+                                       .FileName = "V",
+                                       .VarLength = true,
+                                       .CreateIfMissing = true,
+                                       .RecLen = 32,
+                                       .BufSize = 200,
+                                       .RetryLimit = 32});
   ASSERT_NE(f, nullptr);
   std::memset(f->Buffer + 4, 'x', 150);
   f->Add();
