@@ -29,7 +29,7 @@ struct PageBuffer;
 constexpr int32_t kJournalNoLink = -2;
 
 // Undoes the changes recorded in the journal of `f` (open, longer than one byte) and empties it.
-// False with 10430 (read-only) or 10180 (anything else failed).
+// False with kErrUndoReadOnly (read-only) or kErrUndoFailed (anything else failed).
 bool PlayBackJournal(EngineFile* f);
 
 // ---- Writing entries during an operation (journal mode only) ---------------------------------
@@ -62,5 +62,5 @@ bool JournalFlush(EngineFile* f);
 // The operation completed: the journal goes back to its one byte.
 bool JournalEmpty(EngineFile* f);
 // The operation failed: plays the journal back. Returns the error number the operation reports:
-// `undoneError` when the undo worked, 10180 or 10430 when it did not.
+// `undoneError` when the undo worked, kErrUndoFailed or kErrUndoReadOnly when it did not.
 int32_t JournalUndo(EngineFile* f, int32_t undoneError);

@@ -60,7 +60,7 @@ int PageCacheSize();
 
 // Returns the buffer holding page `pageNr` of index `keyNr`, reading it when it is not cached, and
 // makes it the most recently used. nullptr with the error state set when a write-back or the read
-// failed (10070 for a page beyond the end of the index file).
+// failed (kErrShortRead for a page beyond the end of the index file).
 PageBuffer* FetchPage(EngineFile* f, int keyNr, int32_t pageNr);
 
 // The buffer holding page `pageNr` of index `keyNr` of `f`, or nullptr; the ring is not touched.
