@@ -64,8 +64,15 @@ bool Open(OpenRecordFile& entry, const char* name, uint16_t keyCount, IFDKeyProc
     return true;
   }
   auto* buffer = new uint8_t[kDiplomRecLen]();
-  IFDFile* f = IFDFile::Init(nullptr, name, name, false, false, false, true, kDiplomRecLen,
-                             keyCount, buffer, kDiplomRecLen, keyProc, 32, true, true);
+  IFDFile* f = IFDFile::Init(nullptr, {.Name = name,
+                                       .FileName = name,
+                                       .CreateIfMissing = true,
+                                       .RecLen = kDiplomRecLen,
+                                       .KeyCount = keyCount,
+                                       .Buffer = buffer,
+                                       .BufSize = kDiplomRecLen,
+                                       .KeyProc = keyProc,
+                                       .RetryLimit = 32});
   if (f == nullptr) {
     delete[] buffer;
     entry = {};
@@ -298,13 +305,13 @@ void DeleteAward(bool rewriteOwn) {
   const DiplomRec rec = DiplomRecord();
   if (OpenImportFile()) {
     g_import.Object->FindRec(kImportKeyDipNr, LongToKey(rec.GetInt(diplom::DipNr)));
-    if (IFDResult == 0) g_import.Object->Delete(0);
+    if (IFDResult == 0) g_import.Object->Delete(DeleteThen::kStay);
     CloseImportFile();
   }
   DeleteText(rec.Get(diplom::DText));
   DeleteText(rec.Get(diplom::EText));
   const bool own = rec.GetChar(diplom::Eigen) == 'E';
-  f->Delete(0);
+  f->Delete(DeleteThen::kStay);
   if (own && rewriteOwn) {
     // The walk of the export reads other awards into the buffer; the caller goes on from the
     // deleted award (the list moves to the award after it), so the buffer gets it back.

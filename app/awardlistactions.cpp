@@ -12,11 +12,11 @@ int AwardRowOwner::BuildRow(RowRec& rr) {
 }
 
 void BrowserListPanel::GotoKey(const IFDKeyStr& key, int32_t ref) {
-  browser_.GotoKey(owner_, browser_.KeyNr, browser_.Rows, browser_.CurRow, ref, key);
+  browser_.GotoKey(owner_, browser_.KeyNr, browser_.GetRows(), browser_.GetCurRow(), ref, key);
 }
 
 bool BrowserListPanel::ReadCurrentRecord() {
-  RowRec& row = browser_.Row(browser_.CurRow);
+  RowRec& row = browser_.Row(browser_.GetCurRow());
   if (browser_.Valid && row.Ref > 0 && browser_.ReadCurrentRow(owner_, row) == 0) {
     return true;
   }

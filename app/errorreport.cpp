@@ -6,6 +6,7 @@
 #include "app/userio.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
+#include "engine/engineerrors.h"
 #include "engine/strconv.h"
 
 namespace {
@@ -22,25 +23,25 @@ struct Hints {
 // The texts are written here in UTF-8 and shown in Windows-1252 (Utf8ToAnsi).
 Hints HintsFor(int32_t n) {
   switch (n) {
-    case 10140:
-    case 10141:
+    case kErrIo:
+    case kErrForeign10141:
       return {
           "Mögl.Ursachen: Programmpfad zu lang (>50) o.Schreibschutz auf Datei "
           "o.and.Quembo-Progr.aktiv.",
           "Mögl.Behebung: Progr.in Ordner \"Programme\" install. o.Schreibschutz auf Dateien "
           "des Programms entfernen o.and.Quembo-Progr.beenden!",
           "", ""};
-    case 10075:
+    case kErrShortWrite:
       return {"Mögliche Fehlerursache: Zu wenig Plattenspeicher.",
               "Mögliche Fehlerbehebung: Erhöhen Sie den freien", "Festplattenspeicher.", ""};
-    case 10070:
+    case kErrShortRead:
       return {"Mögliche Fehlerursache: Indexdatei defekt.",
               "Mögliche Fehlerbehebung: Tritt dieser Fehler nach",
               "Neustart wieder auf: Löschen Sie alle Dateien mit der Endung .IX im Programmordner.",
               " Beim Neustart des Programms bauen diese sich wieder auf. Es gehen keine Daten "
               "verloren.\rTritt der Fehler dann immer noch auf, nehmen Sie bitte mit der Hotline "
               "Kontakt auf."};
-    case 10465:
+    case kErrReorgBothExist:
       return {"Mögliche Fehlerursache: Reorg. fehlgeschlagen.",
               "Mögliche Fehlerbehebung: Tritt gleicher Fehler",
               "nach Neustart wieder auf: Benennen Sie .SAV-", "Dateien in .DAT-Dateien um."};
@@ -67,7 +68,7 @@ void DeleteDamagedIndex(const IFDErrorEntry& entry) {
 
 std::string ErrorMessageText(int32_t n) {
   std::string line1;
-  if (n == 10140) {
+  if (n == kErrIo) {
     line1 = "Datenbankzugriff verweigert!";
   } else {
     line1 = "Fehlercode: " + std::string(FormatNumberPicture("########", n).View());
@@ -112,7 +113,7 @@ void AppErrorManager::Report(bool /*toScreen*/, bool toFile) {
   if (entry.Class <= 2) return;
   const int32_t n = ErrorNumber(entry.Code);
   ErrorMessage(n);
-  if (n == 10070) DeleteDamagedIndex(entry);
+  if (n == kErrShortRead) DeleteDamagedIndex(entry);
   CloseAllFiles();
 }
 

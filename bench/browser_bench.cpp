@@ -101,8 +101,14 @@ void Print(const char* what, int repeats, const Figures& f) {
 }
 
 IFDFile* OpenFile() {
-  IFDFile* f = IFDFile::Init(nullptr, "BROWBENCH", "BROWBENCH", false, false, false, true, kRecLen,
-                             1, nullptr, kRecLen, NameKey, 32);
+  IFDFile* f = IFDFile::Init(nullptr, {.Name = "BROWBENCH",
+                                       .FileName = "BROWBENCH",
+                                       .CreateIfMissing = true,
+                                       .RecLen = kRecLen,
+                                       .KeyCount = 1,
+                                       .BufSize = kRecLen,
+                                       .KeyProc = NameKey,
+                                       .RetryLimit = 32});
   if (f == nullptr || IFDResult != 0) return nullptr;
   f->DefineKey(1, 16, false);
   f->EnsureOpen();

@@ -106,7 +106,7 @@ class EngineStore : public Store {
     for (int32_t runNr : w.Deletions) {
       FindByRunNr(runNr);
       ck.AddRecord(buffer_);
-      file_->Delete(0);
+      file_->Delete(DeleteThen::kStay);
       Check("Delete");
     }
     ck.Live = static_cast<uint64_t>(file_->LiveRecordCount());

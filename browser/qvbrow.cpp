@@ -343,7 +343,7 @@ int TKBrowser::BuildRows(TKBrowserOwner& owner, uint16_t from, uint16_t to) {
   if (r == 0) r = Locked(Shared, [&] { return BuildRowRange(owner, from, to); });
   if (KeepPosition) {
     // The saved record may have been deleted meanwhile; only a real error counts.
-    DB->GotoBookmark(SavedPos, 0);
+    DB->GotoBookmark(SavedPos, BookmarkMode::kExact);
     if (r == 0 && IFDResult > 1) r = IFDResult;
   }
   if (r != 0) owner.BuildRowsFailed();

@@ -86,8 +86,6 @@ class TKBrowser {
   IFDKeyStr HighKey;  // empty = no upper bound; otherwise a prefix bound
   uint16_t MaxRows = 0;
   uint16_t LinesPerRow = 0;
-  uint16_t Rows = 0;
-  uint16_t CurRow = 1;
   bool KeepPosition = false;
   IFDBookmark SavedPos;
   bool Shared = false;
@@ -125,6 +123,9 @@ class TKBrowser {
   // scratch copy (rr itself is not changed).
   int ReadCurrentRow(TKBrowserOwner& owner, RowRec& rr);
 
+  // The window's row count and the cursor's row in it; the setters keep them within their bounds.
+  uint16_t GetRows() const { return Rows; }
+  uint16_t GetCurRow() const { return CurRow; }
   void SetRows(uint16_t n);
   void SetCurRow(uint16_t n);
   uint16_t LastFilledRow();
@@ -136,6 +137,8 @@ class TKBrowser {
   int BuildRows(TKBrowserOwner& owner, uint16_t from, uint16_t to);
 
  private:
+  uint16_t Rows = 0;    // 1 .. MaxRows
+  uint16_t CurRow = 1;  // 1 .. Rows, and at most the last filled row
   RowRec** RowBuf = nullptr;
   RowRec* Probe = nullptr;    // scratch row of the index walks
   RowRec* Scratch = nullptr;  // scratch copy of ReadCurrentRow

@@ -24,6 +24,24 @@ struct Insertion {
   IndexItem Up;  // the item handed up to the parent (on kGrow)
 };
 
+// Where the item s.Up goes: after item After of page Page, which is the child at position Slot of
+// page Parent (Parent 0: Page is the root).
+struct Place {
+  int32_t Page = 0;
+  int After = 0;
+  int32_t Parent = 0;
+  int Slot = 0;
+};
+
+// A page on the way down: Page, the child at position Slot of Parent (0: the root), Depth levels
+// below the root.
+struct Step {
+  int32_t Page = 0;
+  int32_t Parent = 0;
+  int Slot = 0;
+  int Depth = 0;
+};
+
 // The items of page `page` with `v` placed after its item h.
 void AppendWithItem(ItemRun& run, const uint8_t* page, int keyLen, int h, const uint8_t* v) {
   run.AppendPage(page, keyLen, 1, h);
@@ -38,7 +56,11 @@ Outcome DamagedTree() {
 
 // Passes items between full page P (at position j of parent A) and a neighbour S with room, with
 // the new item placed after P's item h. P keeps the larger half.
-Outcome Rotate(Insertion& s, int32_t p, int h, int32_t a, int j) {
+Outcome Rotate(Insertion& s, const Place& at) {
+  const int32_t p = at.Page;
+  const int h = at.After;
+  const int32_t a = at.Parent;
+  const int j = at.Slot;
   PageBuffer* ab = FetchIndexPage(s.F, s.K, a);
   if (ab == nullptr) return Outcome::kFailed;
   const int parentCount = PageItemCount(ab->Data);
@@ -86,7 +108,9 @@ Outcome Rotate(Insertion& s, int32_t p, int h, int32_t a, int j) {
 
 // Splits full page P with the new item after its item h: the lower half stays, the middle item
 // goes up, the upper half moves to a new page.
-Outcome Split(Insertion& s, int32_t p, int h) {
+Outcome Split(Insertion& s, const Place& at) {
+  const int32_t p = at.Page;
+  const int h = at.After;
   int32_t q = 0;
   PageBuffer* qb = AllocateIndexPage(s.F, s.K, q);
   if (qb == nullptr) return Outcome::kFailed;
@@ -106,41 +130,42 @@ Outcome Split(Insertion& s, int32_t p, int h) {
   return Outcome::kGrow;
 }
 
-// Places s.Up after item h of page P, which is the child at position j of parent A (0: P is the
-// root).
-Outcome PlaceItem(Insertion& s, int32_t p, int h, int32_t a, int j) {
-  PageBuffer* pb = FetchIndexPage(s.F, s.K, p);
+// Places s.Up at `at`. A full page first passes items to a neighbour with room (only a page with a
+// parent has neighbours), and splits when none has room.
+Outcome PlaceItem(Insertion& s, const Place& at) {
+  PageBuffer* pb = FetchIndexPage(s.F, s.K, at.Page);
   if (pb == nullptr) return Outcome::kFailed;
   const int count = PageItemCount(pb->Data);
   if (count < s.Capacity) {
     MarkPageDirty(pb);
-    OpenItemGap(pb->Data, s.KeyLen, h);
-    std::memcpy(PageItem(pb->Data, s.KeyLen, h + 1), s.Up.Bytes,
+    OpenItemGap(pb->Data, s.KeyLen, at.After);
+    std::memcpy(PageItem(pb->Data, s.KeyLen, at.After + 1), s.Up.Bytes,
                 static_cast<size_t>(s.KeyLen + kItemFixedSize));
     SetPageItemCount(pb->Data, static_cast<uint16_t>(count + 1));
     return Outcome::kDone;
   }
-  if (a != 0) {
-    const Outcome r = Rotate(s, p, h, a, j);
+  if (at.Parent != 0) {
+    const Outcome r = Rotate(s, at);
     if (r != Outcome::kNoRoom) return r;
   }
-  return Split(s, p, h);
+  return Split(s, at);
 }
 
-Outcome InsertBelow(Insertion& s, int32_t p, int32_t a, int j, int depth) {
-  if (p == 0) {
+Outcome InsertBelow(Insertion& s, const Step& at) {
+  if (at.Page == 0) {
     MakeItem(s.Up, s.Ref, 0, s.Key);
     return Outcome::kGrow;
   }
-  if (depth >= kMaxCursorDepth) return DamagedTree();
-  const PageBuffer* pb = FetchIndexPage(s.F, s.K, p);
+  if (at.Depth >= kMaxCursorDepth) return DamagedTree();
+  const PageBuffer* pb = FetchIndexPage(s.F, s.K, at.Page);
   if (pb == nullptr) return Outcome::kFailed;
   const PageSearch found = SearchPage(pb->Data, s.KeyLen, s.Key, s.Ref, s.UseRef);
   if (found.Found) return Outcome::kDuplicate;
   const int32_t child = PageChildAt(pb->Data, s.KeyLen, found.Hi);
-  const Outcome r = InsertBelow(s, child, p, found.Hi, depth + 1);
+  const Outcome r =
+      InsertBelow(s, {.Page = child, .Parent = at.Page, .Slot = found.Hi, .Depth = at.Depth + 1});
   if (r != Outcome::kGrow) return r;
-  return PlaceItem(s, p, found.Hi, a, j);
+  return PlaceItem(s, {.Page = at.Page, .After = found.Hi, .Parent = at.Parent, .Slot = at.Slot});
 }
 
 // The item handed up from the root becomes the only item of a new root.
@@ -163,9 +188,14 @@ Outcome GrowRoot(Insertion& s) {
 void InsertIndexKey(EngineFile* f, int keyNr, int32_t ref, const IFDKeyStr& key) {
   if (!EngineEnter(f, kChangeAccess, keyNr) || !IndexUsable(f, keyNr)) return;
   KeyInfo& ki = f->Keys[keyNr];
-  Insertion s{
-      f,   keyNr, IndexKeyLen(f, keyNr), ki.ItemsPerPage, ki.AllowDuplicates != 0, CutKey(key),
-      ref, {}};
+  Insertion s{.F = f,
+              .K = keyNr,
+              .KeyLen = IndexKeyLen(f, keyNr),
+              .Capacity = ki.ItemsPerPage,
+              .UseRef = ki.AllowDuplicates != 0,
+              .Key = CutKey(key),
+              .Ref = ref,
+              .Up = {}};
   if (s.Key.Len > s.KeyLen) {
     SetEngineError(kErrKeyTooLong);
     return;
@@ -176,7 +206,7 @@ void InsertIndexKey(EngineFile* f, int keyNr, int32_t ref, const IFDKeyStr& key)
   }
   if (f->JournalMode) JournalBeginOperation(f, keyNr);
   ki.Cursor.CursorValid = 0;
-  Outcome r = InsertBelow(s, ki.Root, 0, 0, 0);
+  Outcome r = InsertBelow(s, {.Page = ki.Root});
   if (r == Outcome::kGrow) r = GrowRoot(s);
   if (r == Outcome::kDone) {
     MarkIndexHeaderDirty(f, keyNr);

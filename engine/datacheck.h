@@ -12,7 +12,8 @@
 
 struct DataFault {
   int32_t Slot = 0;   // the slot concerned, 0 for the header
-  int32_t Error = 0;  // engine error number: 10070 size, 10215 header, 10170 chain, 10010 flag
+  int32_t Error = 0;  // engine error number: kErrShortRead size, kErrDataHeaderMismatch header,
+                      // kErrChainDamaged chain, kErrIndexMustRebuild flag
   char Text[160] = {};
 };
 

@@ -57,7 +57,7 @@ bool InsertIntoSlot(EngineFile* f, int32_t& ref, const void* buffer) {
   if (!AllocateSlot(f, slot)) return false;
   if (f->JournalMode) {
     const int32_t link = f->Keys[0].ReusedSlot ? f->Keys[0].FirstFree : kJournalNoLink;
-    if (!JournalImageHeader(f, link) || !FileFlush(f->Journal)) {
+    if (!JournalImageHeader(f, link) || !FileFlush(f->Journal)) {  // journal.h, invariant 1
       UndoAllocateSlot(f, slot);
       return false;
     }
@@ -73,6 +73,7 @@ bool InsertIntoSlot(EngineFile* f, int32_t& ref, const void* buffer) {
 bool FreeSlot(EngineFile* f, int32_t ref) {
   if (!BeginUpdate(f)) return false;
   KeyInfo& d = f->Keys[0];
+  // journal.h, invariant 1: the images are flushed before the slot's mark is written.
   if (f->JournalMode && (!JournalImageHeader(f, kJournalNoLink) || !JournalNoteFreedSlot(f, ref) ||
                          !FileFlush(f->Journal))) {
     return false;
@@ -90,6 +91,7 @@ bool FreeSlot(EngineFile* f, int32_t ref) {
 // flushed, then the journal emptied. A failure after something was journaled is undone.
 void FinishJournaled(EngineFile* f, bool ok, int32_t undoneError) {
   if (!f->JournalMode) return;
+  // journal.h, invariant 4: the journal is emptied after the data file is flushed.
   if (ok) ok = WriteDataHeader(f, 0) && FileFlush(f->Data) && JournalEmpty(f);
   if (ok) return;
   int64_t size = 0;

@@ -213,25 +213,22 @@ void TakeOver(IFDFile& f, const NewObject& d) {
 
 }  // namespace
 
-IFDFile* IFDFile::Init(IFDFile* self, std::string_view name, std::string_view fileName,
-                       bool journalMode, bool /*shared*/, bool varLength, bool createIfMissing,
-                       uint16_t recLen, uint16_t keyCount, void* buffer, uint16_t bufSize,
-                       IFDKeyProc keyProc, uint16_t retryLimit, bool /*unused1*/,
-                       bool /*unused2*/) {
+IFDFile* IFDFile::Init(IFDFile* self, const IFDFileOptions& o) {
   const bool allocated = self == nullptr;
   if (allocated) self = EngineNew<IFDFile>();
-  PutBackOlderDataFile(fileName);
+  PutBackOlderDataFile(o.FileName);
   NewObject d;
-  d.PathFits = BuildPath(fileName, d.Path);
+  d.PathFits = BuildPath(o.FileName, d.Path);
+  const std::string_view name = o.Name;
   FoldName(name.substr(0, name.size() > kMaxObjectName ? kMaxObjectName : name.size()), d.Name);
-  d.JournalMode = journalMode;
-  d.VarLength = varLength;
-  d.CreateIfMissing = createIfMissing;
-  d.RecLen = recLen;
-  d.KeyCount = keyCount;
-  d.BufSize = bufSize;
-  d.KeyProc = keyProc;
-  d.RetryLimit = retryLimit;
+  d.JournalMode = o.JournalMode;
+  d.VarLength = o.VarLength;
+  d.CreateIfMissing = o.CreateIfMissing;
+  d.RecLen = o.RecLen;
+  d.KeyCount = o.KeyCount;
+  d.BufSize = o.BufSize;
+  d.KeyProc = o.KeyProc;
+  d.RetryLimit = o.RetryLimit;
   if (self != nullptr) self->RefCount = 0;
   FrameEnter(nullptr, kOpConstruct);
   SetSubLocation(197);
@@ -243,7 +240,7 @@ IFDFile* IFDFile::Init(IFDFile* self, std::string_view name, std::string_view fi
   } else if (const int32_t fault = NewObjectFault(d); fault != 0) {
     RecordError(nullptr, fault, 2);
   } else {
-    ok = AllocateParts(self, buffer, bufSize, keyCount, varLength, recLen);
+    ok = AllocateParts(self, o.Buffer, o.BufSize, o.KeyCount, o.VarLength, o.RecLen);
   }
   if (ok) {
     TakeOver(*self, d);

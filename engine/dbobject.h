@@ -51,6 +51,25 @@ enum DbObjectErrorCode : int32_t {
 
 class IFDFile;
 
+// Where Delete leaves the object: in the index CurrentKeyNr, or in slot order when it is 0.
+enum class DeleteThen : uint8_t {
+  kStay = 0,  // no current record afterwards
+  kLast = 1,
+  kFirst = 2,
+  kNext = 3,
+  kPrevious = 4,
+};
+
+// How GotoBookmark looks for a bookmark's record when it is gone: the direction, and whether the
+// other direction is tried when the first finds nothing.
+enum class BookmarkMode : uint8_t {
+  kExact = 0,
+  kForwardThenBackward = 1,
+  kForward = 2,
+  kBackwardThenForward = 3,
+  kBackward = 4,
+};
+
 struct IFDBookmark {
   uint16_t KeyNr = 0;
   int32_t Ref = 0;
@@ -59,6 +78,25 @@ struct IFDBookmark {
 };
 
 using IFDCompareProc = bool (*)(const void* a, const void* b, uint16_t len);
+
+// What IFDFile::Init builds, written with designated initialisers, for example
+//   IFDFile::Init(nullptr, {.Name = "ADDR", .FileName = "ADDR", .CreateIfMissing = true,
+//                           .RecLen = 120, .KeyCount = 2, .BufSize = 120, .KeyProc = AddrKeys,
+//                           .RetryLimit = 32});
+struct IFDFileOptions {
+  std::string_view Name;      // the object's name (folded; at most kMaxObjectName characters)
+  std::string_view FileName;  // the record file pair, without extension
+  bool JournalMode = false;
+  bool Shared = false;  // accepted and ignored: the engine never shares its files
+  bool VarLength = false;
+  bool CreateIfMissing = false;
+  uint16_t RecLen = 0;
+  uint16_t KeyCount = 0;
+  void* Buffer = nullptr;  // the record buffer; nullptr: the object allocates and owns one
+  uint16_t BufSize = 0;
+  IFDKeyProc KeyProc = nullptr;
+  uint16_t RetryLimit = 0;
+};
 
 class IFDFile : public IFDFileBase {
  public:
@@ -74,11 +112,7 @@ class IFDFile : public IFDFileBase {
 
   // Construction: self nil allocates the object (freed again when construction fails, nil is then
   // answered). Success is told by IFDResult and IsValidFile. The files are not opened here.
-  static IFDFile* Init(IFDFile* self, std::string_view name, std::string_view fileName,
-                       bool journalMode, bool shared, bool varLength, bool createIfMissing,
-                       uint16_t recLen, uint16_t keyCount, void* buffer, uint16_t bufSize,
-                       IFDKeyProc keyProc, uint16_t retryLimit, bool unused1 = true,
-                       bool unused2 = true);
+  static IFDFile* Init(IFDFile* self, const IFDFileOptions& options);
 
   // Virtual operations.
   void Done() override;
@@ -119,7 +153,7 @@ class IFDFile : public IFDFileBase {
   // Writing.
   void Add();
   void Change();
-  void Delete(uint8_t then);
+  void Delete(DeleteThen then);
 
   // Positioning.
   void GetRecByRef(int32_t ref);
@@ -130,7 +164,7 @@ class IFDFile : public IFDFileBase {
   void FirstRec(uint16_t keyNr);
   void LastRec(uint16_t keyNr);
   void GetBookmark(uint16_t keyNr, IFDBookmark& bookmark);
-  void GotoBookmark(IFDBookmark& bookmark, uint8_t mode);
+  void GotoBookmark(IFDBookmark& bookmark, BookmarkMode mode);
 
  private:
   // Internal steps shared by the operations (they run inside a frame).
@@ -141,7 +175,7 @@ class IFDFile : public IFDFileBase {
   bool UpdateChangedKeys();
   bool UndoKeyChanges(uint16_t upTo);
   bool DeleteKeysOfCurrent();
-  void MoveAfterDelete(uint8_t then);
+  void MoveAfterDelete(DeleteThen then);
   void FirstRecStep(uint16_t keyNr);
   void LastRecStep(uint16_t keyNr);
   void NextPrevRecStep(uint16_t keyNr, bool forward);
@@ -149,8 +183,8 @@ class IFDFile : public IFDFileBase {
   void PhysicalLast();
   void PhysicalNext();
   void PhysicalPrev();
-  void GotoKeyedBookmark(const IFDBookmark& bookmark, uint8_t mode);
-  void GotoPhysicalBookmark(IFDBookmark& bookmark, uint8_t mode);
+  void GotoKeyedBookmark(const IFDBookmark& bookmark, BookmarkMode mode);
+  void GotoPhysicalBookmark(IFDBookmark& bookmark, BookmarkMode mode);
 };
 
 // ---- Engine-wide --------------------------------------------------------------------------------

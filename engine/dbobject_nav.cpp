@@ -151,6 +151,14 @@ void ReadSlot(IFDFile* f, int32_t ref, int32_t step) {
   if (f->GetRecord(ref) != 0) RecordEngineError(f, step, 0, ref);
 }
 
+bool IsForward(BookmarkMode mode) {
+  return mode == BookmarkMode::kForwardThenBackward || mode == BookmarkMode::kForward;
+}
+
+bool TriesOtherDirection(BookmarkMode mode) {
+  return mode == BookmarkMode::kForwardThenBackward || mode == BookmarkMode::kBackwardThenForward;
+}
+
 }  // namespace
 
 void IFDFile::PhysicalFirst() {
@@ -205,9 +213,9 @@ void IFDFile::GetBookmark(uint16_t keyNr, IFDBookmark& bookmark) {
   FrameExit();
 }
 
-void IFDFile::GotoKeyedBookmark(const IFDBookmark& b, uint8_t mode) {
-  const int direction = mode == 0 ? 0 : (mode <= 2 ? 1 : -1);
-  const bool tryOther = mode == 1 || mode == 3;
+void IFDFile::GotoKeyedBookmark(const IFDBookmark& b, BookmarkMode mode) {
+  const int direction = mode == BookmarkMode::kExact ? 0 : (IsForward(mode) ? 1 : -1);
+  const bool tryOther = TriesOtherDirection(mode);
   int32_t ref = b.Ref;
   IFDKeyStr key = b.Key;
   int cls = IFDFileBase::FindIndexPair(b.KeyNr, ref, key, direction);
@@ -221,20 +229,20 @@ void IFDFile::GotoKeyedBookmark(const IFDBookmark& b, uint8_t mode) {
   RecordError(this, kErrBookmarkNotFound, 3, b.KeyNr, b.Ref);
 }
 
-// Physical bookmarks: Mode 0 wants the slot itself. Otherwise a reference beyond the end counts as
+// Physical bookmarks: kExact wants the slot itself. Otherwise a reference beyond the end counts as
 // the last slot; backward takes the last used slot at or before it, forward the first used slot at
 // or after it (the last slot included).
-void IFDFile::GotoPhysicalBookmark(IFDBookmark& b, uint8_t mode) {
+void IFDFile::GotoPhysicalBookmark(IFDBookmark& b, BookmarkMode mode) {
   SetSubLocation(218);
-  if (mode == 0) {
+  if (mode == BookmarkMode::kExact) {
     if (!SlotInUse(b.Ref)) return RecordNoSlot(this, 1);
     return ReadSlot(this, b.Ref, 4);
   }
   int32_t slots = 0;
   if (SlotCount(slots) != 0) return RecordEngineError(this, 2);
   const int32_t start = b.Ref < slots - 1 ? b.Ref : slots - 1;
-  const bool forward = mode <= 2;
-  const bool tryOther = mode == 1 || mode == 3;
+  const bool forward = IsForward(mode);
+  const bool tryOther = TriesOtherDirection(mode);
   int32_t ref = 0;
   bool found = false;
   for (int pass = 0; pass < (tryOther ? 2 : 1) && !found && EngineOK; ++pass) {
@@ -247,7 +255,8 @@ void IFDFile::GotoPhysicalBookmark(IFDBookmark& b, uint8_t mode) {
   ReadSlot(this, ref, 4);
 }
 
-void IFDFile::GotoBookmark(IFDBookmark& bookmark, uint8_t mode) {
+void IFDFile::GotoBookmark(IFDBookmark& bookmark, BookmarkMode mode) {
+  if (mode > BookmarkMode::kBackward) mode = BookmarkMode::kExact;  // an unknown mode is exact
   if (FrameEnter(this, kOpGotoBookmark)) {
     SetSubLocation(200);
     if (!IsValidFile(bookmark.Owner)) {
@@ -255,9 +264,9 @@ void IFDFile::GotoBookmark(IFDBookmark& bookmark, uint8_t mode) {
     } else if (bookmark.Ref <= 0) {
       CurrentRef = ReadRef = SavedRef = -1;
     } else if (bookmark.KeyNr > 0) {
-      GotoKeyedBookmark(bookmark, mode > 4 ? 0 : mode);
+      GotoKeyedBookmark(bookmark, mode);
     } else {
-      GotoPhysicalBookmark(bookmark, mode > 4 ? 0 : mode);
+      GotoPhysicalBookmark(bookmark, mode);
     }
   }
   FrameExit();

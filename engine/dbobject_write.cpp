@@ -207,23 +207,23 @@ bool IFDFile::DeleteKeysOfCurrent() {
   return true;
 }
 
-void IFDFile::MoveAfterDelete(uint8_t then) {
-  if (then == 0) return;
+void IFDFile::MoveAfterDelete(DeleteThen then) {
+  if (then == DeleteThen::kStay) return;
   if (CurrentKeyNr > KeyCount) return RecordError(this, kErrMoveKeyNrTooHigh, 1);
   if (CurrentKeyNr > 0) {
-    if (then == 1) LastRecStep(CurrentKeyNr);
-    if (then == 2) FirstRecStep(CurrentKeyNr);
-    if (then == 3) NextPrevRecStep(CurrentKeyNr, true);
-    if (then == 4) NextPrevRecStep(CurrentKeyNr, false);
+    if (then == DeleteThen::kLast) LastRecStep(CurrentKeyNr);
+    if (then == DeleteThen::kFirst) FirstRecStep(CurrentKeyNr);
+    if (then == DeleteThen::kNext) NextPrevRecStep(CurrentKeyNr, true);
+    if (then == DeleteThen::kPrevious) NextPrevRecStep(CurrentKeyNr, false);
     return;
   }
-  if (then == 1) PhysicalLast();
-  if (then == 2) PhysicalFirst();
-  if (then == 3) PhysicalNext();
-  if (then == 4) PhysicalPrev();
+  if (then == DeleteThen::kLast) PhysicalLast();
+  if (then == DeleteThen::kFirst) PhysicalFirst();
+  if (then == DeleteThen::kNext) PhysicalNext();
+  if (then == DeleteThen::kPrevious) PhysicalPrev();
 }
 
-void IFDFile::Delete(uint8_t then) {
+void IFDFile::Delete(DeleteThen then) {
   if (FrameEnter(this, kOpDelete)) {
     SetSubLocation(186);
     if (!SameAsSaved() || CurrentRef != SavedRef) {
@@ -242,7 +242,7 @@ void IFDFile::Delete(uint8_t then) {
         SetSubLocation(183);
         MoveAfterDelete(then);
       }
-      if (then == 0 || IFDResult != 0) CurrentRef = SavedRef = -1;
+      if (then == DeleteThen::kStay || IFDResult != 0) CurrentRef = SavedRef = -1;
     }
   }
   FrameExit();

@@ -80,25 +80,28 @@ void RestoreEngineError(const SavedEngineError& s) {
 
 int EngineErrorClassOf(int32_t err) {
   if (err == 0) return 0;
-  if (err == 9903 || (err >= 10200 && err <= 10299) || err == 10410) return 1;
+  if (err == kErrFileNotFound || (err >= kErrSearchMissFirst && err <= kErrSearchMissLast) ||
+      err == kErrReorgNoSaved) {
+    return 1;
+  }
   switch (err) {
-    case 9900:
-    case 10065:
-    case 10110:
-    case 10306:
-    case 10330:
-    case 10332:
-    case 10335:
-    case 10355:
-    case 10360:
-    case 10390:
-    case 10397:
-    case 10399:
+    case kErrPathNotFound:
+    case kErrReadOnly:
+    case kErrForeign10110:
+    case kErrForeign10306:
+    case kErrForeign10330:
+    case kErrForeign10332:
+    case kErrForeign10335:
+    case kErrForeign10355:
+    case kErrForeign10360:
+    case kErrForeign10390:
+    case kErrIoReadOnly:
+    case kErrReorgRename:
       return 2;
     default:
       break;
   }
-  if (err >= 10001 && err <= 10009) return 3;
+  if (err >= kErrUndoneFirst && err <= kErrUndoneLast) return 3;
   return 4;
 }
 

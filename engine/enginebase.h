@@ -45,8 +45,8 @@ int EngineErrorClass();
 constexpr int kMinPageBuffers = 8;
 
 // Starts the engine with up to `pageBuffers` page buffers. Returns the number obtained, 0 on
-// failure (10450 already started, 10451 fewer than 8 asked for, 10000 fewer than 8 could be
-// allocated).
+// failure (kErrAlreadyStarted; kErrTooFewBuffers when fewer than 8 are asked for;
+// kErrNoPageBuffers when fewer than 8 could be allocated).
 int EngineStart(int32_t ignored, int pageBuffers);
 
 // Closes every open engine file, frees the page cache and marks the engine stopped. When a file
@@ -70,12 +70,13 @@ extern EngineFile* const kNoEngineFile;
 enum EngineAccess : uint8_t { kReadAccess = 0, kChangeAccess = 1 };
 
 // The checks every public operation runs before its own work: clears the error state, then
-// 10455 when the engine is not started, 10445 for a nil or closed engine file, 10065 for a change
-// to a read-only file, 10164 for a key number outside 1..NumKeys (pass keyNr < 0 when the operation
-// takes no key number). Returns true when the operation may go on.
+// kErrNotStarted when the engine is not started, kErrBadEngineFile for a nil or closed engine file,
+// kErrReadOnly for a change to a read-only file, kErrBadKeyNr for a key number outside 1..NumKeys
+// (pass keyNr < 0 when the operation takes no key number). Returns true when the operation may go
+// on.
 bool EngineEnter(EngineFile* f, EngineAccess access = kReadAccess, int keyNr = -1);
 
-// The exit check: 10140 on a read-only engine file becomes 10397.
+// The exit check: kErrIo on a read-only engine file becomes kErrIoReadOnly.
 void EngineLeave(EngineFile* f);
 
 // ---- Memory

@@ -83,4 +83,22 @@ enum EngineErrorNumber : int32_t {
   kErrReorgConvert = 10475,
   kErrDataHeaderMismatch = 10215,  // data header does not fit the file size or its deleted chain
   kErrRebuildLogBase = 9500,       // 9500 + I/O result of writing the log file
+
+  // Ranges of the classification (EngineErrorClassOf).
+  kErrUndoneFirst = 10001,  // operations undone from the journal: 10001..10009
+  kErrUndoneLast = 10009,
+  kErrSearchMissFirst = 10200,  // searches that end without a hit: 10200..10299
+  kErrSearchMissLast = 10299,
+
+  // Numbers this engine never raises; they only take part in the classification (the file is not
+  // accessible at the moment) and in the retry situations of the file operations.
+  kErrForeign10110 = 10110,
+  kErrForeign10306 = 10306,
+  kErrForeign10330 = 10330,
+  kErrForeign10332 = 10332,
+  kErrForeign10335 = 10335,
+  kErrForeign10355 = 10355,
+  kErrForeign10360 = 10360,
+  kErrForeign10390 = 10390,
+  kErrForeign10141 = 10141,  // never raised either; its message carries the hints of kErrIo
 };

@@ -193,7 +193,7 @@ bool SettleJournal(EngineFile* f) {
   if (f->JournalExisted) {
     int64_t size = 0;
     if (!FileSize(f->Journal, size)) return false;
-    if (size > 1 && !PlayBackJournal(f)) return false;
+    if (size > 1 && !PlayBackJournal(f)) return false;  // journal.h, invariant 4
   }
   if (f->JournalMode) return true;
   if (!FileClose(f->Journal)) return false;

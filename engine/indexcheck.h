@@ -19,7 +19,8 @@ struct IndexFault {
   int KeyNr = 0;      // the index; 0 when the fault concerns the whole file
   int32_t Page = 0;   // the page concerned, 0 when none
   int Item = 0;       // the item concerned (from 1), 0 when none
-  int32_t Error = 0;  // engine error number of the fault: 10070 tree or file, 10170 free chain
+  int32_t Error = 0;  // engine error number of the fault: kErrShortRead tree or file,
+                      // kErrChainDamaged free chain
   char Text[160] = {};
 };
 
@@ -39,7 +40,8 @@ int32_t CheckIndexFile(EngineFile* f, IndexFaultSink sink, void* context);
 struct IndexSummary {
   bool HeaderRead = false;
   IndexHeader Header;
-  int32_t HeaderError = 0;  // 10120, 10121 or 10122 when the page size does not fit, else 0
+  int32_t HeaderError = 0;  // kErrPageSizeMismatch, kErrDerivedKeyLen or kErrItemsPerPage when the
+                            // page size does not fit, else 0
   int KeyLen = 0;           // derived from the header; 0 when it cannot be
   int Height = 0;           // levels from the root down to the leftmost leaf; 0 when empty
 };

@@ -14,11 +14,12 @@
 bool SearchIndexPath(EngineFile* f, int k, const IFDKeyStr& key, int32_t& ref);
 
 // NextIndexKey / PrevIndexKey without the entry checks. In: the caller's position, used when the
-// cursor is not valid. Out: the item reached. 10250 / 10260 at the ends.
+// cursor is not valid. Out: the item reached. kErrEndOfIndex / kErrStartOfIndex at the ends.
 bool CursorNext(EngineFile* f, int k, int32_t& ref, IFDKeyStr& key);
 bool CursorPrev(EngineFile* f, int k, int32_t& ref, IFDKeyStr& key);
 
-// Delivers the item at the top of the cursor's path; false (10260) when the path is empty.
+// Delivers the item at the top of the cursor's path; false (kErrStartOfIndex) when the path is
+// empty.
 bool CursorItemBelow(EngineFile* f, int k, int32_t& ref, IFDKeyStr& key);
 
 // FindIndexPair without the entry checks.

@@ -18,17 +18,17 @@ struct EngineFile;
 // Cursor: ResetCursor puts it before the first and after the last key at once.
 void ResetCursor(EngineFile* f, int keyNr);
 // In: the caller's current (Ref, Key), used when the cursor is not valid. Out: the next item.
-// 10250 at the end (the cursor then starts again at the first key).
+// kErrEndOfIndex at the end (the cursor then starts again at the first key).
 void NextIndexKey(EngineFile* f, int keyNr, int32_t& ref, IFDKeyStr& key);
-// As NextIndexKey, backwards; 10260 at the start.
+// As NextIndexKey, backwards; kErrStartOfIndex at the start.
 void PrevIndexKey(EngineFile* f, int keyNr, int32_t& ref, IFDKeyStr& key);
 
-// Exact key; out: the Ref of its first item. 10200 when absent.
+// Exact key; out: the Ref of its first item. kErrKeyNotFound when absent.
 void FindIndexKey(EngineFile* f, int keyNr, int32_t& ref, const IFDKeyStr& key);
-// First item with a key >= key; out: its Ref and Key. 10210 when none.
+// First item with a key >= key; out: its Ref and Key. kErrNoGreaterKey when none.
 void SeekIndexKey(EngineFile* f, int keyNr, int32_t& ref, IFDKeyStr& key);
 // Exact (Key, Ref); when absent: direction >= 1 the next greater item, < 0 the next smaller one
-// (10260 when none), 0 fails with 10270.
+// (kErrStartOfIndex when none), 0 fails with kErrPairNotFound.
 void FindIndexPair(EngineFile* f, int keyNr, int32_t& ref, int direction, IFDKeyStr& key);
 // First item >= (Key, Ref); when there is none, the last item.
 void SeekIndexPair(EngineFile* f, int keyNr, int32_t& ref, IFDKeyStr& key);
@@ -43,8 +43,8 @@ void IndexKeyPosition(EngineFile* f, int keyNr, uint16_t& pos, int32_t ref, cons
 void IndexKeyAtPosition(EngineFile* f, int keyNr, uint16_t pos, int32_t& ref, IFDKeyStr& key,
                         uint16_t scale);
 
-// Insert and remove an item. Insert: 10125 when the key is longer than the index's key length,
-// 10230 when an equal item exists. Remove: 10220 when no equal item exists. In an index without
-// duplicates the key alone decides equality.
+// Insert and remove an item. Insert: kErrKeyTooLong when the key is longer than the index's key
+// length, kErrDuplicateKey when an equal item exists. Remove: kErrRemoveNotFound when no equal item
+// exists. In an index without duplicates the key alone decides equality.
 void InsertIndexKey(EngineFile* f, int keyNr, int32_t ref, const IFDKeyStr& key);
 void RemoveIndexKey(EngineFile* f, int keyNr, int32_t ref, const IFDKeyStr& key);

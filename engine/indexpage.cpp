@@ -90,7 +90,8 @@ PageBuffer* FetchIndexPage(EngineFile* f, int k, int32_t page) {
 }
 
 void MarkPageDirty(PageBuffer* b) {
-  // In journal mode the page's old content goes to the journal before its first change.
+  // In journal mode the page's old content goes to the journal before its first change
+  // (journal.h, invariant 1).
   if (b->Owner->JournalMode) JournalImagePage(b->Owner, b);
   b->Dirty = 1;
 }

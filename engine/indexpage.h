@@ -58,11 +58,11 @@ PageSearch SearchPage(const uint8_t* page, int keyLen, const IFDKeyStr& key, int
                       bool useRef);
 
 // Index checks run before any page is touched: a page capacity outside 2..62 cannot be a valid
-// tree (10070).
+// tree (kErrShortRead).
 bool IndexUsable(EngineFile* f, int k);
 
 // Fetches page `page` of index k through the cache, refusing page numbers outside 1..NumPages and
-// pages that claim more items than fit (both 10070: damaged index file).
+// pages that claim more items than fit (both kErrShortRead: damaged index file).
 PageBuffer* FetchIndexPage(EngineFile* f, int k, int32_t page);
 
 // Every change to a cached page is announced here, before its bytes change.

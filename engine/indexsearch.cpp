@@ -13,7 +13,8 @@ bool EnterIndex(EngineFile* f, int k) {
 
 // A search that ended without a hit (or with a cursor error) is reported with one number.
 void MapMiss(int32_t err) {
-  if (!EngineOK && (EngineError == 0 || (EngineError >= 10200 && EngineError <= 10299))) {
+  if (!EngineOK && (EngineError == 0 ||
+                    (EngineError >= kErrSearchMissFirst && EngineError <= kErrSearchMissLast))) {
     EngineError = err;
   }
 }

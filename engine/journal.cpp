@@ -215,7 +215,7 @@ void JournalBeginOperation(EngineFile* f, int number) {
 }
 
 bool JournalImageHeader(EngineFile* f, int32_t link) {
-  if (IsImaged(kHeaderImaged)) return true;
+  if (IsImaged(kHeaderImaged)) return true;  // invariant 2
   uint8_t entry[kJournalHeaderEntrySize];
   EncodeJournalHeaderEntry(static_cast<uint16_t>(g_beforeNumber), g_beforeNumber == 0,
                            ImageOf(g_before, f->NumKeys, g_beforeNumber == 0), link, entry);
@@ -258,6 +258,8 @@ bool JournalBroken() {
 }
 
 int32_t JournalFinishIndexOperation(EngineFile* f, int /*k*/, bool ok, int32_t undoneError) {
+  // Invariant 3: a broken operation writes nothing. Invariant 1 for the header, then invariant 4:
+  // the journal is emptied only after the pages and headers were written and flushed.
   if (ok && !g_broken) {
     ok = JournalImageHeader(f, kJournalNoLink) && JournalFlush(f) && WriteBackPages(f, false) &&
          WriteDirtyIndexHeaders(f) && FileFlush(f->Index) && JournalEmpty(f);
@@ -273,7 +275,7 @@ int32_t JournalFinishIndexOperation(EngineFile* f, int /*k*/, bool ok, int32_t u
 }
 
 bool JournalImagePage(EngineFile* f, PageBuffer* b) {
-  if (IsImaged(b->PageNr)) return true;
+  if (IsImaged(b->PageNr)) return true;  // invariant 2
   if (g_broken) return false;
   const int keyLen = f->Keys[b->KeyNr].Cursor.KeyLen;
   const uint32_t used = PageUsedBytes(b->Data, keyLen);

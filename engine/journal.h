@@ -5,16 +5,19 @@
 // journal is emptied; when it fails, or when an engine file is opened with a journal left by an
 // interrupted program, the before-images are written back, which undoes the operation.
 //
-// Layout: one byte without meaning, then the entries in the order they were written. An empty
-// journal is exactly one byte long. Entries (told apart by their first 16-bit value):
-//   header entry, 36 bytes: 1000 (u16), number (u16: 0 = data file, k = index k), the header before
-//     the operation (28 bytes; IndexHeader layout, or for the data file FirstFree, NumFree,
-//     NumRecs, RecLen, NumKeys as int32 and 8 more bytes), Link (i32: the new head of the free
-//     chain when the operation took a slot from it, else -2)
-//   page entry: the page's stored form with bytes 2..3 (low half of LeftChild) replaced by the
-//   index
-//     number, then the page number (i32) and LeftChild (i32); its first value is ItemCount, 1..62
-//   2000 ends the entries.
+// The journal's byte layout is described in engine/layout.h ("Journal file").
+//
+// Invariants (the code that keeps one says so by its number):
+//   1. The write-ahead rule: before a header or an index page changes for the first time in an
+//      operation, its before-image is appended to the journal, and the journal is flushed before
+//      that header or page reaches its file (for pages: pagecache.h, invariant 6).
+//   2. A header or page is imaged once per operation, so its entry holds its state from before the
+//      operation; a later header entry of the same operation only records a free-chain link.
+//   3. When an image could not be written (JournalBroken), none of the operation's changes reach
+//      the files: the operation is undone from the journal instead.
+//   4. The journal goes back to its one byte only after every change of the operation has reached
+//      the files and they were flushed. A longer journal therefore means an unfinished operation,
+//      and it is played back when the engine file is opened, before anything else.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +29,7 @@ struct PageBuffer;
 constexpr int32_t kJournalNoLink = -2;
 
 // Undoes the changes recorded in the journal of `f` (open, longer than one byte) and empties it.
-// False with 10430 (read-only) or 10180 (anything else failed).
+// False with kErrUndoReadOnly (read-only) or kErrUndoFailed (anything else failed).
 bool PlayBackJournal(EngineFile* f);
 
 // ---- Writing entries during an operation (journal mode only) ---------------------------------
@@ -59,5 +62,5 @@ bool JournalFlush(EngineFile* f);
 // The operation completed: the journal goes back to its one byte.
 bool JournalEmpty(EngineFile* f);
 // The operation failed: plays the journal back. Returns the error number the operation reports:
-// `undoneError` when the undo worked, 10180 or 10430 when it did not.
+// `undoneError` when the undo worked, kErrUndoFailed or kErrUndoReadOnly when it did not.
 int32_t JournalUndo(EngineFile* f, int32_t undoneError);

@@ -1,10 +1,12 @@
-// Byte layouts of the engine's files: every field offset of the data file header, the index header
-// and the stored index page is written and read here and nowhere else. All integers are
-// little-endian.
+// Byte layouts of the engine's files: every field offset of the data file header, the index header,
+// the stored index page and the journal file's entries is written and read here and nowhere else.
+// All integers are little-endian.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#include "engine/engineerrors.h"
 
 // ---- Little-endian access -----------------------------------------------------------------------
 
@@ -28,10 +30,17 @@ inline void PutU16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-// ---- Data file
-// ------------------------------------------------------------------------------------
+// ---- Data file ----------------------------------------------------------------------------------
+//
+// Slot 0 of a data file begins with this header (21 bytes); the rest of slot 0 is zero.
+//
+//   0  i32  FirstFree
+//   4  i32  NumFree
+//   8  i32  NumRecs
+//  12  i32  RecLen
+//  16  i32  NumKeys (only the low byte is read back)
+//  20  u8   InUpdateFlag
 
-// Slot 0 of a data file begins with this header; the rest of slot 0 is zero.
 struct DataFileHeader {
   int32_t FirstFree = -1;  // most recently deleted slot, -1 = none
   int32_t NumFree = 0;     // slots in the deleted chain
@@ -66,8 +75,20 @@ inline DataFileHeader DecodeDataHeader(const uint8_t (&in)[kDataHeaderSize]) {
   return h;
 }
 
-// ---- Index file
-// -----------------------------------------------------------------------------------
+// ---- Index file ---------------------------------------------------------------------------------
+//
+// Row 0 of the index file holds one header per index (28 bytes each), at the index's offset in the
+// row; row r holds page r of every index, each at the same offset.
+//
+//   0  i32  FirstFree
+//   4  i32  NumFree
+//   8  i32  NumPages
+//  12  i32  PageSize
+//  16  i32  Root
+//  20  u8   AllowDuplicates
+//  21  u8   reserved, written as 0
+//  22  i32  NumKeys
+//  26  u16  ItemsPerPage (a stored 0 means 62)
 
 constexpr int kIndexHeaderSize = 28;
 constexpr int kDefaultItemsPerPage = 62;
@@ -80,7 +101,6 @@ inline int32_t PageSizeFor(int keyLen, int itemsPerPage = kDefaultItemsPerPage) 
   return kPageHeaderSize + itemsPerPage * (keyLen + kItemFixedSize);
 }
 
-// Row 0 of the index file holds one of these per index, at the index's offset in the row.
 struct IndexHeader {
   int32_t FirstFree = -1;  // head of the free-page chain, -1 = none
   int32_t NumFree = 0;
@@ -123,9 +143,9 @@ inline IndexHeader DecodeIndexHeader(const uint8_t (&in)[kIndexHeaderSize]) {
 inline int32_t DeriveKeyLen(int32_t pageSize, uint16_t itemsPerPage, int& keyLen) {
   const int64_t e = (static_cast<int64_t>(pageSize) * 10000 - 60000) / itemsPerPage;
   const int64_t f = e - 90000;
-  if (f % 10000 != 0) return 10120;
-  if (f < 10000 || f > 500000) return 10121;
-  if (itemsPerPage > kDefaultItemsPerPage) return 10122;
+  if (f % 10000 != 0) return kErrPageSizeMismatch;
+  if (f < 10000 || f > 500000) return kErrDerivedKeyLen;
+  if (itemsPerPage > kDefaultItemsPerPage) return kErrItemsPerPage;
   keyLen = static_cast<int>(f / 10000);
   return 0;
 }
@@ -179,14 +199,26 @@ inline uint32_t PageUsedBytes(const uint8_t* page, int keyLen) {
   return kPageHeaderSize + static_cast<uint32_t>(PageItemCount(page)) * (keyLen + kItemFixedSize);
 }
 
-// ---- Journal file
-// ---------------------------------------------------------------------------------
+// ---- Journal file -------------------------------------------------------------------------------
 //
-// Byte 0 has no meaning; entries follow. Header entry (36 bytes):
-//   0 u16 1000, 2 u16 number (0 = data file, k = index k), 4..31 the header image, 32 i32 Link.
-// The data file's image: FirstFree, NumFree, NumRecs, RecLen, NumKeys as int32, a 0 byte, 7 bytes.
-// Page entry: the stored page with bytes 2..3 replaced by the index number, then i32 page number
-// and i32 LeftChild.
+// One byte without meaning, then the entries in the order they were written; an empty journal is
+// exactly one byte long. The first u16 of an entry tells its kind.
+//
+// Header entry (36 bytes), the before-image of a header:
+//   0  u16  1000
+//   2  u16  number: 0 = data file, k = index k
+//   4  28   the header before the operation: an index's in the index header's layout; the data
+//           file's as FirstFree, NumFree, NumRecs, RecLen, NumKeys (i32 each) and 8 zero bytes
+//  32  i32  Link: the new head of the free chain when the operation took a slot from it, else -2
+//
+// Page entry (6 + ItemCount * (KeyLen + 9) + 8 bytes), the before-image of an index page:
+//   0  u16  ItemCount, 1..62
+//   2  u16  index number (in place of the low half of LeftChild)
+//   4  u16  high half of LeftChild, not read back
+//   6       the items, as in the stored page
+//   then    i32 page number, i32 LeftChild
+//
+// End entry: u16 2000 ends the entries.
 
 constexpr uint16_t kJournalHeaderTag = 1000;
 constexpr uint16_t kJournalEndTag = 2000;

@@ -38,14 +38,14 @@ RetryRandomProc g_random = DefaultRandom;
 
 int32_t RetrySituation(int32_t err) {
   switch (err) {
-    case 10110:
+    case kErrForeign10110:
       return 7;
     case kErrPathNotFound:
       return 8;
-    case 10335:
+    case kErrForeign10335:
       return 2;
-    case 10330:
-    case 10332:
+    case kErrForeign10330:
+    case kErrForeign10332:
       return 3;
     default:
       return 1;

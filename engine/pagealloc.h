@@ -8,8 +8,8 @@
 #include "engine/recfile.h"
 
 // Takes a page slot for index k and returns the buffer that now belongs to it (clean; the caller
-// fills it and marks it dirty). nullptr with the error state set on failure: 10170 for a damaged
-// free-page chain, or the error of the write-back or file growth.
+// fills it and marks it dirty). nullptr with the error state set on failure: kErrChainDamaged for a
+// damaged free-page chain, or the error of the write-back or file growth.
 PageBuffer* AllocateIndexPage(EngineFile* f, int k, int32_t& pageNr);
 
 // Puts page `pageNr` of index k at the head of the free chain: its slot's first four bytes take

@@ -74,13 +74,15 @@ void ListRemove(PageBuffer* b) {
   b->OwnerNext = b->OwnerPrev = nullptr;
 }
 
-// Only the ring's head can leave the gathered run: free buffers are taken from the head.
+// Only the ring's head can leave the gathered run: free buffers are taken from the head
+// (invariant 3).
 void LeaveGatheredRun(PageBuffer* b) {
   b->Gathered = 0;
   if (--g_gathered == 0) g_gatheredLast = nullptr;
 }
 
-// Takes b out of the table and its list, gives it its new identity and files it again.
+// Takes b out of the table and its list, gives it its new identity and files it again
+// (invariants 2 and 3).
 void SetIdentity(PageBuffer* b, EngineFile* f, int keyNr, int32_t pageNr) {
   if (b->Owner != nullptr) HashRemove(b);
   if (b->Gathered) {
@@ -133,7 +135,7 @@ void MakeMostRecent(PageBuffer* b) {
     Unlink(b);
     InsertBeforeHead(b);
   }
-  b->Stamp = ++g_stamp;
+  b->Stamp = ++g_stamp;  // invariant 4
 }
 
 // The first n buffers of g_scratch join the end of the gathered run.
@@ -246,7 +248,7 @@ PageBuffer* FindCachedPage(const EngineFile* f, int keyNr, int32_t pageNr) {
 
 bool WritePageBuffer(PageBuffer* b) {
   EngineFile* f = b->Owner;
-  // The before-image of a changed page must be on disk before the page itself.
+  // The before-image of a changed page must be on disk before the page itself (invariant 6).
   if (f->JournalMode && JournalBroken()) {
     // Its before-image is missing: the page must not reach the file.
     SetEngineError(kErrUndoFailed);
@@ -270,7 +272,7 @@ PageBuffer* FetchPage(EngineFile* f, int keyNr, int32_t pageNr) {
     return b;
   }
   b = g_head;
-  if (b->Owner != nullptr && b->Dirty && !WritePageBuffer(b)) return nullptr;
+  if (b->Owner != nullptr && b->Dirty && !WritePageBuffer(b)) return nullptr;  // invariant 5
   MarkFree(b);
   const uint32_t size = static_cast<uint32_t>(f->Keys[keyNr].SlotSize);
   if (!FileRead(f->Index, PageOffset(f, keyNr, pageNr), size, b->Data)) return nullptr;
@@ -281,7 +283,7 @@ PageBuffer* FetchPage(EngineFile* f, int keyNr, int32_t pageNr) {
 
 PageBuffer* ClaimPageBuffer(EngineFile* f, int keyNr, int32_t pageNr) {
   PageBuffer* b = g_head;
-  if (b->Owner != nullptr && b->Dirty && !WritePageBuffer(b)) return nullptr;
+  if (b->Owner != nullptr && b->Dirty && !WritePageBuffer(b)) return nullptr;  // invariant 5
   SetIdentity(b, f, keyNr, pageNr);
   b->Dirty = 0;
   b->Imaged = 0;

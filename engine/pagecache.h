@@ -12,6 +12,20 @@
 // kept on a list until they are gathered). Every buffer outside the gathered run carries a stamp
 // that grows along the ring; it restores ring order where buffers must be handled in that order.
 // Buffers change their page only through the functions below, which keep all of this right.
+//
+// Invariants (the code that keeps one says so by its number):
+//   1. Every buffer is in the ring exactly once; the head is the least recently used buffer.
+//   2. A buffer in use (Owner set) is in the lookup table under (Owner, KeyNr, PageNr) and on its
+//      owner's list, and no two buffers hold the same page. A free buffer is in no lookup chain
+//      and is either in the gathered run or on the list of scattered free buffers.
+//   3. The gathered run is the first buffers of the ring from the head on, each with Gathered set
+//      and on no list; a buffer leaves it only from the head.
+//   4. Outside the gathered run, stamps grow along the ring towards the most recently used end, so
+//      sorting a set of buffers by stamp puts them in ring order.
+//   5. A dirty buffer is written back before it takes another page: eviction loses no change.
+//   6. The write-ahead rule: a page with a before-image in the journal (Imaged) reaches the index
+//      file only after the journal has been flushed, and while the running operation's journal is
+//      broken no page of a journal-mode file is written at all (journal.h, invariants 1 and 3).
 #pragma once
 
 #include <cstdint>
@@ -46,7 +60,7 @@ int PageCacheSize();
 
 // Returns the buffer holding page `pageNr` of index `keyNr`, reading it when it is not cached, and
 // makes it the most recently used. nullptr with the error state set when a write-back or the read
-// failed (10070 for a page beyond the end of the index file).
+// failed (kErrShortRead for a page beyond the end of the index file).
 PageBuffer* FetchPage(EngineFile* f, int keyNr, int32_t pageNr);
 
 // The buffer holding page `pageNr` of index `keyNr` of `f`, or nullptr; the ring is not touched.

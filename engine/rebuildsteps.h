@@ -18,11 +18,11 @@ struct RebuildNames {
 };
 bool ResolveRebuildNames(std::string_view name, RebuildNames& out);
 
-// The record length must fit the file kind (10412) and a variable-length file needs the section
-// buffer (10411).
+// The record length must fit the file kind (kErrRebuildRecLen) and a variable-length file needs the
+// section buffer (kErrRebuildNoMem).
 bool PrepareRebuildRecords(int32_t recLen, bool varLength);
 
-// Progress routine as installed; returns false (with 10460) when it asked to stop.
+// Progress routine as installed; returns false (with kErrRebuildStopped) when it asked to stop.
 bool ReportRebuildProgress(int keyNr, int32_t recordsRead, int32_t count, int32_t recLen,
                            const void* record);
 

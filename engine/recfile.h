@@ -7,7 +7,8 @@
 //
 // Outside journal mode the header lives in memory between flushes; records are written at once.
 // The first change after an open or flush sets InUpdateFlag (byte 20) to 1 on disk, so that a
-// program stop before the next flush is detected at the next open (10010: rebuild the index).
+// program stop before the next flush is detected at the next open (kErrIndexMustRebuild: rebuild
+// the index).
 #pragma once
 
 #include <cstdint>
@@ -102,8 +103,8 @@ void EraseEngineFiles(std::string_view name);
 
 void InsertRecord(EngineFile* f, int32_t& ref, const void* buffer);
 void ReadRecord(EngineFile* f, int32_t ref, void* buffer);
-// As ReadRecord, but a slot that cannot be read whole (10140) is read from its fifth byte on and
-// reported as 10205.
+// As ReadRecord, but a slot that cannot be read whole (kErrIo) is read from its fifth byte on and
+// reported as kErrReadFromFifthByte.
 void ReadRecordTolerant(EngineFile* f, int32_t ref, void* buffer);
 void WriteRecord(EngineFile* f, int32_t ref, const void* buffer);
 void FreeRecord(EngineFile* f, int32_t ref);

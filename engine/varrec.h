@@ -17,12 +17,14 @@ struct EngineFile;
 void InsertVarRecord(EngineFile* f, int32_t& ref, const void* buffer, uint16_t length);
 // In: `length` is the capacity of `buffer`; out: the bytes delivered.
 void ReadVarRecord(EngineFile* f, int32_t ref, void* buffer, uint16_t& length);
-// As ReadVarRecord, with the tolerant read of the first section (10205 when it was needed).
+// As ReadVarRecord, with the tolerant read of the first section (kErrReadFromFifthByte when it was
+// needed).
 void ReadVarRecordTolerant(EngineFile* f, int32_t ref, void* buffer, uint16_t& length);
 void WriteVarRecord(EngineFile* f, int32_t ref, const void* buffer, uint16_t length);
 void FreeVarRecord(EngineFile* f, int32_t ref);
 
-// The one section buffer shared by all variable-length work (10040 when memory runs out).
+// The one section buffer shared by all variable-length work (kErrNoMemSection when memory runs
+// out).
 void AllocSectionBuffer(uint16_t size);
 void GrowSectionBuffer(uint16_t size);
 void FreeSectionBuffer();

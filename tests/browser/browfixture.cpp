@@ -34,7 +34,7 @@ int32_t BrowTest::Add(const std::string& name, const std::string& town) {
 void BrowTest::Del(int32_t ref) {
   f_->GetRecByRef(ref);
   ASSERT_EQ(IFDResult, 0);
-  f_->Delete(0);
+  f_->Delete(DeleteThen::kStay);
   ASSERT_EQ(IFDResult, 0);
 }
 
@@ -56,7 +56,7 @@ std::unique_ptr<TKBrowser> BrowTest::NewBrowser(uint16_t rows, std::string_view 
 
 std::vector<std::string> BrowTest::Window(TKBrowser& b) {
   std::vector<std::string> out;
-  for (int i = 1; i <= b.Rows; ++i) {
+  for (int i = 1; i <= b.GetRows(); ++i) {
     out.emplace_back(b.Row(i).Ref != 0 ? std::string(b.Row(i).Key.View()) : "");
   }
   return out;

@@ -43,9 +43,9 @@ class BrowModelTest : public BrowTest {
   // What holds after every operation.
   void CheckRows(TKBrowser& b) {
     const uint16_t last = b.LastFilledRow();
-    ASSERT_GE(b.CurRow, 1);
-    ASSERT_LE(b.CurRow, std::max<uint16_t>(last, 1));
-    ASSERT_LE(b.CurRow, b.Rows);
+    ASSERT_GE(b.GetCurRow(), 1);
+    ASSERT_LE(b.GetCurRow(), std::max<uint16_t>(last, 1));
+    ASSERT_LE(b.GetCurRow(), b.GetRows());
     for (int i = 1; i <= last; ++i) {
       ASSERT_NE(b.Row(i).Ref, 0) << "gap at row " << i;
       ASSERT_EQ(Text(b, i), std::string(b.Row(i).Key.View()) + ";T") << i;
@@ -59,7 +59,7 @@ class BrowModelTest : public BrowTest {
   void CheckFresh(TKBrowser& b) {
     const std::vector<std::string> names = LiveNames();
     const uint16_t last = b.LastFilledRow();
-    ASSERT_EQ(last, std::min<size_t>(b.Rows, names.size()));
+    ASSERT_EQ(last, std::min<size_t>(b.GetRows(), names.size()));
     if (last == 0) return;
     const std::string first(b.Row(1).Key.View());
     const auto at = std::find(names.begin(), names.end(), first);
@@ -81,7 +81,7 @@ class BrowModelTest : public BrowTest {
       int r = 0;
       bool fresh = false;
       uint16_t moved = 0;
-      const uint16_t n = static_cast<uint16_t>(1 + rng() % (b->Rows + 2));
+      const uint16_t n = static_cast<uint16_t>(1 + rng() % (b->GetRows() + 2));
       switch (op) {
         case 0:
           r = b->GoFirst(*owner_), fresh = true;
@@ -101,8 +101,8 @@ class BrowModelTest : public BrowTest {
         case 5: {
           char key[8];
           std::snprintf(key, sizeof key, "N%03u", static_cast<unsigned>(rng() % 220));
-          const uint16_t row = static_cast<uint16_t>(1 + rng() % b->Rows);
-          r = b->GotoKey(*owner_, kNameKey, b->Rows, row, 0, IFDKeyStr(key));
+          const uint16_t row = static_cast<uint16_t>(1 + rng() % b->GetRows());
+          r = b->GotoKey(*owner_, kNameKey, b->GetRows(), row, 0, IFDKeyStr(key));
           fresh = true;
           break;
         }

@@ -48,14 +48,14 @@ TEST_F(BrowTest, FewerEntriesThanRowsAreShownFromTheTop) {
   auto b = NewBrowser(5);
   ASSERT_EQ(b->GoLast(*owner_), 0);
   EXPECT_EQ(Window(*b), (Keys{"AA", "BB", "CC", "", ""}));
-  EXPECT_EQ(b->CurRow, 3);
+  EXPECT_EQ(b->GetCurRow(), 3);
   EXPECT_EQ(std::string(b->CurrentKey().View()), "CC");
   EXPECT_EQ(Text(*b, 1), "AA;X");
   EXPECT_EQ(Text(*b, 3), "CC;Z");
   EXPECT_EQ(Text(*b, 4), "");
   ASSERT_EQ(b->GoFirst(*owner_), 0);
   EXPECT_EQ(Window(*b), (Keys{"AA", "BB", "CC", "", ""}));
-  EXPECT_EQ(b->CurRow, 1);
+  EXPECT_EQ(b->GetCurRow(), 1);
   EXPECT_TRUE(b->Valid);
 }
 
@@ -90,7 +90,7 @@ TEST_P(StepTest, WindowMovedAndCursorPlaced) {
   EXPECT_TRUE(b->Valid);
   EXPECT_EQ(Window(*b), c.window);
   EXPECT_EQ(moved, c.moved);
-  EXPECT_EQ(b->CurRow, c.curRow);
+  EXPECT_EQ(b->GetCurRow(), c.curRow);
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(Text(*b, i), c.window[i - 1] + ";T") << i;
 }
 
@@ -148,7 +148,7 @@ TEST_P(GotoTest, EntryShownAtTheCursorRow) {
   ASSERT_EQ(b->GoFirst(*owner_), 0);
   ASSERT_EQ(b->GotoKey(*owner_, kNameKey, 5, 3, 0, IFDKeyStr(c.key)), 0);
   EXPECT_EQ(Window(*b), c.window);
-  EXPECT_EQ(b->CurRow, c.curRow);
+  EXPECT_EQ(b->GetCurRow(), c.curRow);
   EXPECT_TRUE(b->Valid);
 }
 
@@ -169,7 +169,7 @@ TEST_F(BrowTest, PrefixBoundsKeepEveryKeyBeginningWithThem) {
   EXPECT_EQ(Window(*b), (Keys{"B", "BA", "BZZ", "C", "CA", ""}));
   ASSERT_EQ(b->GoLast(*owner_), 0);
   EXPECT_EQ(Window(*b), (Keys{"B", "BA", "BZZ", "C", "CA", ""}));
-  EXPECT_EQ(b->CurRow, 5);
+  EXPECT_EQ(b->GetCurRow(), 5);
   uint16_t moved = 9;
   EXPECT_EQ(b->ForwardBy(*owner_, 3, 1, true, moved), 0);
   EXPECT_EQ(moved, 0);
@@ -194,14 +194,14 @@ TEST_F(BrowTest, RefreshAfterTheCursorRecordWasDeleted) {
   Del(b->CurrentRef());
   ASSERT_EQ(b->Refresh(*owner_), 0);
   EXPECT_EQ(Window(*b), (Keys{"A01", "A03", "A04", "A05"}));
-  EXPECT_EQ(b->CurRow, 2);
+  EXPECT_EQ(b->GetCurRow(), 2);
   EXPECT_EQ(Text(*b, 2), "A03;T");
 
   ASSERT_EQ(b->GoLast(*owner_), 0);
   Del(b->CurrentRef());
   ASSERT_EQ(b->Refresh(*owner_), 0);
   EXPECT_EQ(Window(*b), (Keys{"A05", "A06", "A07", "A08"}));
-  EXPECT_EQ(b->CurRow, 4);
+  EXPECT_EQ(b->GetCurRow(), 4);
 }
 
 TEST_F(BrowTest, ShrinkKeepsTheCursorRowVisible) {
@@ -211,14 +211,14 @@ TEST_F(BrowTest, ShrinkKeepsTheCursorRowVisible) {
   b->SetCurRow(7);
   ASSERT_EQ(b->ShrinkTo(*owner_, 3), 0);
   EXPECT_EQ(Window(*b), Names('A', 4, 6));
-  EXPECT_EQ(b->CurRow, 3);
+  EXPECT_EQ(b->GetCurRow(), 3);
   EXPECT_EQ(Text(*b, 3), "A06;T");
   for (int i = 4; i <= 10; ++i) EXPECT_EQ(b->Row(i).Ref, 0) << i;
 
   b->SetCurRow(1);
   ASSERT_EQ(b->ShrinkTo(*owner_, 2), 0);  // the cursor fits: the window keeps its top
   EXPECT_EQ(Window(*b), Names('A', 4, 5));
-  EXPECT_EQ(b->CurRow, 1);
+  EXPECT_EQ(b->GetCurRow(), 1);
 }
 
 TEST_F(BrowTest, GrowAtTheEndTakesEntriesFromAbove) {
@@ -228,13 +228,13 @@ TEST_F(BrowTest, GrowAtTheEndTakesEntriesFromAbove) {
   ASSERT_EQ(b->GoLast(*owner_), 0);
   ASSERT_EQ(b->GrowTo(*owner_, 7), 0);
   EXPECT_EQ(Window(*b), Names('A', 3, 9));
-  EXPECT_EQ(b->CurRow, 7);
+  EXPECT_EQ(b->GetCurRow(), 7);
   for (int i = 1; i <= 7; ++i) EXPECT_EQ(Text(*b, i), Names('A', 3, 9)[i - 1] + ";T");
 
   ASSERT_EQ(b->GoFirst(*owner_), 0);
   ASSERT_EQ(b->GrowTo(*owner_, 8), 0);
   EXPECT_EQ(Window(*b), Names('A', 0, 7));
-  EXPECT_EQ(b->CurRow, 1);
+  EXPECT_EQ(b->GetCurRow(), 1);
 }
 
 TEST_F(BrowTest, ThumbEndsAreTheEndsOfTheWholeIndex) {
@@ -341,13 +341,13 @@ TEST_F(BrowTest, CursorAndWindowSizeStayWithinBounds) {
   auto b = NewBrowser(5);
   ASSERT_EQ(b->GoFirst(*owner_), 0);
   b->SetCurRow(0);
-  EXPECT_EQ(b->CurRow, 1);
+  EXPECT_EQ(b->GetCurRow(), 1);
   b->SetCurRow(9);
-  EXPECT_EQ(b->CurRow, 3);
+  EXPECT_EQ(b->GetCurRow(), 3);
   b->SetRows(0);
-  EXPECT_EQ(b->Rows, 5);
+  EXPECT_EQ(b->GetRows(), 5);
   b->SetRows(6);
-  EXPECT_EQ(b->Rows, 5);
+  EXPECT_EQ(b->GetRows(), 5);
   EXPECT_TRUE(b->EngineIdle());
   // A window larger than the buffer is refused without a change.
   EXPECT_EQ(b->GotoKey(*owner_, kNameKey, 6, 1, 0, IFDKeyStr("A02")), 0);
@@ -407,8 +407,13 @@ TEST_F(BrowTest, MemoryShortageRaisesWithItsMessage) {
 
 TEST_F(BrowTest, UnopenableFileRaisesWithItsMessage) {
   askAnswer_ = false;
-  IFDFile* missing = IFDFile::Init(nullptr, "GONE", dir_.File("no/such/GONE"), false, false, false,
-                                   false, kTestRecLen, 3, nullptr, kTestRecLen, TestKeys, 2);
+  IFDFile* missing = IFDFile::Init(nullptr, {.Name = "GONE",
+                                             .FileName = dir_.File("no/such/GONE"),
+                                             .RecLen = kTestRecLen,
+                                             .KeyCount = 3,
+                                             .BufSize = kTestRecLen,
+                                             .KeyProc = TestKeys,
+                                             .RetryLimit = 2});
   ASSERT_NE(missing, nullptr);
   missing->DefineKey(1, 5, false);
   missing->DefineKey(2, 10, false);

@@ -176,6 +176,7 @@ class Crash : public EngineTest {
   std::string name_ = dir_.File("CRASH");
 };
 
+// journal.h, invariants 1 and 4.
 TEST_F(Crash, JournalUndoesTheOperationInFlight) {
   CreateEngineFile(name_, kRecLen, 2, kKeys);
   ASSERT_TRUE(EngineOK);

@@ -73,7 +73,7 @@ TEST_F(DbObjectTest, AddChangeDeleteKeepTheIndexesInStep) {
   live[2] = Rec(f);
   CheckAgainst(f, live);
   f->GetRecByRef(1);
-  f->Delete(0);
+  f->Delete(DeleteThen::kStay);
   ASSERT_EQ(IFDResult, 0);
   EXPECT_EQ(f->CurrentRef, -1);
   live.erase(1);
@@ -131,7 +131,7 @@ TEST_F(DbObjectTest, MissingKeysMarkTheIndexSuspect) {
   EXPECT_TRUE(ErrorManager->IndexSuspect);
   ErrorManager->IndexSuspect = false;
   f->IFDFileBase::RemoveIndexKey(2, ref, IFDKeyStr("MEIER"));
-  f->Delete(0);
+  f->Delete(DeleteThen::kStay);
   EXPECT_EQ(IFDResult, 0);
   EXPECT_TRUE(ErrorManager->IndexSuspect);
   CheckAgainst(f, {});
@@ -178,7 +178,7 @@ TEST_F(DbObjectTest, RandomOperationsAgainstAModel) {
         ASSERT_EQ(IFDResult, clash ? 1 : 0) << op;
         if (!clash) it->second = Rec(f);
       } else {
-        f->Delete(0);
+        f->Delete(DeleteThen::kStay);
         ASSERT_EQ(IFDResult, 0);
         live.erase(it);
       }
@@ -193,18 +193,24 @@ TEST_F(DbObjectTest, SerialNumbersAfterDeletions) {
   for (const char* name : {"A", "B", "C", "D"}) AddRec(f, name, "X");
   EXPECT_EQ(Rec(f).Serial, 4);
   f->FindRec(2, IFDKeyStr("B"));
-  f->Delete(0);
+  f->Delete(DeleteThen::kStay);
   EXPECT_EQ(AddRec(f, "E", "X") > 0, true);
   EXPECT_EQ(Rec(f).Serial, 5);
   f->FindRec(2, IFDKeyStr("E"));
-  f->Delete(0);
+  f->Delete(DeleteThen::kStay);
   f->FindRec(2, IFDKeyStr("D"));
-  f->Delete(0);
+  f->Delete(DeleteThen::kStay);
   AddRec(f, "F", "X");
   EXPECT_EQ(Rec(f).Serial, 4);  // the highest existing number is 3
   // A key that does not end in the number of the field is refused.
-  IFDFile* g = IFDFile::Init(nullptr, "G", "G", false, false, false, true, kTestRecLen, 3, nullptr,
-                             kTestRecLen, TestKeys, 32);
+  IFDFile* g = IFDFile::Init(nullptr, {.Name = "G",
+                                       .FileName = "G",
+                                       .CreateIfMissing = true,
+                                       .RecLen = kTestRecLen,
+                                       .KeyCount = 3,
+                                       .BufSize = kTestRecLen,
+                                       .KeyProc = TestKeys,
+                                       .RetryLimit = 32});
   g->DefineAutoNumber(1, &Rec(g).Serial);
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrAutoKeyUndefined);
   g->DefineKey(1, 5, false);
@@ -238,19 +244,19 @@ TEST_F(DbObjectTest, KeyedPositioningAndDeleteMoves) {
   EXPECT_EQ(name(), "C");
   // Delete moving in key order.
   f->FindRec(2, IFDKeyStr("B"));
-  f->Delete(3);
+  f->Delete(DeleteThen::kNext);
   EXPECT_EQ(name(), "C");
-  f->Delete(4);
+  f->Delete(DeleteThen::kPrevious);
   EXPECT_EQ(name(), "A");
   f->LastRec(2);
-  f->Delete(3);  // the last one: nothing after it
+  f->Delete(DeleteThen::kNext);  // the last one: nothing after it
   EXPECT_EQ(IFDResult, 1);
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrEndOfIndex);
   EXPECT_EQ(f->CurrentRef, -1);
   f->NextRec(2);
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrNextPrevNoCurrent);
   f->FirstRec(2);
-  f->Delete(2);
+  f->Delete(DeleteThen::kFirst);
   EXPECT_EQ(IFDResult, 1);  // the first was the last one
   EXPECT_EQ(f->LiveRecordCount(), 0);
 }
@@ -263,14 +269,19 @@ TEST_F(DbObjectTest, BookmarksInKeyOrder) {
   f->GetBookmark(2, b);
   EXPECT_EQ(std::string(b.Key.View()), "B");
   f->FirstRec(2);
-  f->GotoBookmark(b, 0);
+  f->GotoBookmark(b, BookmarkMode::kExact);
   EXPECT_EQ(FieldText(Rec(f).Name, 10), "B");
-  f->Delete(0);
+  f->Delete(DeleteThen::kStay);
   struct Case {
-    uint8_t mode;
+    BookmarkMode mode;
     const char* found;  // nullptr: nothing
   };
-  const Case cases[] = {{0, nullptr}, {1, "C"}, {2, "C"}, {3, "A"}, {4, "A"}};
+  using M = BookmarkMode;
+  const Case cases[] = {{M::kExact, nullptr},
+                        {M::kForwardThenBackward, "C"},
+                        {M::kForward, "C"},
+                        {M::kBackwardThenForward, "A"},
+                        {M::kBackward, "A"}};
   for (const Case& c : cases) {
     f->GotoBookmark(b, c.mode);
     if (c.found == nullptr) {
@@ -281,10 +292,10 @@ TEST_F(DbObjectTest, BookmarksInKeyOrder) {
     }
   }
   f->FindRec(2, IFDKeyStr("C"));
-  f->Delete(0);
-  f->GotoBookmark(b, 2);  // forward only, and nothing after B
+  f->Delete(DeleteThen::kStay);
+  f->GotoBookmark(b, BookmarkMode::kForward);  // forward only, and nothing after B
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrBookmarkNotFound);
-  f->GotoBookmark(b, 1);
+  f->GotoBookmark(b, BookmarkMode::kForwardThenBackward);
   EXPECT_EQ(FieldText(Rec(f).Name, 10), "A");
   f->GetBookmark(4, b);
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrKeyNrTooHigh);
@@ -293,8 +304,15 @@ TEST_F(DbObjectTest, BookmarksInKeyOrder) {
 // In journal mode every change is protected by before-images; the object also holds the journal
 // file, a third handle.
 TEST_F(DbObjectTest, JournalModeObject) {
-  IFDFile* f = IFDFile::Init(nullptr, "J", "J", true, false, false, true, kTestRecLen, 3, nullptr,
-                             kTestRecLen, TestKeys, 32);
+  IFDFile* f = IFDFile::Init(nullptr, {.Name = "J",
+                                       .FileName = "J",
+                                       .JournalMode = true,
+                                       .CreateIfMissing = true,
+                                       .RecLen = kTestRecLen,
+                                       .KeyCount = 3,
+                                       .BufSize = kTestRecLen,
+                                       .KeyProc = TestKeys,
+                                       .RetryLimit = 32});
   f->DefineKey(1, 5, false);
   f->DefineKey(2, 10, false);
   f->DefineKey(3, 10, true);
@@ -312,7 +330,7 @@ TEST_F(DbObjectTest, JournalModeObject) {
   live[f->CurrentRef] = Rec(f);
   f->FindRec(2, IFDKeyStr("C"));
   live.erase(f->CurrentRef);
-  f->Delete(0);
+  f->Delete(DeleteThen::kStay);
   EXPECT_EQ(IFDResult, 0);
   CheckAgainst(f, live);
 }
@@ -330,8 +348,8 @@ TEST_F(DbObjectTest, OperationsAllocateNothing) {
   EXPECT_EQ(IFDResult, 0);
   IFDBookmark b;
   f->GetBookmark(2, b);
-  f->Delete(3);
-  f->GotoBookmark(b, 1);
+  f->Delete(DeleteThen::kNext);
+  f->GotoBookmark(b, BookmarkMode::kForwardThenBackward);
   f->LastRec(1);
   EXPECT_EQ(IFDResult, 0);
   EXPECT_EQ(f->LiveRecordCount(), 2);

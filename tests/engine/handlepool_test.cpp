@@ -38,8 +38,12 @@ TEST_F(PoolTest, SixteenKeyedObjectsInThirtyTwoSlots) {
   EXPECT_EQ(files[1]->OpenFile, nullptr);
   EXPECT_EQ(HandlesInUse(), 30);
   // An object without keys needs one handle: it fits beside the fifteen.
-  IFDFile* keyless = IFDFile::Init(nullptr, "K", "K", false, false, false, true, kTestRecLen, 0,
-                                   nullptr, kTestRecLen, nullptr, 32);
+  IFDFile* keyless = IFDFile::Init(nullptr, {.Name = "K",
+                                             .FileName = "K",
+                                             .CreateIfMissing = true,
+                                             .RecLen = kTestRecLen,
+                                             .BufSize = kTestRecLen,
+                                             .RetryLimit = 32});
   keyless->EnsureOpen();
   EXPECT_EQ(HandlesInUse(), 31);
   EXPECT_NE(files[2]->OpenFile, nullptr);
@@ -94,8 +98,14 @@ TEST_F(PoolTest, IndexOfAnotherKeyLengthIsRebuilt) {
   for (const char* name : {"C", "A"}) AddRec(f, name, "X");
   f->Done();
   EngineDelete(f);
-  f = IFDFile::Init(nullptr, "T", "T", false, false, false, true, kTestRecLen, 3, nullptr,
-                    kTestRecLen, TestKeys, 32);
+  f = IFDFile::Init(nullptr, {.Name = "T",
+                              .FileName = "T",
+                              .CreateIfMissing = true,
+                              .RecLen = kTestRecLen,
+                              .KeyCount = 3,
+                              .BufSize = kTestRecLen,
+                              .KeyProc = TestKeys,
+                              .RetryLimit = 32});
   f->DefineKey(1, 5, false);
   f->DefineKey(2, 8, false);  // was 10
   f->DefineKey(3, 10, true);
@@ -115,15 +125,22 @@ TEST_F(PoolTest, MissingDataFileIsCreatedOrReported) {
   EXPECT_TRUE(FileExistsOnDisk(dir_.File("T.DAT")));
   EXPECT_TRUE(FileExistsOnDisk(dir_.File("T.IX")));
   // Without CreateIfMissing the operation is not done, with a class-1 answer.
-  IFDFile* g = IFDFile::Init(nullptr, "U", "U", false, false, false, false, kTestRecLen, 0, nullptr,
-                             kTestRecLen, nullptr, 32);
+  IFDFile* g = IFDFile::Init(nullptr, {.Name = "U",
+                                       .FileName = "U",
+                                       .RecLen = kTestRecLen,
+                                       .BufSize = kTestRecLen,
+                                       .RetryLimit = 32});
   EXPECT_EQ(g->LiveRecordCount(), -1);
   EXPECT_EQ(IFDResult, 1);
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrDataFileMissing);
   // AskProc refusing: 12328.
   askAnswer_ = false;
-  IFDFile* h = IFDFile::Init(nullptr, "V", "V", false, false, false, true, kTestRecLen, 0, nullptr,
-                             kTestRecLen, nullptr, 32);
+  IFDFile* h = IFDFile::Init(nullptr, {.Name = "V",
+                                       .FileName = "V",
+                                       .CreateIfMissing = true,
+                                       .RecLen = kTestRecLen,
+                                       .BufSize = kTestRecLen,
+                                       .RetryLimit = 32});
   h->EnsureOpen();
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrCreateRefused);
   EXPECT_FALSE(FileExistsOnDisk(dir_.File("V.DAT")));
@@ -144,8 +161,14 @@ TEST_F(PoolTest, EraseAndPutBackThenRebuild) {
   WriteFileBytes(dir_.File("T.DAT"), {});
   asks_.clear();
   // The put-back works on the name as given (here a full path), before the data directory.
-  f = IFDFile::Init(nullptr, "T", dir_.File("T.DAT"), false, false, false, true, kTestRecLen, 3,
-                    nullptr, kTestRecLen, TestKeys, 32);
+  f = IFDFile::Init(nullptr, {.Name = "T",
+                              .FileName = dir_.File("T.DAT"),
+                              .CreateIfMissing = true,
+                              .RecLen = kTestRecLen,
+                              .KeyCount = 3,
+                              .BufSize = kTestRecLen,
+                              .KeyProc = TestKeys,
+                              .RetryLimit = 32});
   EXPECT_FALSE(FileExistsOnDisk(dir_.File("T.ALT")));
   f->DefineKey(1, 5, false);
   f->DefineKey(2, 10, false);

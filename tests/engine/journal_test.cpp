@@ -51,6 +51,7 @@ class Journal : public EngineTest {
   std::string name_ = dir_.File("JRN");
 };
 
+// journal.h, invariant 4.
 TEST_F(Journal, EveryRecordOperationLeavesAnEmptyJournalAndACleanHeader) {
   CreateEngineFile(name_, kRecLen, 0, nullptr);
   EngineFile* f = Open(true);
@@ -75,6 +76,7 @@ TEST_F(Journal, EveryRecordOperationLeavesAnEmptyJournalAndACleanHeader) {
   EXPECT_TRUE(FileExistsOnDisk(name_ + ".DIA"));
 }
 
+// journal.h, invariant 4: a journal left behind is played back at the open.
 TEST_F(Journal, InterruptedInsertIntoAFreedSlotIsUndoneAtOpen) {
   CreateEngineFile(name_, kRecLen, 0, nullptr);
   EngineFile* f = Open(false);
@@ -107,6 +109,7 @@ TEST_F(Journal, InterruptedInsertIntoAFreedSlotIsUndoneAtOpen) {
   EXPECT_TRUE(std::equal(before.begin() + 2 * kRecLen, before.end(), after.begin() + 2 * kRecLen));
 }
 
+// journal.h, invariant 4, for index pages and an index header.
 TEST_F(Journal, InterruptedIndexChangeRestoresPagesAndHeader) {
   const KeyDescription keys[] = {{4, 0}};
   CreateEngineFile(name_, 40, 1, keys);
@@ -193,6 +196,7 @@ TEST_F(Journal, EndMarkStopsPlaybackAndATruncatedEntryEndsIt) {
 
 namespace {
 
+// journal.h, invariant 4: an emptied journal means the files are complete.
 TEST_F(Journal, IndexChangesReachTheFilesAtOnce) {
   const KeyDescription keys[] = {{6, 0}};
   CreateEngineFile(name_, 40, 1, keys);

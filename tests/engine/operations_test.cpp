@@ -141,8 +141,12 @@ class SlotTest : public DbTest {
  protected:
   // Five records, slots 2 and 4 freed.
   IFDFile* MakeFile() {
-    IFDFile* f = IFDFile::Init(nullptr, "S", "S", false, false, false, true, kTestRecLen, 0,
-                               nullptr, kTestRecLen, nullptr, 32);
+    IFDFile* f = IFDFile::Init(nullptr, {.Name = "S",
+                                         .FileName = "S",
+                                         .CreateIfMissing = true,
+                                         .RecLen = kTestRecLen,
+                                         .BufSize = kTestRecLen,
+                                         .RetryLimit = 32});
     for (int i = 1; i <= 5; ++i) {
       Rec(f) = MakeRec("N" + std::to_string(i), "T");
       f->Add();
@@ -150,7 +154,7 @@ class SlotTest : public DbTest {
     }
     for (const int32_t ref : {2, 4}) {
       f->GetRecByRef(ref);
-      f->Delete(0);
+      f->Delete(DeleteThen::kStay);
       EXPECT_EQ(IFDResult, 0);
     }
     return f;
@@ -192,11 +196,11 @@ TEST_F(SlotTest, DeleteMovesInPhysicalOrder) {
   IFDFile* f = MakeFile();
   struct Case {
     int32_t from;
-    uint8_t then;
+    DeleteThen then;
     int32_t to;  // -1: no current record
     int cls;
   };
-  const Case cases[] = {{3, 3, 5, 0}, {5, 4, 1, 0}};
+  const Case cases[] = {{3, DeleteThen::kNext, 5, 0}, {5, DeleteThen::kPrevious, 1, 0}};
   for (const Case& c : cases) {
     f->GetRecByRef(c.from);
     f->Delete(c.then);
@@ -204,7 +208,7 @@ TEST_F(SlotTest, DeleteMovesInPhysicalOrder) {
     EXPECT_EQ(f->CurrentRef, c.to);
     EXPECT_EQ(f->SavedRef, c.to);
   }
-  f->Delete(4);  // slot 1 is the last record: nothing before it
+  f->Delete(DeleteThen::kPrevious);  // slot 1 is the last record: nothing before it
   EXPECT_EQ(IFDResult, 1);
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrNoUsedSlot);
   EXPECT_EQ(f->CurrentRef, -1);
@@ -219,15 +223,24 @@ TEST_F(SlotTest, PhysicalBookmarks) {
   IFDBookmark b;
   f->GetBookmark(0, b);
   EXPECT_EQ(b.Ref, 3);
-  f->Delete(0);
+  f->Delete(DeleteThen::kStay);
   struct Case {
     int32_t ref;
-    uint8_t mode;
+    BookmarkMode mode;
     int32_t found;  // 0: nothing
   };
+  using M = BookmarkMode;
   const Case cases[] = {
-      {3, 0, 0}, {3, 1, 5}, {3, 2, 5}, {3, 3, 1}, {3, 4, 1},
-      {9, 2, 5}, {9, 3, 5}, {5, 2, 5}, {2, 4, 1}, {1, 0, 1},
+      {3, M::kExact, 0},
+      {3, M::kForwardThenBackward, 5},
+      {3, M::kForward, 5},
+      {3, M::kBackwardThenForward, 1},
+      {3, M::kBackward, 1},
+      {9, M::kForward, 5},
+      {9, M::kBackwardThenForward, 5},
+      {5, M::kForward, 5},
+      {2, M::kBackward, 1},
+      {1, M::kExact, 1},
   };
   for (const Case& c : cases) {
     b.Ref = c.ref;
@@ -242,17 +255,17 @@ TEST_F(SlotTest, PhysicalBookmarks) {
     }
   }
   f->GetRecByRef(5);
-  f->Delete(0);
+  f->Delete(DeleteThen::kStay);
   b.Ref = 5;
-  f->GotoBookmark(b, 2);  // nothing forward, and no other direction
+  f->GotoBookmark(b, BookmarkMode::kForward);  // nothing forward, and no other direction
   EXPECT_EQ(IFDResult, 1);
   b.Ref = 0;
-  f->GotoBookmark(b, 1);
+  f->GotoBookmark(b, BookmarkMode::kForwardThenBackward);
   EXPECT_EQ(IFDResult, 0);
   EXPECT_EQ(f->CurrentRef, -1);
   IFDBookmark stale = b;
   stale.Owner = nullptr;
-  f->GotoBookmark(stale, 0);
+  f->GotoBookmark(stale, BookmarkMode::kExact);
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrBookmarkOwnerDead);
 }
 
@@ -260,8 +273,12 @@ TEST_F(SlotTest, OpeningChecksTheFilesAgainstTheDescription) {
   IFDFile* f = MakeFile();
   f->Done();
   EngineDelete(f);
-  IFDFile* g =
-      IFDFile::Init(nullptr, "S", "S", false, false, false, true, 40, 0, nullptr, 40, nullptr, 32);
+  IFDFile* g = IFDFile::Init(nullptr, {.Name = "S",
+                                       .FileName = "S",
+                                       .CreateIfMissing = true,
+                                       .RecLen = 40,
+                                       .BufSize = 40,
+                                       .RetryLimit = 32});
   ASSERT_NE(g, nullptr);
   g->EnsureOpen();
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrRecLenMismatch);
@@ -270,8 +287,13 @@ TEST_F(SlotTest, OpeningChecksTheFilesAgainstTheDescription) {
 }
 
 TEST_F(SlotTest, VariableLengthRecordsNeedAWriteLength) {
-  IFDFile* f =
-      IFDFile::Init(nullptr, "V", "V", false, false, true, true, 32, 0, nullptr, 200, nullptr, 32);
+  IFDFile* f = IFDFile::Init(nullptr, {.Name = "V",
+                                       .FileName = "V",
+                                       .VarLength = true,
+                                       .CreateIfMissing = true,
+                                       .RecLen = 32,
+                                       .BufSize = 200,
+                                       .RetryLimit = 32});
   ASSERT_NE(f, nullptr);
   std::memset(f->Buffer + 4, 'x', 150);
   f->Add();

@@ -41,8 +41,12 @@ int CountOf(const std::string& text, const std::string& what) {
 }
 
 IFDFile* NewKeyless(const std::string& name, const std::string& fileName) {
-  return IFDFile::Init(nullptr, name, fileName, false, false, false, true, kTestRecLen, 0, nullptr,
-                       kTestRecLen, nullptr, 32);
+  return IFDFile::Init(nullptr, {.Name = name,
+                                 .FileName = fileName,
+                                 .CreateIfMissing = true,
+                                 .RecLen = kTestRecLen,
+                                 .BufSize = kTestRecLen,
+                                 .RetryLimit = 32});
 }
 
 }  // namespace
@@ -205,8 +209,14 @@ IFDKeyStr ReenteringKeys(const void* record, uint16_t keyNr) {
 }
 
 TEST_F(FrameTest, ReentranceIsRefused) {
-  IFDFile* f = IFDFile::Init(nullptr, "R", "R", false, false, false, true, kTestRecLen, 3, nullptr,
-                             kTestRecLen, ReenteringKeys, 32);
+  IFDFile* f = IFDFile::Init(nullptr, {.Name = "R",
+                                       .FileName = "R",
+                                       .CreateIfMissing = true,
+                                       .RecLen = kTestRecLen,
+                                       .KeyCount = 3,
+                                       .BufSize = kTestRecLen,
+                                       .KeyProc = ReenteringKeys,
+                                       .RetryLimit = 32});
   ASSERT_NE(f, nullptr);
   g_reentryTarget = f;
   IFDKeyStr key;
@@ -243,15 +253,26 @@ TEST_F(InitTest, DescriptionFaults) {
       {"B", 32, 0, 40, nullptr, false, kErrBufSizeNotRecLen},
   };
   for (const Case& c : cases) {
-    IFDFile* f = IFDFile::Init(nullptr, c.name, "B", false, false, c.varLength, true, c.recLen,
-                               c.keyCount, nullptr, c.bufSize, c.keyProc, 32);
+    IFDFile* f = IFDFile::Init(nullptr, {.Name = c.name,
+                                         .FileName = "B",
+                                         .VarLength = c.varLength,
+                                         .CreateIfMissing = true,
+                                         .RecLen = c.recLen,
+                                         .KeyCount = c.keyCount,
+                                         .BufSize = c.bufSize,
+                                         .KeyProc = c.keyProc,
+                                         .RetryLimit = 32});
     EXPECT_EQ(f, nullptr) << c.code;
     EXPECT_EQ(ErrorManager->Entries[0].Code, c.code);
     EXPECT_EQ(IFDResult, 5);
   }
   // A record length of 21 passes construction, the first opening refuses it.
-  IFDFile* f =
-      IFDFile::Init(nullptr, "C", "C", false, false, false, true, 21, 0, nullptr, 21, nullptr, 32);
+  IFDFile* f = IFDFile::Init(nullptr, {.Name = "C",
+                                       .FileName = "C",
+                                       .CreateIfMissing = true,
+                                       .RecLen = 21,
+                                       .BufSize = 21,
+                                       .RetryLimit = 32});
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(IFDResult, 0);
   f->EnsureOpen();
@@ -262,8 +283,14 @@ TEST_F(InitTest, DescriptionFaults) {
 TEST_F(InitTest, NoMemoryLeavesNothingBehind) {
   for (long limit = 0; limit < 4; ++limit) {
     SetEngineAllocLimit(limit);
-    IFDFile* f = IFDFile::Init(nullptr, "M", "M", false, false, false, true, kTestRecLen, 3,
-                               nullptr, kTestRecLen, TestKeys, 32);
+    IFDFile* f = IFDFile::Init(nullptr, {.Name = "M",
+                                         .FileName = "M",
+                                         .CreateIfMissing = true,
+                                         .RecLen = kTestRecLen,
+                                         .KeyCount = 3,
+                                         .BufSize = kTestRecLen,
+                                         .KeyProc = TestKeys,
+                                         .RetryLimit = 32});
     SetEngineAllocLimit(-1);
     EXPECT_EQ(f, nullptr) << limit;
     EXPECT_EQ(IFDResult, 4) << limit;
@@ -501,8 +528,12 @@ TEST_F(SevereDeathTest, ClassOneAndTwoComeBack) {
   HaltOnSevere = true;
   EXPECT_EQ(FindFileByName("NONE"), nullptr);
   EXPECT_EQ(IFDResult, 1);
-  IFDFile* f = IFDFile::Init(nullptr, "P", dir_.File("no/such/dir/P"), false, false, false, true,
-                             kTestRecLen, 0, nullptr, kTestRecLen, nullptr, 0);
+  IFDFile* f = IFDFile::Init(nullptr, {.Name = "P",
+                                       .FileName = dir_.File("no/such/dir/P"),
+                                       .CreateIfMissing = true,
+                                       .RecLen = kTestRecLen,
+                                       .BufSize = kTestRecLen,
+                                       .RetryLimit = 0});
   ASSERT_NE(f, nullptr);
   askAnswer_ = false;
   f->EnsureOpen();  // path not found: a conflict, asked about at once

@@ -93,6 +93,7 @@ TEST_F(PageCache, FreedBuffersAreReusedBeforeAnyPageIsEvicted) {
   EXPECT_EQ(Ring(), (std::vector<int32_t>{1, 2, 5, 7, 8, 10, 11, 12}));
 }
 
+// pagecache.h, invariant 5.
 TEST_F(PageCache, DirtyPageIsWrittenWhenItsBufferIsReused) {
   const int64_t at = 5LL * f_->RowSize;
   PageBuffer* b = Fetch(5);
@@ -130,6 +131,7 @@ struct RingModel {
   }
 };
 
+// pagecache.h, invariants 1 and 2; the ring order after a release rests on invariants 3 and 4.
 TEST_F(PageCache, RandomUseKeepsTheRingTheLookupAndTheFileListsInStep) {
   CreateIndexedFile(dir_.File("OTHER"), {{4, false, 2}});
   EngineFile* g = OpenIndexedFile(dir_.File("OTHER"));
