@@ -297,7 +297,7 @@ class EntryActions : public AppTest {
   }
   void PutCursorOn(const char* name) { panel_->GotoKey(QuickSearchKey(name, kKeyName), 0); }
   std::string CursorName() {
-    const std::string row(browser_->Row(browser_->CurRow).Line(1).View());
+    const std::string row(browser_->Row(browser_->GetCurRow()).Line(1).View());
     const size_t from = row.find(';', 2) + 1;
     return row.substr(from, row.find(';', from) - from);
   }
@@ -415,7 +415,7 @@ TEST_F(EntryActions, CancelOrAnUnreadableRowChangesNothing) {
   EXPECT_EQ(Award(10).Get(d::DName), "Anton");
   EXPECT_NE(DiplomRecord().GetChar(d::Eigen), 'E');
 
-  DiplomFile()->Delete(0);
+  DiplomFile()->Delete(DeleteThen::kStay);
   browser_->GoFirst(owner_);  // an empty list: no row to read
   ScriptedEntry never(Unchanged);
   ChangeAward(never, *panel_);

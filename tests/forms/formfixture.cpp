@@ -14,7 +14,7 @@ AwardList::AwardList() {
 }
 
 std::string AwardList::CursorName() {
-  const std::string row(browser_->Row(browser_->CurRow).Line(1).View());
+  const std::string row(browser_->Row(browser_->GetCurRow()).Line(1).View());
   const size_t from = row.find(';', 2) + 1;
   return row.substr(from, row.find(';', from) - from);
 }
