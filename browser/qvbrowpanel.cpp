@@ -139,9 +139,6 @@ void TqvBrow::BuildNavBar() {
     TToolButton* b =
         NavBar->AddButton(QStringLiteral("NavButton%1").arg(i), i, QString::fromUtf8(kNavHints[i]));
     b->OnClick = [this, i] { NavClick(i); };
-    connect(b, &QToolButton::clicked, this, [b] {
-      if (b->OnClick) b->OnClick();
-    });
   }
   NavBar->adjustSize();
   NavBar->setFixedHeight(19);
