@@ -396,7 +396,10 @@ void TqvBrow::PlaceBottom(int w, int t) {
     SortBox->SetStyle(style);
     if (narrow) {
       SortBox->SetText(kSortPrompt);
-      if (SortBox->lineEdit() != nullptr) SortBox->lineEdit()->installEventFilter(this);
+      if (SortBox->lineEdit() != nullptr) {
+        SortBox->lineEdit()->installEventFilter(this);
+        SortBox->lineEdit()->setCursorPosition(0);  // the prompt from its start
+      }
     }
   }
   SortLabel->setVisible(!narrow && !SortBox->isHidden());
