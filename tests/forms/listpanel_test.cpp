@@ -261,6 +261,32 @@ TEST_F(ListPanel, DownInTheGridEmptiesTheSearchFieldWithoutSearching) {
   EXPECT_EQ(panel_->CurrentRef(), names_[at + 1].Ref);  // moved one row, not searched again
 }
 
+// The sort box and the search field hand their keys to the list: paging works from both; Down
+// moves the list from the search field but stays with the sort box; Left stays with the field.
+TEST_F(ListPanel, KeysFromTheSortBoxAndTheSearchField) {
+  MakePanel(700, 300);
+  const size_t v = panel_->VisibleRows;
+  panel_->SortBox->setFocus();
+  Key(panel_->SortBox, Qt::Key_PageDown);
+  EXPECT_EQ(panel_->CurrentRef(), names_[v].Ref);
+  // Down stays with the box, which chooses its first order; the award under the cursor stays.
+  Key(panel_->SortBox, Qt::Key_Down);
+  EXPECT_EQ(panel_->GetKeyNr(), kKeyAusgeber);
+  EXPECT_EQ(panel_->CurrentRef(), names_[v].Ref);
+  panel_->SortBox->SetItemIndex(4);
+  emit panel_->SortBox->activated(4);
+  ASSERT_EQ(panel_->GetKeyNr(), kKeyName);
+  Type(QStringLiteral("be"));
+  const size_t at = FirstAtOrAfter(names_, "BE");
+  ASSERT_EQ(panel_->CurrentRef(), names_[at].Ref);
+  Key(panel_->SearchEdit, Qt::Key_Left);
+  EXPECT_EQ(panel_->SearchEdit->cursorPosition(), 1);
+  EXPECT_EQ(panel_->SearchEdit->text(), QStringLiteral("be"));
+  Key(panel_->SearchEdit, Qt::Key_Down);
+  EXPECT_EQ(panel_->CurrentRef(), names_[at + 1].Ref);
+  EXPECT_TRUE(panel_->SearchEdit->text().isEmpty());
+}
+
 TEST_F(ListPanel, KeysMoveTheCursorRecord) {
   MakePanel(700, 300);
   const size_t n = names_.size();
