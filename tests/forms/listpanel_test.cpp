@@ -322,6 +322,26 @@ TEST_F(ListPanel, KeysMoveTheCursorRecord) {
   }
 }
 
+// While an engine operation runs (here: a frame entered, as while the engine asks or reports
+// progress and the window handles messages), the panel leaves the engine alone.
+TEST_F(ListPanel, NothingHappensWhileTheEngineIsBusy) {
+  MakePanel(700, 300);
+  ASSERT_TRUE(FrameEnterEngine(0x7FFF));
+  EXPECT_FALSE(panel_->IsReady());
+  const long written = panel_->CellsWritten();
+  Key(panel_->Grid, Qt::Key_PageDown);
+  Key(panel_->Grid, Qt::Key_Down);
+  QTest::mouseClick(panel_->Grid, Qt::LeftButton, {}, panel_->Grid->CellRect(2, 5).center());
+  panel_->ThumbGoto(30);
+  Type(QStringLiteral("z"));
+  EXPECT_EQ(panel_->ReadCurrent(), 5);
+  FrameExit();
+  EXPECT_TRUE(panel_->IsReady());
+  EXPECT_EQ(panel_->CellsWritten(), written);
+  EXPECT_EQ(panel_->Browser()->CurRow, 1);
+  EXPECT_EQ(panel_->CurrentRef(), names_[0].Ref);
+}
+
 TEST_F(ListPanel, ColumnKeysAndTheHorizontalBar) {
   MakePanel(300, 300);
   Key(panel_->Grid, Qt::Key_Right);
