@@ -49,6 +49,25 @@ TEST_F(ListPanel, BoundPanelShowsTheFirstPageInNameOrder) {
   EXPECT_EQ(panel_->VertBar->maximum(), static_cast<int>(names_.size()) - 1);
   EXPECT_EQ(panel_->VertBar->value(), 0);
   EXPECT_TRUE(panel_->SearchEdit->text().isEmpty());
+  // The navigation buttons with their hints; both close buttons hidden until the program shows
+  // them.
+  const QStringList hints = {"Dateianfang",        "vorige Seite",  "voriger Datensatz",
+                             "nächster Datensatz", "nächste Seite", "Dateiende"};
+  for (int i = 0; i < 6; ++i) {
+    auto* b = panel_->NavBar->findChild<TToolButton*>(QStringLiteral("NavButton%1").arg(i));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->toolTip(), hints[i]);
+    EXPECT_FALSE(b->icon().isNull());
+  }
+  EXPECT_TRUE(panel_->CloseButton->isHidden());
+  EXPECT_TRUE(panel_->CloseButton2->isHidden());
+  EXPECT_EQ(panel_->CloseButton->toolTip(), QStringLiteral("Schließen der Liste"));
+  QObject* closed = nullptr;
+  panel_->OnBrowCloseBtnKlick = [&closed](QObject* sender) { closed = sender; };
+  panel_->CloseButton->show();
+  QTest::mouseClick(panel_->CloseButton, Qt::LeftButton);
+  EXPECT_EQ(closed, panel_->CloseButton);
+  panel_->OnBrowCloseBtnKlick = nullptr;
 }
 
 TEST_F(ListPanel, InitBrowFailuresNameTheirStep) {
@@ -58,9 +77,9 @@ TEST_F(ListPanel, InitBrowFailuresNameTheirStep) {
     bool noFile;
   };
   for (const Case& c : {Case{"FNr 1", true, false}, Case{"FNr 3", false, true}}) {
+    int removed = 0;  // outlives the panel, whose destruction raises OnEntf_brDats too
     QWidget window;
     TqvBrow panel(&window);
-    int removed = 0;
     panel.OnInit_brDats = [&] { return !c.refuseInit; };
     panel.OnEntf_brDats = [&] { ++removed; };
     try {
@@ -76,6 +95,16 @@ TEST_F(ListPanel, InitBrowFailuresNameTheirStep) {
     panel.GoLastPage();  // nothing happens without an engine
     EXPECT_EQ(panel.ReadCurrent(), 5);
   }
+  // A bound panel raises OnEntf_brDats once more when its owner destroys it.
+  int removed = 0;
+  {
+    QWidget window;
+    auto* panel = new TqvBrow(&window);
+    panel->OnEntf_brDats = [&] { ++removed; };
+    EXPECT_TRUE(panel->InitBrow(DiplomFile(), kKeyName, "", "", false));
+    EXPECT_EQ(removed, 0);
+  }
+  EXPECT_EQ(removed, 1);
 }
 
 TEST_F(ListPanel, SortBoxWithOneOrNoOrderIsDisabled) {
