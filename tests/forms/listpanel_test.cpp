@@ -519,6 +519,12 @@ TEST_F(ListPanel, ListActionsWorkOnThePanel) {
   RepositionList(*binding_);
   EXPECT_EQ(panel_->CurrentRef(), names_[100].Ref);
   EXPECT_EQ(CursorCell(), names_[100].Name);
+  // The last award deleted: the list shows the one before it.
+  Key(panel_->Grid, Qt::Key_End, Qt::ControlModifier);
+  ASSERT_EQ(panel_->CurrentRef(), names_.back().Ref);
+  ASSERT_NE(names_[names_.size() - 2].Name, names_.back().Name);
+  DeleteCurrentAward(*binding_);
+  EXPECT_EQ(panel_->CurrentRef(), names_[names_.size() - 2].Ref);
 }
 
 TEST_F(ListPanel, EscMarksTheQuestionOnClosing) {
