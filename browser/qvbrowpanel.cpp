@@ -378,19 +378,8 @@ void TqvBrow::LayoutBottom() {
   ArrangeAligned(this);
 }
 
-// Places the bottom bar's parts for a bar of width w and a navigation bar of width t.
-void TqvBrow::PlaceBottom(int w, int t) {
-  NavBar->move(w - t - 4, 2);
-  int h = SortBox->height() + 4;
-  int sortTop = 2;
-  int searchTop = 2;
-  const int sortW = w - t > 220 ? 100 : (w - t > 200 ? 80 : 75);
-  const int searchW = w - t > 200 ? 100 : 60;
-  const int imageW = SearchImage->width();
-  SortLabel->show();
-  int sortLeft = SortLabel->x() + SortLabel->width() + 9;
-  const bool narrow = w < sortLeft + sortW + imageW + 8 + searchW + t;
-  if (narrow) sortLeft = 2;
+// Without room for its label the sort box becomes an editable box showing its prompt.
+void TqvBrow::SetSortBoxNarrow(bool narrow) {
   const TComboStyle style = narrow ? TComboStyle::csDropDown : TComboStyle::csDropDownList;
   if (SortBox->Style() != style) {
     SortBox->SetStyle(style);
@@ -404,6 +393,22 @@ void TqvBrow::PlaceBottom(int w, int t) {
   }
   SortLabel->setVisible(!narrow && !SortBox->isHidden());
   SortLabel->setEnabled(SortBox->isEnabled());
+}
+
+// Places the bottom bar's parts for a bar of width w and a navigation bar of width t.
+void TqvBrow::PlaceBottom(int w, int t) {
+  NavBar->move(w - t - 4, 2);
+  int h = SortBox->height() + 4;
+  int sortTop = 2;
+  int searchTop = 2;
+  const int sortW = w - t > 220 ? 100 : (w - t > 200 ? 80 : 75);
+  const int searchW = w - t > 200 ? 100 : 60;
+  const int imageW = SearchImage->width();
+  SortLabel->show();
+  int sortLeft = SortLabel->x() + SortLabel->width() + 9;
+  const bool narrow = w < sortLeft + sortW + imageW + 8 + searchW + t;
+  if (narrow) sortLeft = 2;
+  SetSortBoxNarrow(narrow);
   int x = sortLeft + sortW + imageW + 8;
   if (x + searchW + t > w) {
     NavBar->move((w - t) / 2, 2);

@@ -214,6 +214,7 @@ class TqvBrow : public TPanel, public TKBrowserOwner {
   void GridWheel(bool up, bool& handled);
   void DrawCell(int col, int row, const QRect& rect);
   void PlaceBottom(int w, int t);
+  void SetSortBoxNarrow(bool narrow);
   void NavClick(int index);
 
   std::unique_ptr<TKBrowser> browser_;
