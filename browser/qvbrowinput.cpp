@@ -33,7 +33,7 @@ void TqvBrow::SetKeyRange(std::string_view lowKey, std::string_view highKey) {
 
 void TqvBrow::GotoKey(const IFDKeyStr& key, int32_t ref) {
   if (!IsReady()) return;
-  browser_->GotoKey(*this, static_cast<uint16_t>(GetKeyNr()), browser_->Rows, browser_->CurRow, ref,
+  browser_->GotoKey(*this, static_cast<uint16_t>(GetKeyNr()), browser_->GetRows(), browser_->GetCurRow(), ref,
                     key);
   Repaint(true);
   if (browser_->Valid) {
@@ -62,7 +62,7 @@ int32_t TqvBrow::CurrentRef() {
 
 int TqvBrow::ReadCurrent() {
   if (!IsReady()) return 5;
-  RowRec& row = browser_->Row(browser_->CurRow);
+  RowRec& row = browser_->Row(browser_->GetCurRow());
   if (row.Ref <= 0) return 1;  // an empty window has no record under the cursor
   return browser_->ReadCurrentRow(*this, row);
 }
@@ -150,9 +150,9 @@ void TqvBrow::NextRow() {
   const int left = Grid->LeftCol();
   TKBrowser& b = *browser_;
   const uint16_t last = b.LastFilledRow();
-  if (last != 0 && b.CurRow < last) {
-    b.SetCurRow(static_cast<uint16_t>(b.CurRow + 1));
-    Grid->SetRow(b.CurRow);
+  if (last != 0 && b.GetCurRow() < last) {
+    b.SetCurRow(static_cast<uint16_t>(b.GetCurRow() + 1));
+    Grid->SetRow(b.GetCurRow());
   } else {
     uint16_t moved = 0;
     b.ForwardBy(*this, 1, 0, true, moved);
@@ -162,8 +162,8 @@ void TqvBrow::NextRow() {
       if (b.LastFilledRow() == last) {
         Repaint(true);  // the window scrolled
       } else {
-        b.SetCurRow(static_cast<uint16_t>(b.CurRow + 1));  // the window was not full
-        Grid->SetRow(b.CurRow);
+        b.SetCurRow(static_cast<uint16_t>(b.GetCurRow() + 1));  // the window was not full
+        Grid->SetRow(b.GetCurRow());
       }
     }
   }
@@ -177,13 +177,13 @@ void TqvBrow::PrevRow() {
   if (!IsReady()) return;
   const int left = Grid->LeftCol();
   TKBrowser& b = *browser_;
-  if (b.CurRow == 1) {
+  if (b.GetCurRow() == 1) {
     uint16_t moved = 0;
     b.BackwardBy(*this, 1, 0, true, moved);
     if (b.Valid && (b.Refreshed || (moved == 1 && VisibleRows != 1))) Repaint(true);
   } else {
-    b.SetCurRow(static_cast<uint16_t>(b.CurRow - 1));
-    Grid->SetRow(b.CurRow);
+    b.SetCurRow(static_cast<uint16_t>(b.GetCurRow() - 1));
+    Grid->SetRow(b.GetCurRow());
   }
   Grid->SetLeftCol(left);
   Repaint(false);
@@ -350,10 +350,10 @@ void TqvBrow::GridMouseDown(Qt::MouseButton button, TShiftState shift, int x, in
   }
   const bool right = button == Qt::RightButton;
   browser_->SetCurRow(static_cast<uint16_t>(row));
-  Grid->SetRow(browser_->CurRow);
+  Grid->SetRow(browser_->GetCurRow());
   DoAddSelectRow((shift & ssCtrl) || right ? 1 : ((shift & ssShift) ? 2 : 0));
   if (right && OnGetSelectRow) OnGetSelectRow();
-  PaintRow(browser_->CurRow, true);
+  PaintRow(browser_->GetCurRow(), true);
   UpdateVertBar();
   UpdateHorzBar();
   if (!NoDrag && !right) {
@@ -378,7 +378,7 @@ void TqvBrow::GridMouseMove(int x, int y) {
   dragPending_ = false;
   auto* drag = new QDrag(this);
   auto* mime = new QMimeData;
-  mime->setText(FromAnsi(browser_->Row(browser_->CurRow).Line(1).View()));
+  mime->setText(FromAnsi(browser_->Row(browser_->GetCurRow()).Line(1).View()));
   drag->setMimeData(mime);
   drag->exec(Qt::CopyAction);
 }
@@ -565,7 +565,7 @@ std::string TqvBrow::DoLoesch_Feld() {
 
 bool TqvBrow::DoDatensatz_Loeschen() {
   if (OnDatensatz_Loeschen) return OnDatensatz_Loeschen();
-  db_->Delete(3);  // then move to the next record
+  db_->Delete(DeleteThen::kNext);
   return IFDResult == 0;
 }
 

@@ -319,7 +319,7 @@ void TqvBrow::SetColumns(std::string_view titles, const TColumnKeys& columnKeys)
   if (sum < Grid->ClientWidth())
     Grid->SetColWidths(last, Grid->ColWidths(last) + Grid->ClientWidth() - sum);
   if (!browser_) return;
-  const uint16_t old = browser_->Rows;
+  const uint16_t old = browser_->GetRows();
   Layout();
   browser_->SetRows(old);
   if (VisibleRows < old) browser_->ShrinkTo(*this, VisibleRows);
@@ -448,7 +448,7 @@ void TqvBrow::Repaint(bool invalidate) {
 
 void TqvBrow::Paint() {
   if (!browser_) return;
-  for (int i = 1; i <= VisibleRows; ++i) PaintRow(i, i == browser_->CurRow);
+  for (int i = 1; i <= VisibleRows; ++i) PaintRow(i, i == browser_->GetCurRow());
 }
 
 void TqvBrow::paintEvent(QPaintEvent* e) {
@@ -494,7 +494,7 @@ void TqvBrow::DrawCell(int col, int row, const QRect& rect) {
       back = ShiftColor(ListHeaderColor, 50);
     text = ContrastColor(back);
     indent = 2;
-  } else if (browser_ && row == browser_->CurRow) {
+  } else if (browser_ && row == browser_->GetCurRow()) {
     back = ListCursorColor;
     text = ContrastColor(back);
     indent = 2;

@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
-# Sets everything up, builds and starts the program. Until the windowed program exists this runs
-# the command-line companion diplomctl in a demonstration program directory (build/demo) that holds
-# the sample published list, imported on the first run. Arguments are passed on to diplomctl
-# (default: "list", the award list in name order); for example:
+# Sets everything up, builds and starts the program in its demonstration program folder
+# (build/demo). The sample published list (DIPLOME.DBF and DIPLOME.DBT from samples/) lies there,
+# so that the first click on "Varnok-Datenbank einlesen" fills the list. The program keeps its
+# record files in that folder from run to run.
+#
+# With arguments, the command-line companion diplomctl runs in the same folder instead, e.g.
+#   scripts/run.sh list Diplomnummer
 #   scripts/run.sh search --similar Burgen
-#   scripts/run.sh show 28
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-./scripts/build.sh build -DDIPLOME_TESTS=OFF > /dev/null
-if [ -x build/app/diplome ]; then
-  exec build/app/diplome "$@"
-fi
+./scripts/build.sh build -DDIPLOME_TESTS=OFF -DDIPLOME_BENCH=OFF > /dev/null
 demo=build/demo
 mkdir -p "$demo"
-if [ ! -f "$demo/QXDIPDT.DAT" ]; then
-  cp samples/DIPLOME.DBF samples/DIPLOME.DBT "$demo/"
-  build/tools/diplomctl --dir "$demo" import
+for f in DIPLOME.DBF DIPLOME.DBT; do
+  [ -f "$demo/$f" ] || cp "samples/$f" "$demo/"
+done
+if [ $# -gt 0 ]; then
+  exec build/tools/diplomctl --dir "$demo" "$@"
 fi
-if [ $# -eq 0 ]; then
-  set -- list
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: no graphical display (DISPLAY is not set); start it from a desktop session," >&2
+  echo "or use the command-line companion: scripts/run.sh list" >&2
+  exit 1
 fi
-exec build/tools/diplomctl --dir "$demo" "$@"
+cd "$demo"
+exec ../forms/diplome

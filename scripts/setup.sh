@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   libjpeg62-turbo-dev
   libsqlite3-dev liblmdb-dev
-  fonts-liberation2 xvfb xauth poppler-utils
+  fonts-liberation2 xvfb xauth poppler-utils xdotool x11-apps imagemagick
   clang-format
   clang libclang-rt-14-dev
 )

@@ -59,6 +59,7 @@ void SampleListTest::SetUp() {
   AppTest::SetUp();
   CopySampleList();
   ASSERT_TRUE(OpenDiplomFile());
+  RebuildDiplomFile();  // as the start does: the import first saves the own awards of it
   ASSERT_TRUE(ImportList(false));
   list_ = std::make_unique<AwardList>();
 }

@@ -345,7 +345,7 @@ TEST_F(ListPanel, KeysMoveTheCursorRecord) {
   for (const Step& s : steps) {
     Key(panel_->Grid, s.key, s.mods);
     EXPECT_EQ(panel_->CurrentRef(), names_[s.expected].Ref) << "step " << i;
-    EXPECT_EQ(panel_->Grid->Row(), panel_->Browser()->CurRow) << "step " << i;
+    EXPECT_EQ(panel_->Grid->Row(), panel_->Browser()->GetCurRow()) << "step " << i;
     EXPECT_EQ(CursorCell(), names_[s.expected].Name) << "step " << i;
     ++i;
   }
@@ -367,7 +367,7 @@ TEST_F(ListPanel, NothingHappensWhileTheEngineIsBusy) {
   FrameExit();
   EXPECT_TRUE(panel_->IsReady());
   EXPECT_EQ(panel_->CellsWritten(), written);
-  EXPECT_EQ(panel_->Browser()->CurRow, 1);
+  EXPECT_EQ(panel_->Browser()->GetCurRow(), 1);
   EXPECT_EQ(panel_->CurrentRef(), names_[0].Ref);
 }
 
@@ -446,7 +446,7 @@ TEST_F(ListPanel, PanelTooLowForOneRowGrowsByARow) {
   QApplication::processEvents();
   EXPECT_EQ(panel_->VisibleRows, 1);
   EXPECT_EQ(panel_->height(), low + rowHeight);
-  EXPECT_EQ(panel_->Browser()->Rows, 1);
+  EXPECT_EQ(panel_->Browser()->GetRows(), 1);
   EXPECT_EQ(ToAnsi(panel_->Grid->Cells(2, 1)), names_[0].Name);
   // Growing again shows more rows, taken from the index.
   panel_->resize(700, 400);
@@ -494,7 +494,7 @@ TEST_F(ListPanel, DeleteOnAnUnreadableRowDeletesNothing) {
   // The award is removed behind the panel's back; its row still shows it.
   DiplomFile()->GetRecByRef(panel_->CurrentRef());
   ASSERT_EQ(IFDResult, 0);
-  DiplomFile()->Delete(0);
+  DiplomFile()->Delete(DeleteThen::kStay);
   ASSERT_EQ(IFDResult, 0);
   const int32_t live = DiplomFile()->LiveRecordCount();
   user_.answers = {true};

@@ -41,6 +41,7 @@ void ListPanelTest::ImportSamples() {
     std::filesystem::copy_file(std::string(SAMPLES_DIR) + "/" + f, dir_.File(f));
   }
   ASSERT_TRUE(OpenDiplomFile());
+  RebuildDiplomFile();  // as the start does: the import first saves the own awards of it
   ImportSummary s;
   ASSERT_TRUE(ImportList(false, &s));
   ASSERT_GT(s.Added, 200);
@@ -74,7 +75,7 @@ std::vector<OrderEntry> ListPanelTest::Order(uint16_t keyNr) {
 }
 
 std::string ListPanelTest::CursorCell(int col) {
-  return ToAnsi(panel_->Grid->Cells(col, panel_->Browser()->CurRow));
+  return ToAnsi(panel_->Grid->Cells(col, panel_->Browser()->GetCurRow()));
 }
 
 void ListPanelTest::Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods) {
@@ -110,6 +111,7 @@ void BigListTest::SetUpTestSuite() {
   SetDefaultAskProc(AskRetry);
   InitEngine(0, 160, 32);
   ASSERT_TRUE(OpenDiplomFile());
+  RebuildDiplomFile();  // as the start does: the import first saves the own awards of it
   ASSERT_TRUE(ImportList(false, nullptr));
   while (DiplomFile() != nullptr) CloseDiplomFile();
   while (ImportFile() != nullptr) CloseImportFile();

@@ -1,0 +1,117 @@
+#include "forms/glyphs.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+const QColor kInk(40, 60, 110);
+
+void Sheet(QPainter& p) {
+  p.setPen(QPen(kInk, 1.2));
+  p.setBrush(Qt::white);
+  QPainterPath page;
+  page.moveTo(5, 2);
+  page.lineTo(15, 2);
+  page.lineTo(19, 6);
+  page.lineTo(19, 22);
+  page.lineTo(5, 22);
+  page.closeSubpath();
+  p.drawPath(page);
+  p.drawLine(QPointF(15, 2), QPointF(15, 6));
+  p.drawLine(QPointF(15, 6), QPointF(19, 6));
+}
+
+void DrawNew(QPainter& p) {
+  Sheet(p);
+  p.setPen(QPen(QColor(0, 140, 0), 2.5));
+  p.drawLine(QPointF(12, 10), QPointF(12, 18));
+  p.drawLine(QPointF(8, 14), QPointF(16, 14));
+}
+
+void DrawChange(QPainter& p) {
+  Sheet(p);
+  p.setPen(QPen(QColor(200, 140, 0), 3.5, Qt::SolidLine, Qt::FlatCap));
+  p.drawLine(QPointF(9, 19), QPointF(20, 8));
+  p.setPen(QPen(kInk, 1.5));
+  p.drawLine(QPointF(7, 21), QPointF(9, 19));
+}
+
+void DrawDelete(QPainter& p) {
+  p.setPen(QPen(QColor(190, 20, 20), 3.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(6, 6), QPointF(18, 18));
+  p.drawLine(QPointF(18, 6), QPointF(6, 18));
+}
+
+void DrawSearch(QPainter& p) {
+  p.setPen(QPen(kInk, 2.2));
+  p.setBrush(QColor(210, 230, 255));
+  p.drawEllipse(QRectF(3, 3, 12, 12));
+  p.setPen(QPen(kInk, 4, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(14, 14), QPointF(20, 20));
+}
+
+void DrawImport(QPainter& p) {
+  p.setPen(QPen(kInk, 1.2));
+  p.setBrush(QColor(230, 200, 120));
+  p.drawRect(QRectF(4, 11, 16, 10));
+  p.drawEllipse(QRectF(4, 8, 16, 6));
+  p.setPen(QPen(QColor(0, 110, 0), 2.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(12, 1), QPointF(12, 8));
+  p.drawLine(QPointF(9, 5), QPointF(12, 8));
+  p.drawLine(QPointF(15, 5), QPointF(12, 8));
+}
+
+void DrawClose(QPainter& p) {
+  p.setPen(QPen(kInk, 1.2));
+  p.setBrush(QColor(170, 120, 70));
+  p.drawRect(QRectF(4, 3, 11, 18));
+  p.setPen(QPen(QColor(190, 20, 20), 2.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(12, 12), QPointF(21, 12));
+  p.drawLine(QPointF(18, 9), QPointF(21, 12));
+  p.drawLine(QPointF(18, 15), QPointF(21, 12));
+}
+
+void DrawHelp(QPainter& p) {
+  p.setPen(QPen(kInk, 1.2));
+  p.setBrush(QColor(60, 110, 200));
+  p.drawEllipse(QRectF(2, 2, 20, 20));
+  QFont f(QStringLiteral("Arial"), 11);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRectF(2, 2, 20, 20), Qt::AlignCenter, QStringLiteral("?"));
+}
+
+}  // namespace
+
+QPixmap ButtonGlyph(ButtonGlyphKind kind) {
+  QPixmap pm(24, 24);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  switch (kind) {
+    case ButtonGlyphKind::New:
+      DrawNew(p);
+      break;
+    case ButtonGlyphKind::Change:
+      DrawChange(p);
+      break;
+    case ButtonGlyphKind::Delete:
+      DrawDelete(p);
+      break;
+    case ButtonGlyphKind::Search:
+      DrawSearch(p);
+      break;
+    case ButtonGlyphKind::Import:
+      DrawImport(p);
+      break;
+    case ButtonGlyphKind::Close:
+      DrawClose(p);
+      break;
+    case ButtonGlyphKind::Help:
+      DrawHelp(p);
+      break;
+  }
+  return pm;
+}

@@ -1,0 +1,14 @@
+// The program: the application object with its title and help file, the main window as the main
+// form, and the message loop. Creating the main window starts the program; closing it ends it.
+#include "forms/mainwindow.h"
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  app.Title = QStringLiteral("Quembo Diplom");
+  app.HelpFile = QStringLiteral("Zertano.hlp");
+  app.setApplicationName(app.Title);
+  auto* window = new Tdiplomhauptwin;
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  return app.exec();
+}

@@ -1,0 +1,523 @@
+#include "forms/mainwindow.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/awardimport.h"
+#include "app/awardlistactions.h"
+#include "app/startup.h"
+#include "forms/entryform.h"
+#include "forms/formhelp.h"
+#include "forms/formresources.h"
+#include "forms/glyphs.h"
+#include "ui/jpegimage.h"
+#include "ui/qtbridge.h"
+#include "ui/uiroutines.h"
+
+namespace {
+
+Tdiplomhauptwin* g_window = nullptr;
+
+constexpr int kMargin = 25;
+constexpr int kButtonRowHeight = 55;
+constexpr int kButtonTop = 4;
+constexpr int kButtonHeight = 46;
+constexpr int kRightGap = 10;
+
+TPanel* MakePanel(QWidget* parent, const QString& name, TAlign align, int size, int tag = 0) {
+  auto* panel = new TPanel(parent, name);
+  panel->resize(size, size);
+  panel->SetBevels(TBevelCut::bvNone, TBevelCut::bvNone);
+  panel->Tag = tag;
+  // The frame panels (tag 999) show the window's own colour.
+  if (tag == 999) panel->SetParentColor(true);
+  SetAlign(panel, align);
+  return panel;
+}
+
+QFont ArialFont(int pointSize, bool bold = false, bool underline = false) {
+  QFont f(QStringLiteral("Arial"), pointSize);
+  f.setBold(bold);
+  f.setUnderline(underline);
+  return f;
+}
+
+// One button of the row: a flat speed button, glyph above the caption, as wide as its caption.
+TSpeedButton* MakeButton(QWidget* row, const QString& name, const QString& caption,
+                         ButtonGlyphKind glyph) {
+  auto* b = new TSpeedButton(row, name, caption);
+  b->SetFlat(true);
+  b->Layout = TButtonLayout::blGlyphTop;
+  b->SetGlyph(ButtonGlyph(glyph));
+  const int width = std::max(60, QFontMetrics(b->font()).horizontalAdvance(caption) + 16);
+  b->setGeometry(0, kButtonTop, width, kButtonHeight);
+  return b;
+}
+
+const char* const kInfoLines[] = {
+    "Diplomliste mit Ausschreibungstexten",
+    "Filterliste zur Auswertung der Logs",
+    "Diplomauswertungen für verschiedenste Logs mit einmalig erstellten Filtern oder mit "
+    "umfangreichen Suchroutinen",
+    "Import und Export von Filtern zur Weitergabe an andere Funkamateure",
+    "Export und Druck der Ergebnislisten",
+    "Listen für eingereichte, bestätigte und gesperrte QSOs",
+    "In Verbindung mit Quembo Office Überprüfung eines QSOs auf Brauchbarkeit für verschiedene "
+    "Diplome noch während der QSO- Eingabe sowie Anzeige, für welches Diplom das QSO brauchbar "
+    "ist."};
+
+TLabel* WrappedLabel(QWidget* parent, const QString& name, const QString& text) {
+  auto* label = new TLabel(parent, name, text);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+}  // namespace
+
+Tdiplomhauptwin::Tdiplomhauptwin(QWidget* owner) : TMainForm(owner, "Tdiplomhauptwin") {
+  InitFormResources();
+  g_window = this;
+  SetCaption(QStringLiteral("Diplome (Version 3.1)"));
+  SetFormFont(QStringLiteral("MS Sans Serif"), 8);
+  ScreenCenter = true;
+  HelpContext = kHelpMainWindow;
+  BuildTitle();
+  BuildMargins();
+  BuildWorkArea();
+  BuildPopupMenu();
+  SetClientSize(700, 606);
+  setMinimumSize(MinimumClientWidth(), 400);
+  OnResize = [this] { FormResize(); };
+  FormCreate();
+}
+
+Tdiplomhauptwin::~Tdiplomhauptwin() {
+  FormDestroy();
+  if (g_window == this) g_window = nullptr;
+}
+
+// Narrower than this, the right-aligned buttons would cover the left ones: the row, the margins
+// and the work area's frame.
+int Tdiplomhauptwin::MinimumClientWidth() const {
+  const int left = btnDiplomSuche->geometry().right() + 1 + 8;
+  const int right =
+      btnDiplomEinlesen->width() + btnDiplomEnde->width() + btnDiplomHilfe->width() + kRightGap;
+  return left + right + 2 * kMargin + 8 + 8;
+}
+
+Tdiplomhauptwin* Tdiplomhauptwin::Instance() {
+  return g_window;
+}
+
+// ---- construction ----
+
+void Tdiplomhauptwin::BuildTitle() {
+  Panel1 = MakePanel(this, "Panel1", TAlign::alTop, 81, 999);
+  Panel1->OnResize = [this] { Panel1Resize(); };
+  panelReportTitel = new TPanel(Panel1, "panelReportTitel");
+  panelReportTitel->SetBevels(TBevelCut::bvNone, TBevelCut::bvNone);
+  panelReportTitel->setGeometry(kMargin, kMargin, 650, 34);
+  gradientTiteloben = new TGradientStrip(panelReportTitel, "gradientTiteloben");
+  gradientTitelunten = new TGradientStrip(panelReportTitel, "gradientTitelunten");
+  for (auto* strip : {gradientTiteloben, gradientTitelunten}) {
+    strip->resize(10, 10);
+    strip->SetStyle(TGradientStyle::gsVertical);
+  }
+  SetAlign(gradientTiteloben, TAlign::alTop);
+  SetAlign(gradientTitelunten, TAlign::alBottom);
+  lReportTitel = new TLabel(panelReportTitel, "lReportTitel", QStringLiteral("Diplome"));
+  lReportTitel->Tag = 99;
+  lReportTitel->setFont(ArialFont(13, true));
+  lReportTitel->adjustSize();
+  lReportTitel->move(8, (34 - lReportTitel->height()) / 2);
+}
+
+void Tdiplomhauptwin::BuildMargins() {
+  Panel2 = MakePanel(this, "Panel2", TAlign::alLeft, kMargin, 999);
+  Panel3 = MakePanel(this, "Panel3", TAlign::alRight, kMargin, 999);
+  Panel4 = MakePanel(this, "Panel4", TAlign::alBottom, 44, 999);
+  Panel4->setCursor(Qt::PointingHandCursor);
+  Panel4->OnClick = [this] { Label11Click(); };
+  // The link text wraps: with the publisher's full address it is wider than the window.
+  auto* link = new TLabel(Panel4, "Label11",
+                          QStringLiteral("Die Diplomlisten von Varnok kann man auf der "
+                                         "Internetseite ") +
+                              QString::fromLatin1(PublisherAddress) +
+                              QStringLiteral(" finden (hier klicken)."));
+  link->setFont(ArialFont(12, false, true));
+  link->setWordWrap(true);
+  link->setAlignment(Qt::AlignCenter);
+  link->Tag = 98;
+  SetFontColor(link, clWhite);
+  SetAlign(link, TAlign::alClient);
+  link->OnClick = [this] { Label11Click(); };
+  eFortschrittlabel = new TLabel(Panel4, "eFortschrittlabel");
+  eFortschrittlabel->setFont(font());
+  eFortschrittlabel->setAutoFillBackground(true);
+  eFortschrittlabel->setGeometry(0, 2, 330, 16);
+  eFortschrittlabel->hide();
+  eFortschritt = new TProgressBar(Panel4, "eFortschritt");
+  eFortschritt->setTextVisible(false);
+  eFortschritt->setGeometry(0, 22, 330, 12);
+  eFortschritt->hide();
+}
+
+void Tdiplomhauptwin::BuildWorkArea() {
+  Panel5 = MakePanel(this, "Panel5", TAlign::alClient, 100);
+  panelDipAuswertungBox = new TGradientBox(Panel5, "panelDipAuswertungBox");
+  SetAlign(panelDipAuswertungBox, TAlign::alClient);
+  panelDipAuswertungBox->installEventFilter(this);
+  panelDipAuswertung = new TPanel(panelDipAuswertungBox, "panelDipAuswertung");
+  pcLC = new TPageControl(panelDipAuswertung, "pcLC");
+  pcLC->SetFlatButtons(true);
+  pcLC->HelpContext = kHelpMainWindow;
+  SetAlign(pcLC, TAlign::alClient);
+  psDiplome = new TTabSheet(pcLC, "psDiplome", QStringLiteral("Diplome"));
+  psAuswertungen = new TTabSheet(pcLC, "psAuswertungen", QStringLiteral("Auswertungen"));
+  pcLC->AddPage(psDiplome);
+  pcLC->AddPage(psAuswertungen);
+  BuildButtonRow();
+  BuildListPage();
+  BuildInfoPage();
+}
+
+void Tdiplomhauptwin::BuildButtonRow() {
+  panelUntenDiplome = MakePanel(psDiplome, "panelUntenDiplome", TAlign::alBottom, kButtonRowHeight);
+  panelUntenDiplome->OnResize = [this] { panelUntenDiplomeResize(); };
+  auto* row = panelUntenDiplome;
+  btnDiplomNeu = MakeButton(row, "btnDiplomNeu", "Neu", ButtonGlyphKind::New);
+  btnDiplomAendern = MakeButton(row, "btnDiplomAendern", "Ändern", ButtonGlyphKind::Change);
+  btnDiplomLoeschen = MakeButton(row, "btnDiplomLoeschen", "Löschen", ButtonGlyphKind::Delete);
+  btnDiplomSuche = MakeButton(row, "btnDiplomSuche", "erweiterte Suche", ButtonGlyphKind::Search);
+  btnExport = MakeButton(row, "btnExport", "Export", ButtonGlyphKind::Import);
+  btnExport->hide();
+  btnDiplomEinlesen =
+      MakeButton(row, "btnDiplomEinlesen", "Varnok-Datenbank einlesen", ButtonGlyphKind::Import);
+  btnDiplomEnde = MakeButton(row, "btnDiplomEnde", "Schließen", ButtonGlyphKind::Close);
+  btnDiplomHilfe = MakeButton(row, "btnDiplomHilfe", "Hilfe", ButtonGlyphKind::Help);
+  int left = kRightGap;
+  for (auto* b : {btnDiplomNeu, btnDiplomAendern, btnDiplomLoeschen, btnDiplomSuche}) {
+    b->move(left, kButtonTop);
+    left += b->width() + 2;
+  }
+  btnExport->move(left, kButtonTop);
+  DiplomProgressBar = new TProgressBar(row, "DiplomProgressBar");
+  DiplomProgressBar->setTextVisible(false);
+  DiplomProgressBar->resize(200, 9);
+  DiplomProgressBar->hide();
+
+  btnDiplomNeu->OnClick = [this] { btnDiplomNeuClick(); };
+  btnDiplomAendern->OnClick = [this] { btnDiplomAendernClick(); };
+  btnDiplomLoeschen->OnClick = [this] { btnDiplomLoeschenClick(); };
+  btnDiplomSuche->OnClick = [this] { btnDiplomSucheClick(); };
+  btnDiplomEinlesen->OnClick = [this] { btnDiplomEinlesenClick(); };
+  btnDiplomEnde->OnClick = [this] { btnDiplomEndeClick(); };
+  btnDiplomHilfe->OnClick = [this] { btnDiplomHilfeClick(); };
+  btnExport->OnClick = [this] { lexportClick(); };
+}
+
+void Tdiplomhauptwin::BuildListPage() {
+  BrowDiplom = new TqvBrow(psDiplome, "BrowDiplom");
+  SetAlign(BrowDiplom, TAlign::alClient);
+  binding_ = std::make_unique<AwardListBinding>(*BrowDiplom);
+  BrowDiplom->OnBrowDoppelKlick = [this] { btnDiplomAendernClick(); };  // BrowDiplomBrowDoppelKlick
+  BrowDiplom->OnBrowEnter = [this] { btnDiplomAendernClick(); };        // BrowDiplomBrowEnter
+}
+
+void Tdiplomhauptwin::BuildInfoPage() {
+  auto* page = new TPanel(psAuswertungen, "panelInfo");
+  page->SetColor(clWhite);
+  page->SetBevels(TBevelCut::bvNone, TBevelCut::bvNone);
+  SetAlign(page, TAlign::alClient);
+  SetFontColor(page, clBlack);
+  auto* outer = new QGridLayout(page);
+  outer->setContentsMargins(16, 16, 16, 16);
+  outer->setHorizontalSpacing(16);
+  InfoImage = new TImage(page, "Image1");
+  InfoImage->AutoSize = true;
+  InfoImage->SetPicture(LoadJpeg(QStringLiteral(":/forms/infopicture.jpg")));
+  outer->addWidget(InfoImage, 0, 0, Qt::AlignTop);
+  auto* text = new QVBoxLayout;
+  text->setSpacing(6);
+  outer->addLayout(text, 0, 1);
+  outer->setColumnStretch(1, 1);
+  text->addWidget(WrappedLabel(
+      page, "Label1",
+      QStringLiteral("Das Diplomauswertungsprogramm Quembo Diplom bietet völlig neuartige "
+                     "Möglichkeiten, Logbücher nach verschiedenen Kriterien auf die Erfüllung "
+                     "von Diplombedingungen zu untersuchen und die QSOs zu verwalten.")));
+  auto* heading =
+      new TLabel(page, "Label2", QStringLiteral("Die wesentlichen Features des Programms"));
+  heading->setFont(QFont(font().family(), font().pointSize(), QFont::Bold));
+  SetFontColor(heading, clNavy);
+  text->addWidget(heading);
+  int n = 3;
+  for (const char* line : kInfoLines) {
+    auto* row = new QHBoxLayout;
+    auto* bullet = new TShape(page, QStringLiteral("Shape%1").arg(n - 2));
+    bullet->SetShape(TShapeType::stCircle);
+    bullet->SetPenColor(clNavy);
+    bullet->SetBrushColor(clNavy);
+    bullet->setFixedSize(5, 5);
+    row->addWidget(bullet, 0, Qt::AlignTop);
+    row->addSpacing(2);
+    auto* label = WrappedLabel(page, QStringLiteral("Label%1").arg(n++), QString::fromUtf8(line));
+    SetFontColor(label, clNavy);
+    row->addWidget(label, 1);
+    text->addLayout(row);
+  }
+  auto* more = new QHBoxLayout;
+  auto* moreLabel = new TLabel(page, "Label99", QStringLiteral("Weitere Informationen hier:"));
+  moreLabel->setFont(QFont(font().family(), font().pointSize(), QFont::Bold));
+  more->addWidget(moreLabel);
+  more->addSpacing(6);
+  Label10 = new TLabel(page, "Label10", QString::fromLatin1(ProductAddress));
+  QFont link = font();
+  link.setUnderline(true);
+  Label10->setFont(link);
+  SetFontColor(Label10, RGBColor(0, 0, 255));
+  Label10->setCursor(Qt::PointingHandCursor);
+  Label10->OnClick = [this] { Label10Click(); };
+  more->addWidget(Label10);
+  more->addStretch(1);
+  // Below the picture and the list, across the page: the address does not fit beside the
+  // label in the text column.
+  outer->addLayout(more, 1, 0, 1, 2);
+  outer->setRowStretch(2, 1);
+}
+
+void Tdiplomhauptwin::BuildPopupMenu() {
+  popupDiplome = new TPopupMenu(this, "popupDiplome");
+  popupDiplome->OwnerDraw = true;
+  const struct {
+    const char* name;
+    const char* caption;
+    void (Tdiplomhauptwin::*handler)();
+  } items[] = {
+      {"menDiplomeNeu", "Neu", &Tdiplomhauptwin::btnDiplomNeuClick},
+      {"menDiplomeAendern", "Ändern", &Tdiplomhauptwin::btnDiplomAendernClick},
+      {"menDiplomeLoeschen", "Löschen", &Tdiplomhauptwin::btnDiplomLoeschenClick},
+      {nullptr, nullptr, nullptr},
+      {"menDiplomeSuche", "erweiterte Suche", &Tdiplomhauptwin::btnDiplomSucheClick},
+      {"menDiplomeEinlesen", "Datenbank einlesen", &Tdiplomhauptwin::btnDiplomEinlesenClick},
+      {nullptr, nullptr, nullptr},
+      {"menDiplomeSchliessen", "Schließen", &Tdiplomhauptwin::btnDiplomEndeClick}};
+  for (const auto& item : items) {
+    if (item.name == nullptr) {
+      popupDiplome->AddSeparator();
+      continue;
+    }
+    TMenuItem* mi = popupDiplome->AddItem(item.name, QString::fromUtf8(item.caption));
+    mi->OnClick = [this, h = item.handler] { (this->*h)(); };
+    mi->OnMeasureItem = MeasureMenuItem;  // menDiplomeNeuMeasureItem
+    mi->OnDrawItem = DrawMenuItem;        // menDiplomeNeuDrawItem
+  }
+}
+
+// ---- start and end ----
+
+void Tdiplomhauptwin::FormCreate() {
+  SetUser(this);
+  StartUp();
+  started_ = true;
+  PrepareWindow();
+}
+
+void Tdiplomhauptwin::PrepareWindow() {
+  ApplyMainColors();
+  SetColor(MainColor);
+  panelDipAuswertung->SetColor(PanelColor);
+  FormResize();
+  pcLC->SetTabVisible(psDiplome, true);
+  binding_->BindList();
+  BrowDiplom->Grid->PopupMenu = popupDiplome;
+  PrepareAwardListGrid(*BrowDiplom);
+  panelDipAuswertungBox->SetStartColor(ShiftColor(PanelColor, 60));
+  panelDipAuswertungBox->SetEndColor(ShiftColor(PanelColor, -10));
+  panelDipAuswertungBox->show();
+  gradientTiteloben->SetStartColor(ShiftColor(MainColor, 50));
+  gradientTiteloben->SetEndColor(MainColor);
+  gradientTitelunten->SetStartColor(MainColor);
+  gradientTitelunten->SetEndColor(ShiftColor(MainColor, 50));
+  panelReportTitel->SetColor(MainColor);
+  panelReportTitel->setGeometry(kMargin, kMargin, width() - 2 * kMargin, 34);
+  SetFontColor(lReportTitel, TitleColor);
+  panelDipAuswertung->SetBevels(TBevelCut::bvNone, TBevelCut::bvNone);
+  panelDipAuswertung->SetColor(ShiftColor(PanelColor, 60));
+  panelUntenDiplome->SetColor(ShiftColor(PanelColor, 60));
+  BrowDiplom->TopStrip->SetColor(ShiftColor(PanelColor, 60));
+  BrowDiplom->BottomBar->SetColor(ShiftColor(PanelColor, 60));
+  pcLC->SetActivePage(psDiplome);
+  BrowDiplom->Layout();
+}
+
+void Tdiplomhauptwin::FormDestroy() {
+  if (!started_) return;
+  started_ = false;
+  ShutDown();
+  if (auto* app = TApplication::Instance()) app->HelpCommand(HELP_QUIT, 0);
+  SetUser(nullptr);
+}
+
+// ---- colours and geometry ----
+
+void Tdiplomhauptwin::ApplyMainColors() {
+  SetColor(MainColor);
+  for (QObject* child : children()) {
+    if (auto* label = qobject_cast<TLabel*>(child)) {
+      if (label->Tag / 100 == 0) {
+        if (label->Tag == 99) {
+          SetFontColor(label, TitleColor);
+        } else if (label->Tag != 98) {
+          SetFontColor(label, LabelColor);
+        }
+      } else if (label->Tag >= 100 && label->Tag <= 1999) {
+        if (label->Tag % 100 == 0 && label->width() > 156 && label->text().startsWith("    ")) {
+          label->setText(label->text().mid(3));
+        }
+        label->resize(156, label->height());
+      }
+    } else if (auto* panel = qobject_cast<TPanel*>(child)) {
+      if (panel->Tag != 999) panel->SetColor(PanelColor);
+      for (QObject* inner : panel->children()) {
+        if (auto* list = qobject_cast<TqvBrow*>(inner)) {
+          list->TopStrip->SetColor(PanelColor);
+          list->BottomBar->SetColor(PanelColor);
+          list->Grid->SetColor(GridColor);
+          SetFontColor(list->Grid, GridFontColor);
+        } else if (auto* sub = qobject_cast<TPanel*>(inner); sub != nullptr && sub->Tag == 99) {
+          sub->SetColor(PanelColor);
+        }
+      }
+    }
+  }
+}
+
+void Tdiplomhauptwin::FormResize() {
+  panelDipAuswertung->setGeometry(panelDipAuswertungBox->rect().adjusted(4, 4, -4, -4));
+}
+
+void Tdiplomhauptwin::Panel1Resize() {
+  panelReportTitel->resize(width() - 2 * kMargin, panelReportTitel->height());
+}
+
+void Tdiplomhauptwin::panelUntenDiplomeResize() {
+  const int w = panelUntenDiplome->ClientRect().width();
+  btnDiplomHilfe->move(w - btnDiplomHilfe->width() - kRightGap, btnDiplomHilfe->y());
+  btnDiplomEnde->move(btnDiplomHilfe->x() - btnDiplomEnde->width(), btnDiplomEnde->y());
+  btnDiplomEinlesen->move(btnDiplomEnde->x() - btnDiplomEinlesen->width(), btnDiplomEinlesen->y());
+  DiplomProgressBar->move(btnDiplomEinlesen->x(),
+                          kButtonRowHeight - DiplomProgressBar->height() - 1);
+}
+
+bool Tdiplomhauptwin::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == panelDipAuswertungBox && event->type() == QEvent::Resize) FormResize();
+  return TMainForm::eventFilter(watched, event);
+}
+
+// ---- actions ----
+
+void Tdiplomhauptwin::RunAction(void (Tdiplomhauptwin::*action)()) {
+  if (busy_ || binding_ == nullptr) return;
+  busy_ = true;
+  (this->*action)();
+  busy_ = false;
+}
+
+void Tdiplomhauptwin::btnDiplomNeuClick() {
+  RunAction(&Tdiplomhauptwin::NewAwardAction);
+}
+
+void Tdiplomhauptwin::btnDiplomAendernClick() {
+  RunAction(&Tdiplomhauptwin::ChangeAwardAction);
+}
+
+void Tdiplomhauptwin::btnDiplomLoeschenClick() {
+  RunAction(&Tdiplomhauptwin::DeleteAwardAction);
+}
+
+void Tdiplomhauptwin::btnDiplomEinlesenClick() {
+  RunAction(&Tdiplomhauptwin::Import);
+}
+
+void Tdiplomhauptwin::NewAwardAction() {
+  ::NewAward(this, binding_.get());
+}
+
+void Tdiplomhauptwin::ChangeAwardAction() {
+  ::ChangeAward(this, *binding_);
+}
+
+void Tdiplomhauptwin::DeleteAwardAction() {
+  DeleteCurrentAward(*binding_);
+}
+
+void Tdiplomhauptwin::Import() {
+  if (ImportList(true)) RepositionList(*binding_);
+}
+
+void Tdiplomhauptwin::btnDiplomEndeClick() {
+  close();
+}
+
+void Tdiplomhauptwin::btnDiplomHilfeClick() {
+  if (auto* app = TApplication::Instance()) app->HelpCommand(HELP_TAB, 0);
+}
+
+void Tdiplomhauptwin::lexportClick() {}
+
+void Tdiplomhauptwin::Label10Click() {
+  OpenLink(QString::fromLatin1(ProductAddress));
+}
+
+void Tdiplomhauptwin::Label11Click() {
+  OpenLink(QString::fromLatin1(PublisherAddress));
+}
+
+// ---- the user interface of the logic ----
+
+bool Tdiplomhauptwin::AskYesNo(const std::string& text) {
+  return ::AskYesNo(FromAnsi(text));
+}
+
+void Tdiplomhauptwin::ShowInfo(const std::string& text) {
+  ::ShowInfo(FromAnsi(text));
+}
+
+void Tdiplomhauptwin::ProgressShow(const std::string& caption, int min, int max) {
+  progress_ = caption.empty() ? DiplomProgressBar : eFortschritt;
+  if (!caption.empty()) {
+    eFortschrittlabel->setText(FromAnsi(caption));
+    eFortschrittlabel->adjustSize();
+    eFortschrittlabel->show();
+    eFortschrittlabel->repaint();
+  }
+  progress_->setRange(min, max);
+  progress_->SetPosition(min);
+  progress_->show();
+}
+
+void Tdiplomhauptwin::ProgressPosition(int position) {
+  if (progress_ != nullptr) progress_->SetPosition(position);
+}
+
+void Tdiplomhauptwin::ProgressHide() {
+  if (progress_ == eFortschritt) eFortschrittlabel->hide();
+  if (progress_ != nullptr) progress_->hide();
+  progress_ = nullptr;
+}
+
+void Tdiplomhauptwin::ProcessMessages() {
+  QApplication::processEvents();
+}
+
+void Tdiplomhauptwin::btnDiplomSucheClick() {
+  RunAction(&Tdiplomhauptwin::SearchAction);
+}
+
+void Tdiplomhauptwin::SearchAction() {}  // PENDING-SEARCH

@@ -1,0 +1,160 @@
+#include "forms/mainwindow.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <memory>
+
+#include "app/awardfiles.h"
+#include "engine/dbobject.h"
+#include "engine/opframe.h"
+#include "forms/formresources.h"
+#include "tests/support/testsupport.h"
+#include "tests/ui/uitestsupport.h"
+#include "ui/jpegimage.h"
+#include "ui/menus.h"
+#include "ui/uiroutines.h"
+
+namespace {
+
+// The window started in a fresh program folder holding the sample published list.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(oldDir_, sizeof oldDir_), nullptr);
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+    for (const char* f : {"DIPLOME.DBF", "DIPLOME.DBT"}) {
+      ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLES_DIR "/") + f, QString::fromLatin1(f)));
+    }
+    HaltOnSevere = false;
+    window_ = std::make_unique<Tdiplomhauptwin>();
+  }
+  void TearDown() override {
+    window_.reset();
+    EXPECT_EQ(IFDResult, 0);
+    ASSERT_EQ(chdir(oldDir_), 0);
+  }
+  int32_t AwardCount() { return DiplomFile()->LiveRecordCount(); }
+
+  TempDir dir_;
+  char oldDir_[4096] = {};
+  std::unique_ptr<Tdiplomhauptwin> window_;
+};
+
+TEST_F(MainWindowTest, RightButtonsKeepTenPixelsToTheEdgeAtEveryWidth) {
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  // Narrower than its minimum, the window stops shrinking before the buttons overlap.
+  for (int asked : {700, 640, 560, 300, 900}) {
+    window_->SetClientSize(asked, 606);
+    QApplication::processEvents();
+    const int width = window_->width();
+    EXPECT_EQ(std::max(asked, window_->minimumWidth()), width);
+    EXPECT_LT(window_->btnDiplomSuche->geometry().right(), window_->btnDiplomEinlesen->x());
+    const int row = window_->panelUntenDiplome->width();
+    EXPECT_EQ(row - 10, window_->btnDiplomHilfe->geometry().right() + 1) << width;
+    EXPECT_EQ(window_->btnDiplomHilfe->x(), window_->btnDiplomEnde->geometry().right() + 1);
+    EXPECT_EQ(window_->btnDiplomEnde->x(), window_->btnDiplomEinlesen->geometry().right() + 1);
+    EXPECT_EQ(window_->btnDiplomEinlesen->x(), window_->DiplomProgressBar->x());
+    EXPECT_EQ(width - 50, window_->panelReportTitel->width());
+    const QRect box = window_->panelDipAuswertungBox->rect();
+    EXPECT_EQ(box.adjusted(4, 4, -4, -4), window_->panelDipAuswertung->geometry());
+  }
+}
+
+TEST_F(MainWindowTest, ImportButtonFillsTheListAfterTheQuestion) {
+  window_->show();
+  ASSERT_EQ(0, AwardCount());
+  // No: nothing is read.
+  OnNextModal([](QWidget* box) { ButtonWithText(box, "&Nein")->click(); });
+  window_->btnDiplomEinlesen->click();
+  EXPECT_EQ(0, AwardCount());
+  bool barSeen = false;
+  OnNextModal([&](QWidget* box) {
+    ButtonWithText(box, "&Ja")->click();
+    QTimer::singleShot(0, [&] { barSeen = barSeen || window_->DiplomProgressBar->isVisible(); });
+  });
+  window_->btnDiplomEinlesen->click();
+  EXPECT_GT(AwardCount(), 100);
+  EXPECT_FALSE(window_->DiplomProgressBar->isVisible());
+}
+
+TEST_F(MainWindowTest, HiddenExportButtonDoesNothingEvenWhenShown) {
+  EXPECT_FALSE(window_->btnExport->isVisible());
+  window_->show();
+  window_->btnExport->show();
+  const QStringList before = QDir(".").entryList(QDir::Files);
+  window_->btnExport->click();
+  QApplication::processEvents();
+  EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+  EXPECT_EQ(before, QDir(".").entryList(QDir::Files));
+  EXPECT_TRUE(window_->isVisible());
+}
+
+TEST_F(MainWindowTest, InformationPageAndPopupMenu) {
+  EXPECT_EQ(QStringLiteral("Diplome (Version 3.1)"), window_->windowTitle());
+  EXPECT_EQ(window_->psDiplome, window_->pcLC->ActivePage());
+  EXPECT_EQ(QSize(221, 221), window_->InfoImage->pixmap().size());
+  EXPECT_EQ(QString::fromLatin1(ProductAddress), window_->Label10->text());
+  auto* heading = window_->findChild<TLabel*>("Label2");
+  ASSERT_NE(nullptr, heading);
+  EXPECT_EQ(QStringLiteral("Die wesentlichen Features des Programms"), heading->text());
+  EXPECT_EQ(7, window_->psAuswertungen->findChildren<TShape*>().size());
+
+  QStringList items;
+  for (QAction* a : window_->popupDiplome->actions()) items << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(QStringList({"Neu", "Ändern", "Löschen", "-", "erweiterte Suche", "Datenbank einlesen",
+                         "-", "Schließen"}),
+            items);
+  // "Schließen" closes the window, as the button does.
+  window_->show();
+  window_->popupDiplome->ItemByCaption(QStringLiteral("Schließen"))->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(window_->isVisible());
+}
+
+TEST(Jpeg, DecodesOurPictureAndRefusesADamagedOne) {
+  InitFormResources();
+  QFile file(QStringLiteral(":/forms/infopicture.jpg"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray data = file.readAll();
+  QString error;
+  const QImage picture = DecodeJpeg(data, &error);
+  ASSERT_EQ(QSize(221, 221), picture.size()) << error.toStdString();
+  // The same pixels as Qt's own reader gives, within the rounding of two IDCTs.
+  const QImage reference = QImage::fromData(data, "JPG").convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(picture.size(), reference.size());
+  int worst = 0;
+  for (int y = 0; y < 221; y += 7) {
+    for (int x = 0; x < 221; x += 7) {
+      worst = std::max(worst, std::abs(qRed(picture.pixel(x, y)) - qRed(reference.pixel(x, y))));
+    }
+  }
+  EXPECT_LE(worst, 3);
+  for (const QByteArray& bad :
+       {data.left(data.size() / 2), QByteArray("not a picture"), QByteArray()}) {
+    error.clear();
+    EXPECT_TRUE(DecodeJpeg(bad, &error).isNull());
+    EXPECT_FALSE(error.isEmpty());
+  }
+}
+
+TEST_F(MainWindowTest, WindowGrabbedToPictures) {
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const QDir out(QStringLiteral(GALLERY_OUT_DIR));
+  ASSERT_TRUE(out.mkpath("."));
+  EXPECT_TRUE(window_->grab().save(out.filePath("mainwindow-diplome.png")));
+  window_->pcLC->SetActivePage(window_->psAuswertungen);
+  QApplication::processEvents();
+  EXPECT_TRUE(window_->grab().save(out.filePath("mainwindow-auswertungen.png")));
+  window_->pcLC->SetActivePage(window_->psDiplome);
+  window_->SetClientSize(window_->minimumWidth(), 450);
+  QApplication::processEvents();
+  EXPECT_TRUE(window_->grab().save(out.filePath("mainwindow-narrow.png")));
+}
+
+}  // namespace
