@@ -1,0 +1,199 @@
+// The extended search as the user runs it: the search window (offscreen) over a generated list,
+// "Suche starten" pressed, until the results stand in the grid. Measured:
+//
+//   total      from the press to the end of the handler (walk and grid), wall clock and the
+//              thread's CPU time
+//   longest    the longest time the window could not handle a message during the search: the
+//   gap        largest interval between two turns of the event loop, seen by a zero-interval timer
+//              (the press itself counts as the first turn)
+//   turns      how often the event loop turned during the search
+//
+// for three cases: data fields + announcement text + own note with similarity, data fields with
+// similarity, data fields alone; and, for comparison, the search logic alone without a window.
+//
+//   build/bench/searchform_bench [--n 100000] [--runs 3] [--dir DIR]
+//
+// Every run is checked: every award tested and the same lines as the search logic alone; a
+// failed check ends the program with exit code 1.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/awardfiles.h"
+#include "app/awardimport.h"
+#include "app/awardsearch.h"
+#include "app/startup.h"
+#include "bench/award_sample.h"
+#include "browser/qvedit.h"
+#include "engine/dbobject.h"
+#include "forms/searchform.h"
+#include "ui/controls.h"
+#include "ui/qtbridge.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Case {
+  const char* Name;
+  SearchOptions Options;
+};
+constexpr const char* kTerm = "Leuchtturm";
+const Case kCases[] = {
+    {"fields+text+note, similar", {true, true, true, true}},
+    {"fields, similar", {true, false, false, true}},
+    {"fields, exact", {true, false, false, false}},
+};
+
+struct Run {
+  double Seconds = 0;
+  double CpuSeconds = 0;
+  double LongestGapMs = 0;
+  int Turns = 0;
+};
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "searchform_bench: check failed: %s\n", what.c_str());
+  std::exit(1);
+}
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+Run SearchInWindow(const Case& c, int awards, const SearchResults& expected) {
+  TDiplomSucheForm form(nullptr);
+  form.show();
+  QApplication::processEvents();
+  form.eDatenfeld->SetChecked(c.Options.Fields);
+  form.eDipText->SetChecked(c.Options.Text);
+  form.eEigText->SetChecked(c.Options.Note);
+  form.efuzzy->SetChecked(c.Options.Similar);
+  form.eName->setText(kTerm);
+  Run run;
+  Clock::time_point last;
+  QTimer turn;
+  QObject::connect(&turn, &QTimer::timeout, [&] {
+    if (!form.Searching()) return;
+    const Clock::time_point now = Clock::now();
+    run.LongestGapMs = std::max(run.LongestGapMs, Ms(now - last));
+    last = now;
+    ++run.Turns;
+  });
+  turn.start(0);
+  const double cpu = ThreadCpuSeconds();
+  const Clock::time_point start = Clock::now();
+  last = start;
+  form.btnstart->click();
+  const Clock::time_point end = Clock::now();
+  run.CpuSeconds = ThreadCpuSeconds() - cpu;
+  run.Seconds = std::chrono::duration<double>(end - start).count();
+  run.LongestGapMs = std::max(run.LongestGapMs, Ms(end - last));
+  if (form.Tested() != awards) {
+    Fail(std::string(c.Name) + ": " + std::to_string(form.Tested()) + " awards tested");
+  }
+  if (form.Results() != expected) Fail(std::string(c.Name) + ": other lines than the logic");
+  return run;
+}
+
+struct Options {
+  int N = 100000;
+  int Runs = 3;
+  std::string Dir;
+};
+
+bool ParseArgs(int argc, char** argv, Options& o) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    const std::string v = argv[i + 1];
+    if (a == "--n") {
+      o.N = std::atoi(v.c_str());
+    } else if (a == "--runs") {
+      o.Runs = std::atoi(v.c_str());
+    } else if (a == "--dir") {
+      o.Dir = v;
+    } else {
+      return false;
+    }
+  }
+  return argc % 2 == 1 && o.N > 0 && o.Runs > 0;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void PrepareList(const Options& o, const std::string& dir) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  SampleCounts counts;
+  std::string error;
+  if (!WriteSampleFiles(dir, o.N, counts, error)) Fail(error);
+  if (chdir(dir.c_str()) != 0) Fail("cannot change to " + dir);
+  StartUp();
+  ImportList(false);
+  if (DiplomFile()->LiveRecordCount() != counts.Awards()) Fail("award count after the import");
+  std::printf("%d awards (%d announcement texts, %d own awards with notes), term \"%s\"\n",
+              counts.Awards(), counts.MemoTexts, counts.OwnChanged + counts.OwnNew, kTerm);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseArgs(argc, argv, o)) {
+    std::fprintf(stderr, "usage: %s [--n 100000] [--runs 3] [--dir DIR]\n", argv[0]);
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const bool temporary = o.Dir.empty();
+  if (temporary) {
+    char tmpl[] = "/tmp/searchform_bench.XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return 1;
+    o.Dir = tmpl;
+  }
+  const std::string dir = std::filesystem::absolute(o.Dir).string() + "/n" + std::to_string(o.N);
+  PrepareList(o, dir);
+  const int awards = DiplomFile()->LiveRecordCount();
+  std::printf("\n%-27s %8s %8s %8s %8s %9s %9s %7s %6s\n", "case", "hits", "logic s", "window s",
+              "max s", "cpu s", "gap ms", "max gap", "turns");
+  for (const Case& c : kCases) {
+    SearchResults expected;
+    const Clock::time_point t0 = Clock::now();
+    SearchAwards(kTerm, c.Options, expected, nullptr);
+    const double logic = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::vector<double> secs, cpu, gaps;
+    int turns = 0;
+    for (int r = 0; r < o.Runs; ++r) {
+      const Run run = SearchInWindow(c, awards, expected);
+      secs.push_back(run.Seconds);
+      cpu.push_back(run.CpuSeconds);
+      gaps.push_back(run.LongestGapMs);
+      turns = run.Turns;
+    }
+    std::printf("%-27s %8zu %8.3f %8.3f %8.3f %9.3f %9.1f %7.1f %6d\n", c.Name, expected.size(),
+                logic, Median(secs), *std::max_element(secs.begin(), secs.end()), Median(cpu),
+                Median(gaps), *std::max_element(gaps.begin(), gaps.end()), turns);
+  }
+  std::printf("\n(window s, cpu s, gap ms: medians of %d runs; max: the worst run)\n", o.Runs);
+  ShutDown();
+  if (temporary) std::filesystem::remove_all(o.Dir);
+  return 0;
+}
