@@ -9,6 +9,13 @@
 #include "engine/opframe.h"
 #include "engine/strconv.h"
 
+namespace {
+
+// Characters of the text files loaded in one step: a fraction of a millisecond's work.
+constexpr size_t kTextPiece = size_t{256} << 10;
+
+}  // namespace
+
 AwardSearchWalk::AwardSearchWalk(std::string_view typed, const SearchOptions& options)
     : typed_(typed), options_(options) {}
 
@@ -28,7 +35,11 @@ void AwardSearchWalk::Remember() {
 }
 
 void AwardSearchWalk::Step(SearchResults& results) {
-  if (!pending_ || !BackInPlace()) return;
+  if (!pending_) return;
+  // Reading the text files takes longer than the window may wait, so they are loaded in pieces,
+  // one piece per step, before the first award is tested.
+  if ((options_.Text || options_.Note) && !texts_.LoadSome(kTextPiece)) return;
+  if (!BackInPlace()) return;
   // The test works on a copy: the record buffer belongs to whoever reads next.
   uint8_t copy[kDiplomRecLen];
   std::memcpy(copy, DiplomRecord().Bytes(), kDiplomRecLen);

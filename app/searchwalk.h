@@ -29,7 +29,9 @@ class AwardSearchWalk {
   bool Start();
   // An award has been read and waits to be tested.
   bool Pending() const { return pending_; }
-  // Tests the waiting award (its result line goes into `results`) and reads the next one.
+  // One piece of work: while the text files that the search needs are not loaded yet, a piece of
+  // them; then the test of the waiting award (its result line goes into `results`) and the
+  // reading of the next one.
   void Step(SearchResults& results);
   int Tested() const { return tested_; }
 

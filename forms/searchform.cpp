@@ -252,8 +252,8 @@ void TDiplomSucheForm::btnstartClick() {
   MessagePacer pacer(kSearchMessageInterval);
   tested_ = 0;
   if (walk.Start()) {
-    tested_ = RunSearchWalk(walk, results_, pacer, [] { QCoreApplication::processEvents(); },
-                            stopRequest_);
+    tested_ = RunSearchWalk(
+        walk, results_, pacer, [] { QCoreApplication::processEvents(); }, stopRequest_);
   }
   MoveResultsIntoGrid(pacer);
   ShowSearching(false);

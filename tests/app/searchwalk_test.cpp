@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/awardfiles.h"
 #include "app/awardlistactions.h"
+#include "app/textfiles.h"
 #include "engine/dbobject.h"
 #include "engine/strconv.h"
 #include "tests/app/appfixture.h"
@@ -114,6 +116,53 @@ TEST_F(SearchWalk, NothingToWalkWithoutAwardFile) {
   AwardSearchWalk walk("diplom", {});
   EXPECT_FALSE(walk.Start());
   EXPECT_FALSE(walk.Pending());
+}
+
+// The text files loaded in pieces answer as the files read at once do: every kind of line end, a
+// last line without one, an entry number twice, a missing file.
+TEST_F(SearchWalk, TextsLoadedInPiecesAnswerAsReadText) {
+  Put(kImportTextFile,
+      "00000001Erste Zeile\r\nzweite Zeile\r\n00000002nur LF\nnoch eine\n00000003nur CR\r"
+      "x\r\n\r\n00000001doppelt\r\n00000004ohne Ende");
+  Put(kOwnTextFile, "00200001Notiz\r\n");
+  const char* refs[] = {"1", "2", "3", "4", "200001", "5", "", "  00000002"};
+  for (const size_t piece : {size_t{1}, size_t{7}, size_t{1} << 20}) {
+    TextSnapshot texts;
+    int calls = 0;
+    while (!texts.LoadSome(piece)) ++calls;
+    EXPECT_GT(calls, 0);
+    for (const char* ref : refs) {
+      std::string expected;
+      std::string got;
+      EXPECT_EQ(texts.Read(ref, got), ReadText(ref, expected)) << ref << " piece " << piece;
+      EXPECT_EQ(got, expected) << ref << " piece " << piece;
+    }
+  }
+  std::remove(kOwnTextFile);
+  TextSnapshot missing;
+  while (!missing.LoadSome(3)) {
+  }
+  std::string text;
+  EXPECT_EQ(missing.Read("200001", text), kTextNotFound);
+  EXPECT_EQ(missing.Read("4", text), kTextImported);
+  EXPECT_EQ(text, "ohne Ende");
+}
+
+TEST_F(SearchWalk, TextFilesAreLoadedInStepsBeforeTheFirstAward) {
+  std::string big;
+  for (int i = 1; i <= 4000; ++i)
+    big += "0000" + std::to_string(1000 + i) + std::string(200, 'x') + "\r\n";
+  Put(kImportTextFile, big);
+  AwardSearchWalk walk("diplom", {true, true, false, false});
+  SearchResults results;
+  ASSERT_TRUE(walk.Start());
+  int steps = 0;
+  while (walk.Pending()) {
+    walk.Step(results);
+    ++steps;
+  }
+  EXPECT_EQ(walk.Tested(), 5);
+  EXPECT_GT(steps, 5 + 3);  // 800 KB read and split in pieces of 256 KB
 }
 
 TEST(MessagePacer, LetsMessagesThroughAtTheFirstTurnThenOncePerInterval) {

@@ -117,9 +117,7 @@ class SearchFormTest : public AppTest {
     for (const GridRow& r : Rows()) n.insert(NumberOf(r));
     return n;
   }
-  static std::string Name(const GridRow& row) {
-    return std::string(TrimBlanksRight(row[2]));
-  }
+  static std::string Name(const GridRow& row) { return std::string(TrimBlanksRight(row[2])); }
   static std::string_view TrimBlanksRight(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
@@ -157,8 +155,8 @@ TEST_F(SearchFormTest, OpensIdleWithTheTermFieldFirstAndStartOnlyForATerm) {
   EXPECT_FALSE(f.eEigText->Checked());
   EXPECT_FALSE(f.efuzzy->Checked());
   EXPECT_EQ(f.eName->maxLength(), 255);
-  for (QWidget* w : std::initializer_list<QWidget*>{f.btnstart, f.btnanhalten, f.btnloesch,
-                                                     f.btnok, f.egrid}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{f.btnstart, f.btnanhalten, f.btnloesch, f.btnok, f.egrid}) {
     EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
   }
   EXPECT_TRUE(f.btnneu->isEnabled());
@@ -473,7 +471,8 @@ TEST_F(SearchFormTest, DeletingFoundAwardsRemovesThemEverywhereAndWritesTheOwnDa
   }
   CloseImportFile();
   const auto count = [&](auto pred) {
-    return std::count_if(traces.begin(), traces.end(), [&](const auto& t) { return pred(t.second); });
+    return std::count_if(traces.begin(), traces.end(),
+                         [&](const auto& t) { return pred(t.second); });
   };
   ASSERT_GE(count([](const Traces& t) { return t.own && !t.note.empty(); }), 2);
   ASSERT_GE(count([](const Traces& t) { return t.imported && !t.text.empty(); }), 2);
