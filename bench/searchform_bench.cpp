@@ -58,6 +58,8 @@ struct Run {
   double Seconds = 0;
   double CpuSeconds = 0;
   double LongestGapMs = 0;
+  double GapEndsAt = 0;        // seconds after the press
+  double LongestCpuGapMs = 0;  // the thread's CPU time between two turns: the work done there
   int Turns = 0;
 };
 
@@ -87,23 +89,36 @@ Run SearchInWindow(const Case& c, int awards, const SearchResults& expected) {
   form.eName->setText(kTerm);
   Run run;
   Clock::time_point last;
+  Clock::time_point start;
+  double lastCpu = 0;
   QTimer turn;
   QObject::connect(&turn, &QTimer::timeout, [&] {
     if (!form.Searching()) return;
     const Clock::time_point now = Clock::now();
-    run.LongestGapMs = std::max(run.LongestGapMs, Ms(now - last));
+    const double cpuNow = ThreadCpuSeconds();
+    run.LongestCpuGapMs = std::max(run.LongestCpuGapMs, (cpuNow - lastCpu) * 1000);
+    lastCpu = cpuNow;
+    if (Ms(now - last) > run.LongestGapMs) {
+      run.LongestGapMs = Ms(now - last);
+      run.GapEndsAt = Ms(now - start) / 1000;
+    }
     last = now;
     ++run.Turns;
   });
   turn.start(0);
   const double cpu = ThreadCpuSeconds();
-  const Clock::time_point start = Clock::now();
+  lastCpu = cpu;
+  start = Clock::now();
   last = start;
   form.btnstart->click();
   const Clock::time_point end = Clock::now();
   run.CpuSeconds = ThreadCpuSeconds() - cpu;
+  run.LongestCpuGapMs = std::max(run.LongestCpuGapMs, (cpu + run.CpuSeconds - lastCpu) * 1000);
   run.Seconds = std::chrono::duration<double>(end - start).count();
-  run.LongestGapMs = std::max(run.LongestGapMs, Ms(end - last));
+  if (Ms(end - last) > run.LongestGapMs) {
+    run.LongestGapMs = Ms(end - last);
+    run.GapEndsAt = Ms(end - start) / 1000;
+  }
   if (form.Tested() != awards) {
     Fail(std::string(c.Name) + ": " + std::to_string(form.Tested()) + " awards tested");
   }
@@ -172,25 +187,30 @@ int main(int argc, char** argv) {
   const std::string dir = std::filesystem::absolute(o.Dir).string() + "/n" + std::to_string(o.N);
   PrepareList(o, dir);
   const int awards = DiplomFile()->LiveRecordCount();
-  std::printf("\n%-27s %8s %8s %8s %8s %9s %9s %7s %6s\n", "case", "hits", "logic s", "window s",
-              "max s", "cpu s", "gap ms", "max gap", "turns");
+  std::printf("\n%-27s %6s %8s %8s %7s %7s %7s %7s %s %6s\n", "case", "hits", "logic s", "window s",
+              "max s", "cpu s", "gap ms", "max gap", "(at s, each run)", "turns");
   for (const Case& c : kCases) {
     SearchResults expected;
     const Clock::time_point t0 = Clock::now();
     SearchAwards(kTerm, c.Options, expected, nullptr);
     const double logic = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::vector<double> secs, cpu, gaps;
+    std::vector<double> secs, cpu, gaps, gapAt, cpuGaps;
     int turns = 0;
     for (int r = 0; r < o.Runs; ++r) {
       const Run run = SearchInWindow(c, awards, expected);
       secs.push_back(run.Seconds);
       cpu.push_back(run.CpuSeconds);
       gaps.push_back(run.LongestGapMs);
+      gapAt.push_back(run.GapEndsAt);
+      cpuGaps.push_back(run.LongestCpuGapMs);
       turns = run.Turns;
     }
-    std::printf("%-27s %8zu %8.3f %8.3f %8.3f %9.3f %9.1f %7.1f %6d\n", c.Name, expected.size(),
-                logic, Median(secs), *std::max_element(secs.begin(), secs.end()), Median(cpu),
-                Median(gaps), *std::max_element(gaps.begin(), gaps.end()), turns);
+    std::string at;
+    for (const double a : gapAt) at += (at.empty() ? "" : " ") + std::to_string(a).substr(0, 5);
+    std::printf("%-27s %6zu %8.3f %8.3f %7.3f %7.3f %7.1f %7.1f (%s) %6d %.1f\n", c.Name,
+                expected.size(), logic, Median(secs), *std::max_element(secs.begin(), secs.end()),
+                Median(cpu), Median(gaps), *std::max_element(gaps.begin(), gaps.end()), at.c_str(),
+                turns, *std::max_element(cpuGaps.begin(), cpuGaps.end()));
   }
   std::printf("\n(window s, cpu s, gap ms: medians of %d runs; max: the worst run)\n", o.Runs);
   ShutDown();

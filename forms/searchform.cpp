@@ -253,7 +253,7 @@ void TDiplomSucheForm::btnstartClick() {
   tested_ = 0;
   if (walk.Start()) {
     tested_ = RunSearchWalk(
-        walk, results_, pacer, [] { QCoreApplication::processEvents(); }, stopRequest_);
+        walk, results_, pacer, [this] { LetMessagesThrough(); }, stopRequest_);
   }
   MoveResultsIntoGrid(pacer);
   ShowSearching(false);
@@ -262,6 +262,13 @@ void TDiplomSucheForm::btnstartClick() {
     egrid->setEnabled(true);
   }
   if (closeAfterSearch_ >= 0) TForm::done(std::exchange(closeAfterSearch_, -1));
+}
+
+// A button or key that closes the window while the search runs stops the search at once; the
+// window closes when the search has ended.
+void TDiplomSucheForm::LetMessagesThrough() {
+  QCoreApplication::processEvents();
+  if (ModalResult() != mrNone) stopRequest_ = true;
 }
 
 // Steps 1 and 4 of a search: what may be pressed while it runs, and the animation.
@@ -285,7 +292,7 @@ void TDiplomSucheForm::ShowSearching(bool on) {
 // messages in the same pace as the walk.
 void TDiplomSucheForm::MoveResultsIntoGrid(MessagePacer& pacer) {
   for (auto line = results_.rbegin(); line != results_.rend(); ++line) {
-    if (pacer.Due()) QCoreApplication::processEvents();
+    if (pacer.Due()) LetMessagesThrough();
     AddResultRow(*line);
   }
 }

@@ -86,6 +86,7 @@ class TDiplomSucheForm : public TForm {
   SearchOptions Options() const;
   void ShowSearching(bool on);
   void MoveResultsIntoGrid(MessagePacer& pacer);
+  void LetMessagesThrough();
 
   SearchResults results_;
   int shown_ = 0;

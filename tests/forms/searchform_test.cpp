@@ -374,6 +374,42 @@ TEST_F(ListAndSearch, AbbrechenAndHilfeLeaveTheListWhereItWas) {
   }
 }
 
+// Closing the window while the search runs (Esc, the window's close box, "Hilfe") stops the
+// search first; the window closes when the search has ended, and the list stays where it was.
+TEST_F(ListAndSearch, ClosingWhileSearchingStopsTheSearchAndThenCloses) {
+  ASSERT_EQ(browser_->GoFirst(owner_), 0);
+  browser_->SetCurRow(4);
+  const int32_t before = CursorNumber();
+  const int awards = DiplomFile()->LiveRecordCount();
+  const std::function<void(TDiplomSucheForm&)> closers[] = {
+      [](TDiplomSucheForm& f) { QTest::keyClick(&f, Qt::Key_Escape); },
+      [](TDiplomSucheForm& f) { f.close(); },
+      [](TDiplomSucheForm& f) { f.BitBtn1->click(); },
+  };
+  for (const auto& closeIt : closers) {
+    int tested = -1;
+    bool visibleAfterSearch = true;
+    RunExtendedSearch([&](TDiplomSucheForm& f) {
+      ClickRow(f, 1);  // "Übernehmen" must not be what closes it
+      QTimer::singleShot(0, &f, [&f, &closeIt] {
+        if (f.Searching()) closeIt(f);
+      });
+      Choose(f, "Berlin", {true, true, true, true});
+      f.btnstart->click();
+      tested = f.Tested();
+      QTest::qWait(20);
+      visibleAfterSearch = f.isVisible();
+    });
+    EXPECT_GE(tested, 0);
+    EXPECT_LT(tested, awards);
+    EXPECT_FALSE(visibleAfterSearch);
+    EXPECT_EQ(CursorNumber(), before);
+  }
+  if (TApplication::Instance()->HelpWindow() != nullptr) {
+    TApplication::Instance()->HelpCommand(HELP_QUIT, 0);
+  }
+}
+
 // While the search lets messages through, the engine is between two calls and the main window is
 // blocked by the modal search window: a click in the list does not reach it, and a list that
 // reads rows meanwhile does not disturb the walk.
