@@ -4,8 +4,10 @@
 //   total      from the press to the end of the handler (walk and grid), wall clock and the
 //              thread's CPU time
 //   longest    the longest time the window could not handle a message during the search: the
-//   gap        largest interval between two turns of the event loop, seen by a zero-interval timer
-//              (the press itself counts as the first turn)
+//   gap        largest interval between two turns of the event loop, seen by an event that posts
+//              itself again (the press counts as the first turn, the end of the handler as the
+//              last); also the thread's CPU time in that interval ("cpu gap"), which does not
+//              depend on how busy the machine is
 //   turns      how often the event loop turned during the search
 //
 // for three cases: data fields + announcement text + own note with similarity, data fields with
@@ -18,7 +20,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -78,6 +79,55 @@ double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// Sees every turn of the event loop: an event that posts itself again when it arrives is
+// delivered once per turn (events posted while posted events are delivered wait for the next
+// turn), whatever else the turn has to do.
+class TurnProbe : public QObject {
+ public:
+  explicit TurnProbe(const TDiplomSucheForm& form) : form_(form) {}
+  void Begin() {
+    start_ = last_ = Clock::now();
+    lastCpu_ = ThreadCpuSeconds();
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+  }
+  void End(Run& run) {
+    Turn(run_, false);
+    run.LongestGapMs = run_.LongestGapMs;
+    run.GapEndsAt = run_.GapEndsAt;
+    run.LongestCpuGapMs = run_.LongestCpuGapMs;
+    run.Turns = run_.Turns;
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    if (form_.Searching()) {
+      Turn(run_, true);
+      QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    return true;
+  }
+
+ private:
+  void Turn(Run& run, bool count) {
+    const Clock::time_point now = Clock::now();
+    const double cpu = ThreadCpuSeconds();
+    if (Ms(now - last_) > run.LongestGapMs) {
+      run.LongestGapMs = Ms(now - last_);
+      run.GapEndsAt = Ms(now - start_) / 1000;
+    }
+    run.LongestCpuGapMs = std::max(run.LongestCpuGapMs, (cpu - lastCpu_) * 1000);
+    last_ = now;
+    lastCpu_ = cpu;
+    if (count) ++run.Turns;
+  }
+  const TDiplomSucheForm& form_;
+  Clock::time_point start_;
+  Clock::time_point last_;
+  double lastCpu_ = 0;
+  Run run_;
+};
+
 Run SearchInWindow(const Case& c, int awards, const SearchResults& expected) {
   TDiplomSucheForm form(nullptr);
   form.show();
@@ -87,38 +137,17 @@ Run SearchInWindow(const Case& c, int awards, const SearchResults& expected) {
   form.eEigText->SetChecked(c.Options.Note);
   form.efuzzy->SetChecked(c.Options.Similar);
   form.eName->setText(kTerm);
+  QApplication::processEvents();
   Run run;
-  Clock::time_point last;
-  Clock::time_point start;
-  double lastCpu = 0;
-  QTimer turn;
-  QObject::connect(&turn, &QTimer::timeout, [&] {
-    if (!form.Searching()) return;
-    const Clock::time_point now = Clock::now();
-    const double cpuNow = ThreadCpuSeconds();
-    run.LongestCpuGapMs = std::max(run.LongestCpuGapMs, (cpuNow - lastCpu) * 1000);
-    lastCpu = cpuNow;
-    if (Ms(now - last) > run.LongestGapMs) {
-      run.LongestGapMs = Ms(now - last);
-      run.GapEndsAt = Ms(now - start) / 1000;
-    }
-    last = now;
-    ++run.Turns;
-  });
-  turn.start(0);
+  TurnProbe probe(form);
   const double cpu = ThreadCpuSeconds();
-  lastCpu = cpu;
-  start = Clock::now();
-  last = start;
+  const Clock::time_point start = Clock::now();
+  probe.Begin();
   form.btnstart->click();
-  const Clock::time_point end = Clock::now();
+  probe.End(run);
+  run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
   run.CpuSeconds = ThreadCpuSeconds() - cpu;
-  run.LongestCpuGapMs = std::max(run.LongestCpuGapMs, (cpu + run.CpuSeconds - lastCpu) * 1000);
-  run.Seconds = std::chrono::duration<double>(end - start).count();
-  if (Ms(end - last) > run.LongestGapMs) {
-    run.LongestGapMs = Ms(end - last);
-    run.GapEndsAt = Ms(end - start) / 1000;
-  }
+  QApplication::processEvents();  // the probe's last event
   if (form.Tested() != awards) {
     Fail(std::string(c.Name) + ": " + std::to_string(form.Tested()) + " awards tested");
   }

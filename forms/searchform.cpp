@@ -56,14 +56,14 @@ TButton* MakeButton(QWidget* parent, const QString& name, const QString& caption
 }
 
 // The check boxes that choose where the term is looked for, and the similarity box.
-struct CheckSpec {
+struct CheckBoxRow {
   TCheckBox* TDiplomSucheForm::*Member;
   const char* Name;
   const char* Caption;
   bool Checked;
   QPoint At;
 };
-const CheckSpec kChecks[] = {
+const CheckBoxRow kChecks[] = {
     {&TDiplomSucheForm::eDatenfeld, "eDatenfeld", "Datenfelder", true, {12, 32}},
     {&TDiplomSucheForm::eDipText, "eDipText", "Ausschreibung", false, {150, 32}},
     {&TDiplomSucheForm::eEigText, "eEigText", "eigene Notiz", false, {310, 32}},
@@ -135,7 +135,7 @@ void TDiplomSucheForm::BuildCaptions() {
 void TDiplomSucheForm::BuildSearchPart(TPanel* body) {
   Label2 = MakeLabel(body, "Label2", QStringLiteral("Es wird in folgenden Datenfeldern gesucht:"),
                      {12, 8}, true);
-  for (const CheckSpec& c : kChecks) {
+  for (const CheckBoxRow& c : kChecks) {
     auto* box = new TCheckBox(body, c.Name, QString::fromUtf8(c.Caption));
     box->SetChecked(c.Checked);
     box->adjustSize();
