@@ -91,8 +91,10 @@ int BestSimilarity(std::string_view term, const DiplomRec& rec, const SearchOpti
   return best;
 }
 
-bool TestRecordWith(std::string_view typed, const DiplomRec& rec, const SearchOptions& options,
-                    TextSnapshot& texts, std::string& line) {
+}  // namespace
+
+bool TestRecord(std::string_view typed, const DiplomRec& rec, const SearchOptions& options,
+                TextSnapshot& texts, std::string& line) {
   const std::string term = Upper(typed);
   std::string hit = "100%";
   bool match = ExactMatch(term, rec, options, texts);
@@ -107,8 +109,6 @@ bool TestRecordWith(std::string_view typed, const DiplomRec& rec, const SearchOp
   line = ResultLine(rec, options.Similar, hit);
   return true;
 }
-
-}  // namespace
 
 bool FindInText(std::string_view reference, std::string_view term) {
   TextSnapshot texts;
@@ -131,7 +131,7 @@ std::string ResultLine(const DiplomRec& rec, bool similarOn, std::string_view hi
 bool TestRecord(std::string_view typed, const DiplomRec& rec, const SearchOptions& options,
                 std::string& line) {
   TextSnapshot texts;
-  return TestRecordWith(typed, rec, options, texts, line);
+  return TestRecord(typed, rec, options, texts, line);
 }
 
 void SearchAwards(std::string_view typed, const SearchOptions& options, SearchResults& results,
@@ -147,7 +147,7 @@ void SearchAwards(std::string_view typed, const SearchOptions& options, SearchRe
     if (stop && stop()) break;
     std::memcpy(copy, DiplomRecord().Bytes(), kDiplomRecLen);
     std::string line;
-    if (TestRecordWith(typed, DiplomRec(copy), options, texts, line)) results.insert(line);
+    if (TestRecord(typed, DiplomRec(copy), options, texts, line)) results.insert(line);
   }
 }
 

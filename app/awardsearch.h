@@ -12,6 +12,8 @@
 
 #include "app/diplomrec.h"
 
+class TextSnapshot;
+
 struct SearchOptions {
   bool Fields = true;    // "Datenfelder"
   bool Text = false;     // "Ausschreibung": the announcement text
@@ -32,6 +34,9 @@ std::string ResultLine(const DiplomRec& rec, bool similarOn, std::string_view hi
 // Tests one award against the term as typed; true with its result line when it matches.
 bool TestRecord(std::string_view typed, const DiplomRec& rec, const SearchOptions& options,
                 std::string& line);
+// The same, reading the texts through a snapshot that serves a whole walk.
+bool TestRecord(std::string_view typed, const DiplomRec& rec, const SearchOptions& options,
+                TextSnapshot& texts, std::string& line);
 
 // The result list: sorted, each line once.
 using SearchResults = std::set<std::string>;

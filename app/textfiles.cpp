@@ -1,5 +1,7 @@
 #include "app/textfiles.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -135,14 +137,77 @@ TextState TextSnapshot::Read(std::string_view reference, std::string& text) {
   return kTextNotFound;
 }
 
-bool TextSnapshot::Find(File& file, const char* name, long n, std::string& text) {
-  if (!file.Loaded) {
-    file.Loaded = true;
-    file.Readable = LoadLines(name, file.Lines);
-    for (size_t i = 0; i < file.Lines.size(); ++i) {
-      if (IsTextStart(file.Lines[i])) file.FirstStart.emplace(EntryNumber(file.Lines[i]), i);
+// The pieces of a file: first its bytes, read in pieces; then its lines, split as LoadLines
+// splits them (CR, LF or CR LF ends a line; a last line without an end counts when not empty)
+// and indexed by entry number as they come.
+void TextSnapshot::LoadPiece(File& file, const char* name, size_t bytes) {
+  if (file.Loaded) return;
+  if (!file.Started) {
+    file.Started = true;
+    file.In.reset(std::fopen(name, "rb"));
+    if (!file.In) {
+      file.Readable = access(name, F_OK) != 0;  // missing: empty
+      file.Loaded = true;
+      return;
     }
   }
+  if (!file.AllRead) {
+    const size_t had = file.Bytes.size();
+    file.Bytes.resize(had + bytes);
+    const size_t got = std::fread(file.Bytes.data() + had, 1, bytes, file.In.get());
+    file.Bytes.resize(had + got);
+    if (got < bytes) {
+      file.AllRead = true;
+      const bool failed = std::ferror(file.In.get()) != 0;
+      file.In.reset();
+      if (failed) {
+        file.Readable = false;
+        file.Loaded = true;
+        file.Bytes.clear();
+      }
+    }
+    return;
+  }
+  const std::string& all = file.Bytes;
+  const size_t end = std::min(all.size(), file.Pos + bytes);
+  while (file.Pos < end) {
+    const size_t stop = std::min(all.find_first_of("\r\n", file.Pos), all.size());
+    file.Line.append(all, file.Pos, stop - file.Pos);
+    file.Pos = stop;
+    if (stop == all.size()) break;
+    if (IsTextStart(file.Line)) file.FirstStart.emplace(EntryNumber(file.Line), file.Lines.size());
+    file.Lines.push_back(std::move(file.Line));
+    file.Line.clear();
+    file.Pos += all[stop] == '\r' && stop + 1 < all.size() && all[stop + 1] == '\n' ? 2 : 1;
+  }
+  if (file.Pos < all.size()) return;
+  if (!file.Line.empty()) {
+    if (IsTextStart(file.Line)) file.FirstStart.emplace(EntryNumber(file.Line), file.Lines.size());
+    file.Lines.push_back(std::move(file.Line));
+  }
+  file.Readable = true;
+  file.Loaded = true;
+  std::string().swap(file.Bytes);
+}
+
+void TextSnapshot::Load(File& file, const char* name) {
+  while (!file.Loaded) LoadPiece(file, name, size_t{1} << 20);
+}
+
+bool TextSnapshot::LoadSome(size_t bytes) {
+  if (!own_.Loaded) {
+    LoadPiece(own_, kOwnTextFile, bytes);
+    return false;
+  }
+  if (!imported_.Loaded) {
+    LoadPiece(imported_, kImportTextFile, bytes);
+    return false;
+  }
+  return true;
+}
+
+bool TextSnapshot::Find(File& file, const char* name, long n, std::string& text) {
+  Load(file, name);
   if (!file.Readable) return false;
   const auto at = file.FirstStart.find(n);
   return at != file.FirstStart.end() && FindText(file.Lines, n, text, at->second);

@@ -6,6 +6,8 @@
 // belongs to the text. Texts of the user carry numbers above 200000.
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,13 +41,26 @@ class TextSnapshot {
  public:
   TextState Read(std::string_view reference, std::string& text);
 
+  // Loads the text files a piece at a time, about `bytes` characters per call, so that a walk
+  // can let the window handle its messages meanwhile; true once both files are loaded. Read
+  // loads at once whatever is still missing.
+  bool LoadSome(size_t bytes);
+
  private:
   struct File {
-    bool Loaded = false;
-    bool Readable = false;
+    bool Loaded = false;    // all lines split and indexed
+    bool Readable = false;  // false: the file exists but cannot be read
+    std::unique_ptr<FILE, int (*)(FILE*)> In{nullptr, &std::fclose};
+    bool Started = false;
+    bool AllRead = false;
+    std::string Bytes;  // the file's bytes while they are being split into lines
+    size_t Pos = 0;
+    std::string Line;  // the line being split
     TextLines Lines;
     std::unordered_map<long, size_t> FirstStart;  // entry number -> its first start line
   };
+  static void LoadPiece(File& file, const char* name, size_t bytes);
+  static void Load(File& file, const char* name);
   bool Find(File& file, const char* name, long n, std::string& text);
 
   File own_;

@@ -13,6 +13,7 @@
 #include "forms/entryform.h"
 #include "forms/formhelp.h"
 #include "forms/formresources.h"
+#include "forms/searchform.h"
 #include "forms/glyphs.h"
 #include "ui/jpegimage.h"
 #include "ui/qtbridge.h"
@@ -520,4 +521,6 @@ void Tdiplomhauptwin::btnDiplomSucheClick() {
   RunAction(&Tdiplomhauptwin::SearchAction);
 }
 
-void Tdiplomhauptwin::SearchAction() {}  // PENDING-SEARCH
+void Tdiplomhauptwin::SearchAction() {
+  ExtendedSearch(BrowDiplom, *binding_);
+}
