@@ -11,6 +11,7 @@ PACKAGES=(
   libsqlite3-dev liblmdb-dev
   fonts-liberation2 xvfb xauth poppler-utils xdotool x11-apps imagemagick
   clang-format
+  desktop-file-utils appstream man-db
   clang libclang-rt-14-dev
 )
 

@@ -61,14 +61,19 @@ class TerminalUser : public UserIO {
   int max_ = 0;
 };
 
-int Usage() {
-  std::fprintf(stderr,
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to,
                "usage: diplomctl [--dir DIR] import\n"
                "       diplomctl [--dir DIR] list [Ausgeber|Ausschreibung|Editdatum|Diplomnummer|"
                "Name|Prefix]\n"
                "       diplomctl [--dir DIR] search [--fields] [--text] [--note] [--similar] "
                "TERM\n"
-               "       diplomctl [--dir DIR] show NR\n");
+               "       diplomctl [--dir DIR] show NR\n"
+               "       diplomctl --help | --version\n");
+}
+
+int Usage() {
+  PrintUsage(stderr);
   return 2;
 }
 
@@ -210,6 +215,14 @@ int Run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--help") {
+    PrintUsage(stdout);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("diplomctl %s\n", DIPLOME_VERSION);
+    return 0;
+  }
   if (args.size() >= 2 && args[0] == "--dir") {
     if (chdir(args[1].c_str()) != 0) {
       std::fprintf(stderr, "diplomctl: cannot change to %s\n", args[1].c_str());

@@ -17,16 +17,21 @@
 
 namespace {
 
-int Usage(const char* problem) {
-  if (problem != nullptr) std::fprintf(stderr, "ifdtool: %s\n", problem);
-  std::fprintf(stderr,
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to,
                "usage: ifdtool stat PATH\n"
                "       ifdtool verify PATH\n"
                "       ifdtool keys PATH KEYNR\n"
                "       ifdtool records PATH\n"
+               "       ifdtool --help | --version\n"
                "PATH is the record file's name without extension (PATH.DAT, PATH.IX).\n"
                "Exit status: 0 done (verify: the pair is sound), 1 faults found,\n"
                "2 wrong arguments or files that cannot be opened.\n");
+}
+
+int Usage(const char* problem) {
+  if (problem != nullptr) std::fprintf(stderr, "ifdtool: %s\n", problem);
+  PrintUsage(stderr);
   return kExitUsage;
 }
 
@@ -43,6 +48,14 @@ bool ParseKeyNr(const char* text, int& keyNr) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage(nullptr);
   const std::string_view cmd = argv[1];
+  if (argc == 2 && cmd == "--help") {
+    PrintUsage(stdout);
+    return 0;
+  }
+  if (argc == 2 && cmd == "--version") {
+    std::printf("ifdtool %s\n", DIPLOME_VERSION);
+    return 0;
+  }
   const bool withKey = cmd == "keys";
   if (cmd != "stat" && cmd != "verify" && cmd != "check" && cmd != "keys" && cmd != "records") {
     return Usage("unknown command");

@@ -1,12 +1,15 @@
 #include "ui/help.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QVBoxLayout>
 
+#include "ui/helpfolder.h"
+
 THelpWindow::THelpWindow(const QString& folder) : QWidget(nullptr), folder_(folder) {
   setObjectName("HelpWindow");
-  if (!QFileInfo::exists(folder_ + "/index.html")) folder_ = QStringLiteral(DIPLOME_HELP_DIR);
+  folder_ = FindHelpFolder(folder_, QCoreApplication::applicationDirPath());
   browser_ = new QTextBrowser(this);
   browser_->setObjectName("HelpBrowser");
   browser_->setSearchPaths({folder_});

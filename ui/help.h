@@ -9,7 +9,8 @@ class THelpWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // Pages come from the folder; when it has no contents page, from the help folder of the build.
+  // Pages come from the folder; when it has no contents page, from the installed help folder or
+  // the help folder of the build (FindHelpFolder).
   explicit THelpWindow(const QString& folder);
 
   // Shows and raises the window with the page of the context number; false if there is none.
