@@ -13,6 +13,13 @@ namespace {
 
 enum class Outcome { kFailed, kDone, kGrow, kDuplicate, kNoRoom };
 
+// One step of the descent: page P, its parent A (0 for the root) and its position J there.
+struct Step {
+  int32_t P = 0;
+  int32_t A = 0;
+  int J = 0;
+};
+
 struct Insertion {
   EngineFile* F;
   int K;
@@ -22,6 +29,7 @@ struct Insertion {
   IFDKeyStr Key;
   int32_t Ref;
   IndexItem Up;  // the item handed up to the parent (on kGrow)
+  Step Path[kMaxCursorDepth] = {};
 };
 
 // The items of page `page` with `v` placed after its item h.
@@ -127,12 +135,46 @@ Outcome PlaceItem(Insertion& s, int32_t p, int h, int32_t a, int j) {
   return Split(s, p, h);
 }
 
+// Whether the full page of step t would hand an item up: a root always does, any other page when
+// its neighbour for a rotation has no room either (the choice of neighbour follows Rotate).
+bool StepWouldGrow(Insertion& s, const Step& t, bool& grows) {
+  const PageBuffer* pb = FetchIndexPage(s.F, s.K, t.P);
+  if (pb == nullptr) return false;
+  grows = PageItemCount(pb->Data) >= s.Capacity;
+  if (!grows || t.A == 0) return true;
+  const PageBuffer* ab = FetchIndexPage(s.F, s.K, t.A);
+  if (ab == nullptr) return false;
+  const bool neighbourRight = t.J < PageItemCount(ab->Data);
+  if (!neighbourRight && t.J == 0) return true;
+  const int32_t n = PageChildAt(ab->Data, s.KeyLen, neighbourRight ? t.J + 1 : t.J - 1);
+  const PageBuffer* nb = FetchIndexPage(s.F, s.K, n);
+  if (nb == nullptr) return false;
+  grows = PageItemCount(nb->Data) >= s.Capacity;
+  return true;
+}
+
+// A tree as deep as a cursor's path may not grow another level: no search could reach its
+// leaves. Checked before anything changes, so a refused insert leaves the index as it was.
+Outcome CheckRoomForDepth(Insertion& s) {
+  for (int level = kMaxCursorDepth - 1; level >= 0; --level) {
+    bool grows = false;
+    if (!StepWouldGrow(s, s.Path[level], grows)) return Outcome::kFailed;
+    if (!grows) return Outcome::kGrow;
+  }
+  SetEngineError(kErrIndexTooDeep);
+  return Outcome::kFailed;
+}
+
 Outcome InsertBelow(Insertion& s, int32_t p, int32_t a, int j, int depth) {
   if (p == 0) {
+    if (depth == kMaxCursorDepth && CheckRoomForDepth(s) != Outcome::kGrow) {
+      return Outcome::kFailed;
+    }
     MakeItem(s.Up, s.Ref, 0, s.Key);
     return Outcome::kGrow;
   }
   if (depth >= kMaxCursorDepth) return DamagedTree();
+  s.Path[depth] = Step{p, a, j};
   const PageBuffer* pb = FetchIndexPage(s.F, s.K, p);
   if (pb == nullptr) return Outcome::kFailed;
   const PageSearch found = SearchPage(pb->Data, s.KeyLen, s.Key, s.Ref, s.UseRef);
