@@ -225,6 +225,8 @@ void InsertIndexKey(EngineFile* f, int keyNr, int32_t ref, const IFDKeyStr& key)
     ki.NumKeys += 1;
   } else if (r == Outcome::kDuplicate) {
     SetEngineError(kErrDuplicateKey);
+  } else if (!f->JournalMode && EngineError != kErrIndexTooDeep) {
+    f->IndexSuspect = 1;  // pages may have changed; nothing undoes them
   }
   if (f->JournalMode)
     FinishJournaledIndexChange(f, keyNr, r == Outcome::kDone, kErrInsertKeyUndone);

@@ -327,6 +327,12 @@ void OpenEngineFile(EngineFile*& out, std::string_view name, bool readOnly, bool
 void FlushEngineFile(EngineFile* f) {
   if (!EngineEnter(f)) return;
   if (f->JournalMode || f->ReadOnly) return;
+  if (f->IndexSuspect) {
+    // The index cannot be made to match: the data file is written, the flag stays set.
+    if (WriteDataHeader(f, 1)) FileFlush(f->Data);
+    EngineLeave(f);
+    return;
+  }
   const bool wasInUpdate = f->InUpdate != 0;
   bool ok = true;
   if (wasInUpdate) ok = WriteBackIndex(f, false);
@@ -344,7 +350,8 @@ void CloseEngineFile(EngineFile*& f) {
   }
   bool ok = true;
   if (!f->JournalMode && !f->ReadOnly) {
-    ok = WriteBackIndex(f, true) && WriteDataHeader(f, 0);
+    // After a failed index change the next open must rebuild: the flag stays set.
+    ok = f->IndexSuspect ? WriteDataHeader(f, 1) : WriteBackIndex(f, true) && WriteDataHeader(f, 0);
   }
   if (FileIsOpen(f->Journal)) ok = FileClose(f->Journal) && ok;
   DropPages(f);

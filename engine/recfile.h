@@ -64,7 +64,11 @@ struct EngineFile {
   uint8_t InUpdate = 0;
   uint8_t ReadOnly = 0;
   uint8_t JournalMode = 0;
-  uint8_t JournalExisted = 0;         // the journal file was there before this open
+  uint8_t JournalExisted = 0;  // the journal file was there before this open
+  // An index change failed after it may have changed pages (outside journal mode, where nothing
+  // undoes it): the index no longer matches the data file, and InUpdateFlag stays 1 on disk until
+  // a rebuild.
+  uint8_t IndexSuspect = 0;
   EngineFile* NextOpen = nullptr;     // list of open engine files, in order of opening
   PageBuffer* CachedPages = nullptr;  // this file's buffers in the page cache (pagecache.h)
 };
