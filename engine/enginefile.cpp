@@ -212,7 +212,8 @@ void AbandonOpen(EngineFile* f, bool journalCreated) {
   FreeEngineFile(f);
 }
 
-bool OpenEngineFileSteps(EngineFile* f, const EngineFileNames& names, bool& journalCreated) {
+bool OpenEngineFileSteps(EngineFile* f, const EngineFileNames& names, bool& journalCreated,
+                         bool forRebuild) {
   if (!OpenJournal(f, names, journalCreated)) return false;
   if (!FileOpen(f->Data, names.Data.View(), f->ReadOnly)) return false;
   uint8_t inUpdateFlag = 0;
@@ -224,11 +225,11 @@ bool OpenEngineFileSteps(EngineFile* f, const EngineFileNames& names, bool& jour
     }
     if (!ReadIndexHeaders(f)) return false;
   }
-  if (inUpdateFlag != 0) {
+  if (inUpdateFlag != 0 && !forRebuild) {
     SetEngineError(kErrIndexMustRebuild);
     return false;
   }
-  f->InUpdate = 0;
+  f->InUpdate = inUpdateFlag != 0 ? 1 : 0;
   AddToOpenList(f);
   if (!SettleJournal(f)) return false;
   f->Signature = kEngineFileSignature;
@@ -294,11 +295,10 @@ void CreateEngineFileWithDataExt(std::string_view name, std::string_view dataExt
   FreeEngineFile(f);
 }
 
-void OpenEngineFile(EngineFile*& out, std::string_view name, bool readOnly, bool forceReadOnly,
-                    bool journalMode, bool /*shared*/) {
-  if (!EngineEnter(kNoEngineFile)) return;
-  if (forceReadOnly) readOnly = true;
-  if (readOnly) journalMode = false;
+namespace {
+
+void OpenWithMode(EngineFile*& out, std::string_view name, bool readOnly, bool journalMode,
+                  bool forRebuild) {
   EngineFileNames names;
   if (!ResolveEngineFileNames(name, names)) {
     RecordOsFailure(kFnOpen, kOsNameTooLong);
@@ -313,7 +313,7 @@ void OpenEngineFile(EngineFile*& out, std::string_view name, bool readOnly, bool
   f->ReadOnly = readOnly ? 1 : 0;
   f->JournalMode = journalMode ? 1 : 0;
   bool journalCreated = false;
-  if (!OpenEngineFileSteps(f, names, journalCreated)) {
+  if (!OpenEngineFileSteps(f, names, journalCreated, forRebuild)) {
     const SavedEngineError saved = SaveEngineError();
     AbandonOpen(f, journalCreated);
     RestoreEngineError(saved);
@@ -322,6 +322,21 @@ void OpenEngineFile(EngineFile*& out, std::string_view name, bool readOnly, bool
   }
   out = f;
   EngineLeave(f);
+}
+
+}  // namespace
+
+void OpenEngineFile(EngineFile*& out, std::string_view name, bool readOnly, bool forceReadOnly,
+                    bool journalMode, bool /*shared*/) {
+  if (!EngineEnter(kNoEngineFile)) return;
+  if (forceReadOnly) readOnly = true;
+  if (readOnly) journalMode = false;
+  OpenWithMode(out, name, readOnly, journalMode, false);
+}
+
+void OpenEngineFileForRebuild(EngineFile*& out, std::string_view name) {
+  if (!EngineEnter(kNoEngineFile)) return;
+  OpenWithMode(out, name, false, false, true);
 }
 
 void FlushEngineFile(EngineFile* f) {

@@ -95,6 +95,9 @@ void CreateEngineFileWithDataExt(std::string_view name, std::string_view dataExt
 // ReadOnly, and ReadOnly switches journal mode off. On success `f` is the open engine file.
 void OpenEngineFile(EngineFile*& f, std::string_view name, bool readOnly, bool forceReadOnly,
                     bool journalMode, bool shared);
+// Opens a pair whose InUpdateFlag is set, for the rebuild that makes its index match: the file is
+// in update from the start, and only a close after a complete rebuild clears the flag.
+void OpenEngineFileForRebuild(EngineFile*& f, std::string_view name);
 
 void CloseEngineFile(EngineFile*& f);
 void FlushEngineFile(EngineFile* f);
