@@ -244,6 +244,18 @@ bool WriteBackIndex(EngineFile* f, bool release) {
   return WriteBackPages(f, release) && WriteDirtyIndexHeaders(f);
 }
 
+// Brings the pair on disk up to date in the order that leaves it recoverable at every moment:
+// the index pages and headers are written and synced while the data file still carries the
+// in-update flag, and only then is the flag cleared, in a data header synced on its own. After a
+// failed index change the flag stays set instead (the next open rebuilds the index).
+bool WriteBackInOrder(EngineFile* f, bool release) {
+  if (f->IndexSuspect) return WriteDataHeader(f, 1) && FileFlush(f->Data);
+  const bool changed = f->InUpdate != 0;
+  if ((changed || release) && !WriteBackIndex(f, release)) return false;
+  if (changed && f->NumKeys > 0 && !FileFlush(f->Index)) return false;
+  return WriteDataHeader(f, 0) && FileFlush(f->Data);
+}
+
 }  // namespace
 
 void CreateEngineFile(std::string_view name, int32_t recLen, int numKeys,
@@ -342,18 +354,7 @@ void OpenEngineFileForRebuild(EngineFile*& out, std::string_view name) {
 void FlushEngineFile(EngineFile* f) {
   if (!EngineEnter(f)) return;
   if (f->JournalMode || f->ReadOnly) return;
-  if (f->IndexSuspect) {
-    // The index cannot be made to match: the data file is written, the flag stays set.
-    if (WriteDataHeader(f, 1)) FileFlush(f->Data);
-    EngineLeave(f);
-    return;
-  }
-  const bool wasInUpdate = f->InUpdate != 0;
-  bool ok = true;
-  if (wasInUpdate) ok = WriteBackIndex(f, false);
-  ok = ok && WriteDataHeader(f, 0) && FileFlush(f->Data);
-  if (ok && f->NumKeys > 0 && wasInUpdate) ok = FileFlush(f->Index);
-  if (ok) f->InUpdate = 0;
+  if (WriteBackInOrder(f, false) && !f->IndexSuspect) f->InUpdate = 0;
   EngineLeave(f);
 }
 
@@ -364,10 +365,7 @@ void CloseEngineFile(EngineFile*& f) {
     return;
   }
   bool ok = true;
-  if (!f->JournalMode && !f->ReadOnly) {
-    // After a failed index change the next open must rebuild: the flag stays set.
-    ok = f->IndexSuspect ? WriteDataHeader(f, 1) : WriteBackIndex(f, true) && WriteDataHeader(f, 0);
-  }
+  if (!f->JournalMode && !f->ReadOnly) ok = WriteBackInOrder(f, true);
   if (FileIsOpen(f->Journal)) ok = FileClose(f->Journal) && ok;
   DropPages(f);
   if (FileIsOpen(f->Index)) ok = FileClose(f->Index) && ok;
@@ -438,8 +436,10 @@ bool WriteDirtyIndexHeaders(EngineFile* f) {
 bool BeginUpdate(EngineFile* f) {
   if (f->InUpdate) return true;
   if (!f->JournalMode) {
+    // The flag must be on disk before any change is: a record or index page written before it
+    // could survive a power loss that the flag does not.
     static const uint8_t kOne = 1;
-    if (!FileWrite(f->Data, kInUpdateFlagOffset, 1, &kOne)) return false;
+    if (!FileWrite(f->Data, kInUpdateFlagOffset, 1, &kOne) || !FileFlush(f->Data)) return false;
   }
   f->InUpdate = 1;
   return true;

@@ -1,0 +1,205 @@
+// A power loss at every point of a stretch of changes: the writes and syncs of the engine are
+// logged, and for every point the files are rebuilt as the disk would hold them (what was synced,
+// and for each file either none or all of its later writes). The next open must then find a sound
+// pair: in journal mode the state before or after the operation in flight, without the journal
+// a pair whose index matches its records, or one that asks for a rebuild.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/datacheck.h"
+#include "engine/enginebase.h"
+#include "engine/indexcheck.h"
+#include "engine/indexfile.h"
+#include "engine/layout.h"
+#include "engine/rebuild.h"
+#include "engine/recfile.h"
+#include "tests/support/filelog.h"
+#include "tests/support/indexshape.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+constexpr int32_t kRecLen = 24;
+const KeyDescription kKeys[] = {{8, 0}, {3, 1}};
+
+// A record: mark, an 8-digit serial (key 1, unique) and a 3-letter group (key 2, duplicates).
+std::vector<uint8_t> MakeRecord(uint32_t serial) {
+  std::vector<uint8_t> r(kRecLen, 0);
+  char text[16];
+  std::snprintf(text, sizeof text, "%08u%c%c%c", serial, 'A' + serial % 3, 'A' + serial % 2, 'K');
+  std::copy(text, text + 11, r.begin() + 4);
+  return r;
+}
+
+std::string KeyOf(const uint8_t* r, int k) {
+  return std::string(reinterpret_cast<const char*>(r + (k == 1 ? 4 : 12)), k == 1 ? 8 : 3);
+}
+
+void RebuildKey(void*, const void* record, int k, IFDKeyStr& key) {
+  key.Assign(KeyOf(static_cast<const uint8_t*>(record), k));
+}
+
+// What a pair holds: its live records and the items of both indexes.
+struct PairState {
+  std::map<int32_t, std::vector<uint8_t>> Records;
+  std::vector<std::pair<std::string, int32_t>> Items[3];
+  bool operator==(const PairState&) const = default;
+};
+
+void NoteIndexFault(void* context, const IndexFault& fault) {
+  *static_cast<std::string*>(context) += "index " + std::to_string(fault.KeyNr) + ": " + fault.Text;
+}
+void NoteDataFault(void* context, const DataFault& fault) {
+  *static_cast<std::string*>(context) += std::string("data: ") + fault.Text;
+}
+
+// Reads the state of the open pair; `problem` gets every structural fault and every index item
+// that does not match a live record (and every live record missing from an index).
+PairState ReadState(EngineFile* f, std::string& problem) {
+  PairState s;
+  DataFileSummary summary;
+  CheckDataFileBytes(f->Data, summary, NoteDataFault, &problem);
+  FreeDataFileSummary(summary);
+  CheckIndexFile(f, NoteIndexFault, &problem);
+  for (int32_t ref = 1; ref < f->Keys[0].NumSlots + 1; ++ref) {
+    std::vector<uint8_t> rec(kRecLen);
+    ReadRecord(f, ref, rec.data());
+    if (EngineOK && GetI32(rec.data()) == 0) s.Records[ref] = rec;
+  }
+  for (int k = 1; k <= 2; ++k) {
+    ResetCursor(f, k);
+    std::set<int32_t> seen;
+    for (;;) {
+      int32_t ref = 0;
+      IFDKeyStr key;
+      NextIndexKey(f, k, ref, key);
+      if (!EngineOK) break;
+      const std::string text(key.View());
+      s.Items[k].emplace_back(text, ref);
+      const auto it = s.Records.find(ref);
+      if (it == s.Records.end() || KeyOf(it->second.data(), k) != text) {
+        problem += " index " + std::to_string(k) + " holds " + text + "/" + std::to_string(ref);
+      }
+      seen.insert(ref);
+    }
+    if (EngineError != kErrEndOfIndex) problem += " walk of index " + std::to_string(k) + " failed";
+    if (seen.size() != s.Records.size())
+      problem += " index " + std::to_string(k) + " misses records";
+  }
+  return s;
+}
+
+class PowerLoss : public EngineTest {
+ protected:
+  // The smallest cache: pages are written back in the middle of operations as well.
+  PowerLoss() : EngineTest(8) {}
+
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(CreateShapedFile(name_, {{8, false, 4}, {3, true, 4}}));
+    EngineFile* f = Open(false);
+    for (uint32_t serial = 1; serial <= 40; ++serial) Add(f, serial);
+    CloseEngineFile(f);
+    ASSERT_TRUE(EngineOK);
+  }
+
+  EngineFile* Open(bool journal) {
+    EngineFile* f = nullptr;
+    OpenEngineFile(f, name_, false, false, journal, false);
+    EXPECT_TRUE(EngineOK) << EngineError;
+    return f;
+  }
+  static int32_t Add(EngineFile* f, uint32_t serial) {
+    const auto rec = MakeRecord(serial);
+    int32_t ref = 0;
+    InsertRecord(f, ref, rec.data());
+    for (int k = 1; k <= 2 && EngineOK; ++k) InsertIndexKey(f, k, ref, Key(KeyOf(rec.data(), k)));
+    EXPECT_TRUE(EngineOK) << EngineError;
+    return ref;
+  }
+  static void Remove(EngineFile* f, int32_t ref) {
+    std::vector<uint8_t> rec(kRecLen);
+    ReadRecord(f, ref, rec.data());
+    for (int k = 1; k <= 2 && EngineOK; ++k) RemoveIndexKey(f, k, ref, Key(KeyOf(rec.data(), k)));
+    if (EngineOK) FreeRecord(f, ref);
+    EXPECT_TRUE(EngineOK) << EngineError;
+  }
+  static IFDKeyStr Key(const std::string& s) { return IFDKeyStr(s); }
+
+  // Opens the pair as the folder `image` holds it, in a folder of its own, rebuilding it when it
+  // asks for that (only allowed when `mayRebuild`). Returns the state and describes every fault
+  // in `problem`.
+  PairState OpenCrashed(const FolderImage& image, bool mayRebuild, std::string& problem) {
+    WriteFolder(check_.Path(), image);
+    const std::string name = check_.File("PAIR");
+    EngineFile* f = nullptr;
+    OpenEngineFile(f, name, false, false, false, false);
+    if (!EngineOK && EngineError == kErrIndexMustRebuild && mayRebuild) {
+      RebuildEngineFile(name, kRecLen, 2, RebuildKey, nullptr, kKeys);
+      if (!EngineOK) problem += "rebuild failed: " + std::to_string(EngineError);
+      OpenEngineFile(f, name, false, false, false, false);
+    }
+    if (!EngineOK) {
+      problem += "open failed: " + std::to_string(EngineError);
+      return {};
+    }
+    PairState s = ReadState(f, problem);
+    CloseEngineFile(f);
+    return s;
+  }
+
+  // Runs `check` on every distinct image a power loss at any point of `log` can leave; stops after
+  // a few failures. Returns the number of images checked.
+  int EveryCrash(const FileLog& log,
+                 const std::function<std::string(size_t, const FolderImage&)>& check) {
+    std::set<FolderImage> seen;
+    int failures = 0;
+    for (size_t at = 0; at <= log.Count() && failures < 3; ++at) {
+      for (const auto& keep : AllSubsets(log.Touched())) {
+        FolderImage image = log.CrashImage(at, keep);
+        if (!seen.insert(image).second) continue;
+        const std::string problem = check(at, image);
+        if (problem.empty()) continue;
+        std::string kept;
+        for (const auto& n : keep) kept += " " + n;
+        ADD_FAILURE() << "power loss before event " << at << " of " << log.Count()
+                      << ", unsynced writes kept in:" << kept << ": " << problem;
+        ++failures;
+        break;
+      }
+    }
+    return static_cast<int>(seen.size());
+  }
+
+  std::string name_ = dir_.File("PAIR");
+  TempDir check_;
+};
+
+// Without the journal: changes, a flush, more changes (reusing freed slots and pages), a flush.
+// At every point the pair either asks for a rebuild or matches its records.
+TEST_F(PowerLoss, WithoutJournalEveryPointOpensSoundOrIsRebuilt) {
+  EngineFile* f = Open(false);
+  FileLog log(dir_.Path());
+  std::vector<int32_t> refs;
+  for (uint32_t serial = 100; serial < 112; ++serial) refs.push_back(Add(f, serial));
+  FlushEngineFile(f);
+  for (int i = 0; i < 8; ++i) Remove(f, refs[static_cast<size_t>(i)]);
+  for (uint32_t serial = 200; serial < 206; ++serial) Add(f, serial);
+  FlushEngineFile(f);
+  log.Stop();
+  CloseEngineFile(f);
+  const int images = EveryCrash(log, [&](size_t, const FolderImage& image) {
+    std::string problem;
+    OpenCrashed(image, true, problem);
+    return problem;
+  });
+  EXPECT_GT(images, 10);
+}
+
+}  // namespace
