@@ -18,6 +18,8 @@ int g_imagedCount = 0;
 KeyInfo g_before;  // the header of the operation's file or index as it was at its start
 int g_beforeNumber = 0;
 bool g_broken = false;  // an image could not be written
+// The engine file whose journal had entries appended since it was last synced, if any.
+const EngineFile* g_unsynced = nullptr;
 
 bool IsImaged(int32_t item) {
   for (int i = 0; i < g_imagedCount; ++i) {
@@ -37,6 +39,7 @@ bool NoteImaged(int32_t item) {
 }
 
 bool Append(EngineFile* f, const void* bytes, uint32_t n) {
+  g_unsynced = f;
   int64_t end = 0;
   return FileSize(f->Journal, end) && FileWrite(f->Journal, end, n, bytes);
 }
@@ -294,15 +297,22 @@ bool JournalNoteNewPage(EngineFile* /*f*/, int32_t pageNr) {
   return IsImaged(pageNr) || NoteImaged(pageNr);
 }
 
+bool JournalUnsynced(const EngineFile* f) {
+  return g_unsynced == f;
+}
+
 bool JournalFlush(EngineFile* f) {
   if (!FileFlush(f->Journal)) return false;
+  if (g_unsynced == f) g_unsynced = nullptr;
   ForEachPageBuffer(f, [](PageBuffer* b) { b->Imaged = 0; });
   return true;
 }
 
 bool JournalEmpty(EngineFile* f) {
   g_imagedCount = 0;
-  return FileWrite(f->Journal, 1, 0, nullptr) && FileFlush(f->Journal);
+  if (!FileWrite(f->Journal, 1, 0, nullptr) || !FileFlush(f->Journal)) return false;
+  if (g_unsynced == f) g_unsynced = nullptr;
+  return true;
 }
 
 int32_t JournalUndo(EngineFile* f, int32_t undoneError) {

@@ -5,6 +5,7 @@
 // a pair whose index matches its records, or one that asks for a rebuild.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -59,9 +60,9 @@ void NoteDataFault(void* context, const DataFault& fault) {
   *static_cast<std::string*>(context) += std::string("data: ") + fault.Text;
 }
 
-// Reads the state of the open pair; `problem` gets every structural fault and every index item
-// that does not match a live record (and every live record missing from an index).
-PairState ReadState(EngineFile* f, std::string& problem) {
+// Reads the state of the open pair; `problem` gets every structural fault, `mismatch` every index
+// item that does not match a live record (and every live record missing from an index).
+PairState ReadState(EngineFile* f, std::string& problem, std::string& mismatch) {
   PairState s;
   DataFileSummary summary;
   CheckDataFileBytes(f->Data, summary, NoteDataFault, &problem);
@@ -84,13 +85,13 @@ PairState ReadState(EngineFile* f, std::string& problem) {
       s.Items[k].emplace_back(text, ref);
       const auto it = s.Records.find(ref);
       if (it == s.Records.end() || KeyOf(it->second.data(), k) != text) {
-        problem += " index " + std::to_string(k) + " holds " + text + "/" + std::to_string(ref);
+        mismatch += " index " + std::to_string(k) + " holds " + text + "/" + std::to_string(ref);
       }
       seen.insert(ref);
     }
     if (EngineError != kErrEndOfIndex) problem += " walk of index " + std::to_string(k) + " failed";
     if (seen.size() != s.Records.size())
-      problem += " index " + std::to_string(k) + " misses records";
+      mismatch += " index " + std::to_string(k) + " misses records";
   }
   return s;
 }
@@ -102,9 +103,9 @@ class PowerLoss : public EngineTest {
 
   void SetUp() override {
     EngineTest::SetUp();
-    ASSERT_TRUE(CreateShapedFile(name_, {{8, false, 4}, {3, true, 4}}));
+    ASSERT_TRUE(CreateShapedFile(name_, {{8, false, 2}, {3, true, 2}}));
     EngineFile* f = Open(false);
-    for (uint32_t serial = 1; serial <= 40; ++serial) Add(f, serial);
+    for (uint32_t serial = 1; serial <= 242; ++serial) Add(f, serial);
     CloseEngineFile(f);
     ASSERT_TRUE(EngineOK);
   }
@@ -134,8 +135,9 @@ class PowerLoss : public EngineTest {
 
   // Opens the pair as the folder `image` holds it, in a folder of its own, rebuilding it when it
   // asks for that (only allowed when `mayRebuild`). Returns the state and describes every fault
-  // in `problem`.
-  PairState OpenCrashed(const FolderImage& image, bool mayRebuild, std::string& problem) {
+  // in `problem` (and, unless `mismatch` is given, index items out of step with the records).
+  PairState OpenCrashed(const FolderImage& image, bool mayRebuild, std::string& problem,
+                        std::string* mismatch = nullptr) {
     WriteFolder(check_.Path(), image);
     const std::string name = check_.File("PAIR");
     EngineFile* f = nullptr;
@@ -149,21 +151,23 @@ class PowerLoss : public EngineTest {
       problem += "open failed: " + std::to_string(EngineError);
       return {};
     }
-    PairState s = ReadState(f, problem);
+    PairState s = ReadState(f, problem, mismatch != nullptr ? *mismatch : problem);
     CloseEngineFile(f);
     return s;
   }
 
-  // Runs `check` on every distinct image a power loss at any point of `log` can leave; stops after
-  // a few failures. Returns the number of images checked.
-  int EveryCrash(const FileLog& log,
-                 const std::function<std::string(size_t, const FolderImage&)>& check) {
-    std::set<FolderImage> seen;
+  // Runs `check` on every distinct image a power loss at any point of `log` can leave (distinct
+  // within the part of the log that `phase` gives the point); stops after a few failures. Returns
+  // the number of images checked.
+  int EveryCrash(
+      const FileLog& log, const std::function<std::string(size_t, const FolderImage&)>& check,
+      const std::function<size_t(size_t)>& phase = [](size_t) { return 0; }) {
+    std::set<std::pair<size_t, FolderImage>> seen;
     int failures = 0;
     for (size_t at = 0; at <= log.Count() && failures < 3; ++at) {
       for (const auto& keep : AllSubsets(log.Touched())) {
         FolderImage image = log.CrashImage(at, keep);
-        if (!seen.insert(image).second) continue;
+        if (!seen.emplace(phase(at), image).second) continue;
         const std::string problem = check(at, image);
         if (problem.empty()) continue;
         std::string kept;
@@ -187,10 +191,10 @@ TEST_F(PowerLoss, WithoutJournalEveryPointOpensSoundOrIsRebuilt) {
   EngineFile* f = Open(false);
   FileLog log(dir_.Path());
   std::vector<int32_t> refs;
-  for (uint32_t serial = 100; serial < 112; ++serial) refs.push_back(Add(f, serial));
+  for (uint32_t serial = 1000; serial < 1012; ++serial) refs.push_back(Add(f, serial));
   FlushEngineFile(f);
   for (int i = 0; i < 8; ++i) Remove(f, refs[static_cast<size_t>(i)]);
-  for (uint32_t serial = 200; serial < 206; ++serial) Add(f, serial);
+  for (uint32_t serial = 2000; serial < 2006; ++serial) Add(f, serial);
   FlushEngineFile(f);
   log.Stop();
   CloseEngineFile(f);
@@ -200,6 +204,63 @@ TEST_F(PowerLoss, WithoutJournalEveryPointOpensSoundOrIsRebuilt) {
     return problem;
   });
   EXPECT_GT(images, 10);
+}
+
+// In journal mode every operation is complete or undone: at every point of inserts that split
+// pages, removals that merge and free pages, and inserts that reuse freed pages and record slots,
+// the next open shows the pair as it was before or after the operation in flight. The smallest
+// cache writes pages back in the middle of operations, which the journal must precede.
+TEST_F(PowerLoss, InJournalModeEveryPointOpensBeforeOrAfterTheOperation) {
+  EngineFile* f = Open(true);
+  ASSERT_NE(f, nullptr);
+  std::vector<size_t> ends{0};  // log position after each operation
+  std::vector<PairState> states;
+  std::string problem, mismatch;
+  states.push_back(ReadState(f, problem, mismatch));
+  FileLog log(dir_.Path());
+  const auto step = [&](const std::function<void()>& op) {
+    op();
+    ASSERT_TRUE(EngineOK) << EngineError;
+    ends.push_back(log.Count());
+    states.push_back(ReadState(f, problem, mismatch));
+  };
+  const auto add = [&](uint32_t serial) {
+    const auto rec = MakeRecord(serial);
+    int32_t ref = 0;
+    step([&] { InsertRecord(f, ref, rec.data()); });
+    for (int k = 1; k <= 2; ++k)
+      step([&] { InsertIndexKey(f, k, ref, Key(KeyOf(rec.data(), k))); });
+  };
+  const auto remove = [&](int32_t ref) {
+    std::vector<uint8_t> rec(kRecLen);
+    ReadRecord(f, ref, rec.data());
+    for (int k = 1; k <= 2; ++k)
+      step([&] { RemoveIndexKey(f, k, ref, Key(KeyOf(rec.data(), k))); });
+    step([&] { FreeRecord(f, ref); });
+  };
+  for (uint32_t serial = 1000; serial < 1006; ++serial) add(serial);
+  for (int32_t ref = 12; ref <= 25; ++ref) remove(ref);
+  for (uint32_t serial = 2000; serial < 2005; ++serial) add(serial);
+  log.Stop();
+  EXPECT_TRUE(problem.empty()) << problem;
+  CloseEngineFile(f);
+
+  const auto opOf = [&](size_t at) {
+    return static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin() - 1);
+  };
+  const int images = EveryCrash(
+      log,
+      [&](size_t at, const FolderImage& image) {
+        std::string fault, outOfStep;
+        const PairState s = OpenCrashed(image, false, fault, &outOfStep);
+        const size_t op = opOf(at);
+        const bool known = s == states[op] || (op + 1 < states.size() && s == states[op + 1]);
+        if (fault.empty() && !known)
+          fault = "neither the state before nor after operation " + std::to_string(op + 1);
+        return fault;
+      },
+      opOf);
+  EXPECT_GT(images, 100);
 }
 
 }  // namespace
