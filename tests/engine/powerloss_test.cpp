@@ -263,4 +263,43 @@ TEST_F(PowerLoss, InJournalModeEveryPointOpensBeforeOrAfterTheOperation) {
   EXPECT_GT(images, 100);
 }
 
+// A journal-mode operation that fails is undone from its journal; the undo's writes, too, wait
+// until the journal they come from is synced. Each write of an insert that reuses freed pages is
+// made to fail in turn.
+TEST_F(PowerLoss, UndoOfAFailedOperationWritesOnlyAfterTheJournalIsSynced) {
+  EngineFile* f = Open(false);
+  for (int32_t ref = 12; ref <= 40; ++ref) Remove(f, ref);  // frees pages of both indexes
+  CloseEngineFile(f);
+  const FolderImage start = ReadFolder(dir_.Path());
+  int undone = 0;
+  for (int64_t failing = 0;; ++failing) {
+    WriteFolder(dir_.Path(), start);
+    f = Open(true);
+    ASSERT_NE(f, nullptr);
+    std::string problem, mismatch;
+    PairState before;
+    FileLog log(dir_.Path());
+    log.FailWrite(failing);
+    const auto rec = MakeRecord(3000);
+    bool failed = false;
+    for (int k = 1; k <= 2 && !failed; ++k) {
+      before = ReadState(f, problem, mismatch);
+      ASSERT_EQ(problem, "") << "before key " << k << ", write " << failing;
+      InsertIndexKey(f, k, 5, Key(KeyOf(rec.data(), k)));
+      failed = !EngineOK;
+    }
+    log.Stop();
+    if (failed) {
+      ++undone;
+      EXPECT_EQ(EngineError, kErrInsertKeyUndone) << "write " << failing;
+      EXPECT_TRUE(ReadState(f, problem, mismatch) == before) << "write " << failing;
+      EXPECT_TRUE(problem.empty()) << problem << ", write " << failing;
+    }
+    EXPECT_EQ(log.WriteAheadBreach("PAIR.DIA"), "") << "write " << failing;
+    CloseEngineFile(f);
+    if (!failed) break;
+  }
+  EXPECT_GT(undone, 5);
+}
+
 }  // namespace

@@ -86,6 +86,30 @@ std::set<std::string> FileLog::Touched() const {
   return names;
 }
 
+std::string FileLog::WriteAheadBreach(const std::string& journal) const {
+  std::map<std::string, int64_t> sizes;
+  for (const auto& [name, bytes] : start_) sizes[name] = static_cast<int64_t>(bytes.size());
+  bool pending = false;
+  for (size_t i = 0; i < events_.size(); ++i) {
+    const LoggedEvent& e = events_[i];
+    const bool changes = e.Kind == FileEventKind::kWrite || e.Kind == FileEventKind::kTruncate;
+    if (e.Name == journal) {
+      if (changes) pending = true;
+      if (e.Kind == FileEventKind::kSync) pending = false;
+      continue;
+    }
+    if (!changes) continue;
+    int64_t& size = sizes[e.Name];
+    if (pending && e.Offset < size) {
+      return "event " + std::to_string(i) + " changes " + e.Name + " at " +
+             std::to_string(e.Offset) + " before the journal is synced";
+    }
+    const int64_t end = e.Offset + static_cast<int64_t>(e.Bytes.size());
+    size = e.Kind == FileEventKind::kTruncate ? e.Offset : std::max(size, end);
+  }
+  return "";
+}
+
 FolderImage FileLog::CrashImage(size_t at, const std::set<std::string>& keep) const {
   std::vector<Inode> inodes;
   std::map<std::string, size_t> names;

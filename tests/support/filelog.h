@@ -44,6 +44,11 @@ class FileLog {
   // The names of every file that an event touched.
   std::set<std::string> Touched() const;
 
+  // The write-ahead rule: while entries written to `journal` are not synced, no other file of the
+  // folder is overwritten (appending is allowed: what lies beyond a file's old end holds nothing
+  // that an undo needs). Returns a description of the first write that breaks it, or "".
+  std::string WriteAheadBreach(const std::string& journal) const;
+
   // The folder after a power loss just before event `at` (Count(): after the last one).
   FolderImage CrashImage(size_t at, const std::set<std::string>& keep) const;
 
