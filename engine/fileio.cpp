@@ -441,6 +441,11 @@ bool FileCopy(std::string_view source, std::string_view dest, bool move) {
     if (!ok) break;
   }
   ::close(in);
+  // The copy must be on disk before anyone deletes its source (a move, or the caller).
+  if (ok && (!FILE_EVENT(FileEventKind::kSync, to) || ::fsync(out) != 0)) {
+    ok = false;
+    os = MapOsError(errno, to);
+  }
   if (::close(out) != 0 && ok) {
     ok = false;
     os = MapOsError(errno, to);

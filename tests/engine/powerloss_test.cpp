@@ -302,4 +302,45 @@ TEST_F(PowerLoss, UndoOfAFailedOperationWritesOnlyAfterTheJournalIsSynced) {
   EXPECT_GT(undone, 5);
 }
 
+// The live records of the data file `path` (raw bytes, as the engine would read them).
+std::set<std::vector<uint8_t>> LiveRecords(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  std::set<std::vector<uint8_t>> live;
+  for (size_t at = kRecLen; at + kRecLen <= bytes.size(); at += kRecLen) {
+    if (GetI32(&bytes[at]) == 0) live.emplace(bytes.begin() + at, bytes.begin() + at + kRecLen);
+  }
+  return live;
+}
+
+// A rebuild moves the data file aside as N.SAV and copies its records into a new N.DAT: at no
+// point may a power loss leave neither a complete N.SAV nor a complete N.DAT, and the repair that
+// follows must bring back every record.
+TEST_F(PowerLoss, RebuildNeverLosesARecord) {
+  EngineFile* f = Open(false);
+  for (int32_t ref = 12; ref <= 40; ++ref) Remove(f, ref);
+  CloseEngineFile(f);
+  const std::set<std::vector<uint8_t>> records = LiveRecords(name_ + ".DAT");
+  FileLog log(dir_.Path());
+  RebuildEngineFile(name_, kRecLen, 2, RebuildKey, nullptr, kKeys);
+  log.Stop();
+  ASSERT_TRUE(EngineOK) << EngineError;
+  const std::string name = check_.File("PAIR");
+  const int images = EveryCrash(log, [&](size_t, const FolderImage& image) -> std::string {
+    WriteFolder(check_.Path(), image);
+    RebuildEngineFile(name, kRecLen, 2, RebuildKey, nullptr, kKeys);
+    if (!EngineOK && EngineError == kErrReorgBothExist) {
+      // Both files: the next step is the user's; the saved copy must be whole.
+      return LiveRecords(name + ".SAV") == records ? "" : "N.SAV lost records";
+    }
+    if (!EngineOK) return "rebuild failed: " + std::to_string(EngineError);
+    std::string problem;
+    const PairState s = OpenCrashed(ReadFolder(check_.Path()), false, problem);
+    std::set<std::vector<uint8_t>> found;
+    for (const auto& [ref, rec] : s.Records) found.insert(rec);
+    if (problem.empty() && found != records) problem = "records lost";
+    return problem;
+  });
+  EXPECT_GT(images, 5);
+}
+
 }  // namespace
