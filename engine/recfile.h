@@ -6,8 +6,9 @@
 // of the next deleted slot (-1 at the end of the chain). Freed slots are reused newest first.
 //
 // Outside journal mode the header lives in memory between flushes; records are written at once.
-// The first change after an open or flush sets InUpdateFlag (byte 20) to 1 on disk, so that a
-// program stop before the next flush is detected at the next open (10010: rebuild the index).
+// The first change after an open or flush sets InUpdateFlag (byte 20) to 1 on disk and syncs it
+// before anything else changes, so that a program stop or power loss before the next flush is
+// detected at the next open (10010: rebuild the index).
 #pragma once
 
 #include <cstdint>
