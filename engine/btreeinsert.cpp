@@ -13,6 +13,15 @@ namespace {
 
 enum class Outcome { kFailed, kDone, kGrow, kDuplicate, kNoRoom };
 
+// A page on the way down: Page, the child at position Slot of Parent (0: the root), Depth levels
+// below the root.
+struct Step {
+  int32_t Page = 0;
+  int32_t Parent = 0;
+  int Slot = 0;
+  int Depth = 0;
+};
+
 struct Insertion {
   EngineFile* F;
   int K;
@@ -21,7 +30,8 @@ struct Insertion {
   bool UseRef;
   IFDKeyStr Key;
   int32_t Ref;
-  IndexItem Up;  // the item handed up to the parent (on kGrow)
+  IndexItem Up;                     // the item handed up to the parent (on kGrow)
+  Step Path[kMaxCursorDepth] = {};  // the pages of the descent, for the depth check
 };
 
 // Where the item s.Up goes: after item After of page Page, which is the child at position Slot of
@@ -31,15 +41,6 @@ struct Place {
   int After = 0;
   int32_t Parent = 0;
   int Slot = 0;
-};
-
-// A page on the way down: Page, the child at position Slot of Parent (0: the root), Depth levels
-// below the root.
-struct Step {
-  int32_t Page = 0;
-  int32_t Parent = 0;
-  int Slot = 0;
-  int Depth = 0;
 };
 
 // The items of page `page` with `v` placed after its item h.
@@ -151,12 +152,46 @@ Outcome PlaceItem(Insertion& s, const Place& at) {
   return Split(s, at);
 }
 
+// Whether the full page of step t would hand an item up: a root always does, any other page when
+// its neighbour for a rotation has no room either (the choice of neighbour follows Rotate).
+bool StepWouldGrow(Insertion& s, const Step& t, bool& grows) {
+  const PageBuffer* pb = FetchIndexPage(s.F, s.K, t.Page);
+  if (pb == nullptr) return false;
+  grows = PageItemCount(pb->Data) >= s.Capacity;
+  if (!grows || t.Parent == 0) return true;
+  const PageBuffer* ab = FetchIndexPage(s.F, s.K, t.Parent);
+  if (ab == nullptr) return false;
+  const bool neighbourRight = t.Slot < PageItemCount(ab->Data);
+  if (!neighbourRight && t.Slot == 0) return true;
+  const int32_t n = PageChildAt(ab->Data, s.KeyLen, neighbourRight ? t.Slot + 1 : t.Slot - 1);
+  const PageBuffer* nb = FetchIndexPage(s.F, s.K, n);
+  if (nb == nullptr) return false;
+  grows = PageItemCount(nb->Data) >= s.Capacity;
+  return true;
+}
+
+// A tree as deep as a cursor's path may not grow another level: no search could reach its
+// leaves. Checked before anything changes, so a refused insert leaves the index as it was.
+Outcome CheckRoomForDepth(Insertion& s) {
+  for (int level = kMaxCursorDepth - 1; level >= 0; --level) {
+    bool grows = false;
+    if (!StepWouldGrow(s, s.Path[level], grows)) return Outcome::kFailed;
+    if (!grows) return Outcome::kGrow;
+  }
+  SetEngineError(kErrIndexTooDeep);
+  return Outcome::kFailed;
+}
+
 Outcome InsertBelow(Insertion& s, const Step& at) {
   if (at.Page == 0) {
+    if (at.Depth == kMaxCursorDepth && CheckRoomForDepth(s) != Outcome::kGrow) {
+      return Outcome::kFailed;
+    }
     MakeItem(s.Up, s.Ref, 0, s.Key);
     return Outcome::kGrow;
   }
   if (at.Depth >= kMaxCursorDepth) return DamagedTree();
+  s.Path[at.Depth] = at;
   const PageBuffer* pb = FetchIndexPage(s.F, s.K, at.Page);
   if (pb == nullptr) return Outcome::kFailed;
   const PageSearch found = SearchPage(pb->Data, s.KeyLen, s.Key, s.Ref, s.UseRef);
@@ -213,6 +248,8 @@ void InsertIndexKey(EngineFile* f, int keyNr, int32_t ref, const IFDKeyStr& key)
     ki.NumKeys += 1;
   } else if (r == Outcome::kDuplicate) {
     SetEngineError(kErrDuplicateKey);
+  } else if (!f->JournalMode && EngineError != kErrIndexTooDeep) {
+    f->IndexSuspect = 1;  // pages may have changed; nothing undoes them
   }
   if (f->JournalMode)
     FinishJournaledIndexChange(f, keyNr, r == Outcome::kDone, kErrInsertKeyUndone);

@@ -232,6 +232,7 @@ void RemoveIndexKey(EngineFile* f, int keyNr, int32_t ref, const IFDKeyStr& key)
     ki.NumKeys -= 1;
     ShrinkRoot(s);
   }
+  if (!EngineOK && r != Outcome::kNotFound && !f->JournalMode) f->IndexSuspect = 1;
   if (f->JournalMode) FinishJournaledIndexChange(f, keyNr, EngineOK, kErrRemoveKeyUndone);
   EngineLeave(f);
 }

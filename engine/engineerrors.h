@@ -50,6 +50,7 @@ enum EngineErrorNumber : int32_t {
   kErrDerivedKeyLen = 10121,
   kErrItemsPerPage = 10122,
   kErrKeyTooLong = 10125,
+  kErrIndexTooDeep = 10126,  // an insert would make the tree deeper than a cursor's path
   kErrRefZero = 10130,
   kErrRefOutOfRange = 10135,
   kErrCloseFailed = 10160,

@@ -212,7 +212,8 @@ void AbandonOpen(EngineFile* f, bool journalCreated) {
   FreeEngineFile(f);
 }
 
-bool OpenEngineFileSteps(EngineFile* f, const EngineFileNames& names, bool& journalCreated) {
+bool OpenEngineFileSteps(EngineFile* f, const EngineFileNames& names, bool& journalCreated,
+                         bool forRebuild) {
   if (!OpenJournal(f, names, journalCreated)) return false;
   if (!FileOpen(f->Data, names.Data.View(), f->ReadOnly)) return false;
   uint8_t inUpdateFlag = 0;
@@ -224,11 +225,11 @@ bool OpenEngineFileSteps(EngineFile* f, const EngineFileNames& names, bool& jour
     }
     if (!ReadIndexHeaders(f)) return false;
   }
-  if (inUpdateFlag != 0) {
+  if (inUpdateFlag != 0 && !forRebuild) {
     SetEngineError(kErrIndexMustRebuild);
     return false;
   }
-  f->InUpdate = 0;
+  f->InUpdate = inUpdateFlag != 0 ? 1 : 0;
   AddToOpenList(f);
   if (!SettleJournal(f)) return false;
   f->Signature = kEngineFileSignature;
@@ -241,6 +242,18 @@ bool OpenEngineFileSteps(EngineFile* f, const EngineFileNames& names, bool& jour
 bool WriteBackIndex(EngineFile* f, bool release) {
   if (f->NumKeys == 0) return true;
   return WriteBackPages(f, release) && WriteDirtyIndexHeaders(f);
+}
+
+// Brings the pair on disk up to date in the order that leaves it recoverable at every moment:
+// the index pages and headers are written and synced while the data file still carries the
+// in-update flag, and only then is the flag cleared, in a data header synced on its own. After a
+// failed index change the flag stays set instead (the next open rebuilds the index).
+bool WriteBackInOrder(EngineFile* f, bool release) {
+  if (f->IndexSuspect) return WriteDataHeader(f, 1) && FileFlush(f->Data);
+  const bool changed = f->InUpdate != 0;
+  if ((changed || release) && !WriteBackIndex(f, release)) return false;
+  if (changed && f->NumKeys > 0 && !FileFlush(f->Index)) return false;
+  return WriteDataHeader(f, 0) && FileFlush(f->Data);
 }
 
 }  // namespace
@@ -294,11 +307,10 @@ void CreateEngineFileWithDataExt(std::string_view name, std::string_view dataExt
   FreeEngineFile(f);
 }
 
-void OpenEngineFile(EngineFile*& out, std::string_view name, bool readOnly, bool forceReadOnly,
-                    bool journalMode, bool /*shared*/) {
-  if (!EngineEnter(kNoEngineFile)) return;
-  if (forceReadOnly) readOnly = true;
-  if (readOnly) journalMode = false;
+namespace {
+
+void OpenWithMode(EngineFile*& out, std::string_view name, bool readOnly, bool journalMode,
+                  bool forRebuild) {
   EngineFileNames names;
   if (!ResolveEngineFileNames(name, names)) {
     RecordOsFailure(kFnOpen, kOsNameTooLong);
@@ -313,7 +325,7 @@ void OpenEngineFile(EngineFile*& out, std::string_view name, bool readOnly, bool
   f->ReadOnly = readOnly ? 1 : 0;
   f->JournalMode = journalMode ? 1 : 0;
   bool journalCreated = false;
-  if (!OpenEngineFileSteps(f, names, journalCreated)) {
+  if (!OpenEngineFileSteps(f, names, journalCreated, forRebuild)) {
     const SavedEngineError saved = SaveEngineError();
     AbandonOpen(f, journalCreated);
     RestoreEngineError(saved);
@@ -324,15 +336,25 @@ void OpenEngineFile(EngineFile*& out, std::string_view name, bool readOnly, bool
   EngineLeave(f);
 }
 
+}  // namespace
+
+void OpenEngineFile(EngineFile*& out, std::string_view name, bool readOnly, bool forceReadOnly,
+                    bool journalMode, bool /*shared*/) {
+  if (!EngineEnter(kNoEngineFile)) return;
+  if (forceReadOnly) readOnly = true;
+  if (readOnly) journalMode = false;
+  OpenWithMode(out, name, readOnly, journalMode, false);
+}
+
+void OpenEngineFileForRebuild(EngineFile*& out, std::string_view name) {
+  if (!EngineEnter(kNoEngineFile)) return;
+  OpenWithMode(out, name, false, false, true);
+}
+
 void FlushEngineFile(EngineFile* f) {
   if (!EngineEnter(f)) return;
   if (f->JournalMode || f->ReadOnly) return;
-  const bool wasInUpdate = f->InUpdate != 0;
-  bool ok = true;
-  if (wasInUpdate) ok = WriteBackIndex(f, false);
-  ok = ok && WriteDataHeader(f, 0) && FileFlush(f->Data);
-  if (ok && f->NumKeys > 0 && wasInUpdate) ok = FileFlush(f->Index);
-  if (ok) f->InUpdate = 0;
+  if (WriteBackInOrder(f, false) && !f->IndexSuspect) f->InUpdate = 0;
   EngineLeave(f);
 }
 
@@ -343,9 +365,7 @@ void CloseEngineFile(EngineFile*& f) {
     return;
   }
   bool ok = true;
-  if (!f->JournalMode && !f->ReadOnly) {
-    ok = WriteBackIndex(f, true) && WriteDataHeader(f, 0);
-  }
+  if (!f->JournalMode && !f->ReadOnly) ok = WriteBackInOrder(f, true);
   if (FileIsOpen(f->Journal)) ok = FileClose(f->Journal) && ok;
   DropPages(f);
   if (FileIsOpen(f->Index)) ok = FileClose(f->Index) && ok;
@@ -416,8 +436,10 @@ bool WriteDirtyIndexHeaders(EngineFile* f) {
 bool BeginUpdate(EngineFile* f) {
   if (f->InUpdate) return true;
   if (!f->JournalMode) {
+    // The flag must be on disk before any change is: a record or index page written before it
+    // could survive a power loss that the flag does not.
     static const uint8_t kOne = 1;
-    if (!FileWrite(f->Data, kInUpdateFlagOffset, 1, &kOne)) return false;
+    if (!FileWrite(f->Data, kInUpdateFlagOffset, 1, &kOne) || !FileFlush(f->Data)) return false;
   }
   f->InUpdate = 1;
   return true;

@@ -11,6 +11,26 @@
 
 #include "engine/enginebase.h"
 
+#ifdef DIPLOME_FILE_TRACE
+#include "engine/filetrace.h"
+
+namespace {
+FileObserver g_observer = nullptr;
+void* g_observerContext = nullptr;
+}  // namespace
+
+void SetFileObserver(FileObserver observer, void* context) {
+  g_observer = observer;
+  g_observerContext = context;
+}
+
+// True when the primitive may go on.
+#define FILE_EVENT(...) \
+  (g_observer == nullptr || g_observer(g_observerContext, FileEvent{__VA_ARGS__}))
+#else
+#define FILE_EVENT(...) true
+#endif
+
 namespace {
 
 // Copies a name into a zero-terminated buffer; false when it is too long.
@@ -166,6 +186,7 @@ bool FileOpen(FileHandle& h, std::string_view name, bool readOnly) {
 
 bool FileCreate(FileHandle& h, std::string_view name) {
   if (!CopyName(name, h.Name)) return Fail(kFnOpen, kOsNameTooLong, kErrIo);
+  if (!FILE_EVENT(FileEventKind::kCreate, h.Name)) return Fail(kFnOpen, kOsDiskFull, kErrIo);
   // Truncate only once the lock is ours, so that a file held by someone else stays intact.
   const int fd = OpenLocked(h.Name, O_RDWR | O_CREAT, 0644);
   if (fd < 0 || ::ftruncate(fd, 0) != 0) {
@@ -236,10 +257,16 @@ bool FileWrite(FileHandle& h, int64_t offset, uint32_t length, const void* buffe
   if (h.Fd < 0) return Fail(kFnSeek, kOsInvalidHandle, kErrInvalidHandle);
   if (offset < 0) return Fail(kFnSeek, 131, kErrIo);
   if (length == 0) {
+    if (!FILE_EVENT(FileEventKind::kTruncate, h.Name, nullptr, offset)) {
+      return Fail(kFnWrite, kOsDiskFull, kErrShortWrite);
+    }
     if (::ftruncate(h.Fd, offset) != 0) return FailHandle(kFnWrite, errno, h);
     h.Pos = offset;
     if (h.Map.FileSize >= 0) h.Map.FileSize = offset;
     return true;
+  }
+  if (!FILE_EVENT(FileEventKind::kWrite, h.Name, nullptr, offset, length, buffer)) {
+    return Fail(kFnWrite, kOsDiskFull, kErrShortWrite);
   }
   const auto* p = static_cast<const uint8_t*>(buffer);
   uint32_t done = 0;
@@ -298,6 +325,7 @@ bool FileSize(FileHandle& h, int64_t& size) {
 
 bool FileFlush(FileHandle& h) {
   if (h.Fd < 0) return Fail(kFnFlush, kOsInvalidHandle, kErrInvalidHandle);
+  if (!FILE_EVENT(FileEventKind::kSync, h.Name)) return Fail(kFnFlush, kOsDiskFull, kErrIo);
   if (::fsync(h.Fd) == 0) return true;
   const int err = errno;
   const int32_t os = MapOsError(err, h.Name);
@@ -336,6 +364,7 @@ bool FileDelete(std::string_view name) {
   char path[kMaxFileName + 1];
   if (!CopyName(name, path)) return Fail(kFnDelete, kOsNameTooLong, kErrIo);
   if (const int32_t busy = ProbeNotShared(path); busy != 0) return Fail(kFnDelete, busy, kErrIo);
+  if (!FILE_EVENT(FileEventKind::kDelete, path)) return Fail(kFnDelete, kOsAccessDenied, kErrIo);
   if (::unlink(path) != 0) {
     const int32_t os = MapOsError(errno, path);
     return Fail(kFnDelete, os, NameErrorNumber(os));
@@ -356,6 +385,8 @@ bool FileRename(std::string_view oldName, std::string_view newName) {
   if (const int32_t busy = ProbeNotShared(from); busy != 0) return Fail(kFnRename, busy, kErrIo);
   // Renaming never replaces an existing file.
   if (::access(to, F_OK) == 0) return Fail(kFnRename, kOsAlreadyExists, kErrIo);
+  if (!FILE_EVENT(FileEventKind::kRename, from, to))
+    return Fail(kFnRename, kOsAccessDenied, kErrIo);
   if (::rename(from, to) != 0) {
     const int32_t os = MapOsError(errno, from);
     return Fail(kFnRename, os, NameErrorNumber(os));
@@ -368,6 +399,7 @@ bool FileCopy(std::string_view source, std::string_view dest, bool move) {
   char to[kMaxFileName + 1];
   if (!CopyName(source, from) || !CopyName(dest, to))
     return Fail(kFnOpen, kOsNameTooLong, kErrShortWrite);
+  if (!FILE_EVENT(FileEventKind::kCreate, to)) return Fail(kFnOpen, kOsDiskFull, kErrShortWrite);
   const int in = ::open(from, O_RDONLY | O_CLOEXEC);
   if (in < 0) return Fail(kFnOpen, MapOsError(errno, from), kErrShortWrite);
   const int out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -379,6 +411,7 @@ bool FileCopy(std::string_view source, std::string_view dest, bool move) {
   static thread_local uint8_t buf[65536];
   bool ok = true;
   int32_t os = 0;
+  [[maybe_unused]] int64_t copied = 0;
   for (;;) {
     const ssize_t n = ::read(in, buf, sizeof(buf));
     if (n < 0 && errno == EINTR) continue;
@@ -388,6 +421,12 @@ bool FileCopy(std::string_view source, std::string_view dest, bool move) {
       break;
     }
     if (n == 0) break;
+    if (!FILE_EVENT(FileEventKind::kWrite, to, nullptr, copied, static_cast<uint32_t>(n), buf)) {
+      ok = false;
+      os = kOsDiskFull;
+      break;
+    }
+    copied += n;
     ssize_t done = 0;
     while (done < n) {
       const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
@@ -402,6 +441,11 @@ bool FileCopy(std::string_view source, std::string_view dest, bool move) {
     if (!ok) break;
   }
   ::close(in);
+  // The copy must be on disk before anyone deletes its source (a move, or the caller).
+  if (ok && (!FILE_EVENT(FileEventKind::kSync, to) || ::fsync(out) != 0)) {
+    ok = false;
+    os = MapOsError(errno, to);
+  }
   if (::close(out) != 0 && ok) {
     ok = false;
     os = MapOsError(errno, to);

@@ -18,6 +18,8 @@ int g_imagedCount = 0;
 KeyInfo g_before;  // the header of the operation's file or index as it was at its start
 int g_beforeNumber = 0;
 bool g_broken = false;  // an image could not be written
+// The engine file whose journal had entries appended since it was last synced, if any.
+const EngineFile* g_unsynced = nullptr;
 
 bool IsImaged(int32_t item) {
   for (int i = 0; i < g_imagedCount; ++i) {
@@ -37,6 +39,11 @@ bool NoteImaged(int32_t item) {
 }
 
 bool Append(EngineFile* f, const void* bytes, uint32_t n) {
+  // After a lost entry a later one could be read as the first of its kind (a header entry that
+  // only gives back a chain link would restore the whole header from the wrong image): the undo
+  // then has only the entries before the loss and the headers on disk.
+  if (g_broken) return false;
+  g_unsynced = f;
   int64_t end = 0;
   return FileSize(f->Journal, end) && FileWrite(f->Journal, end, n, bytes);
 }
@@ -179,6 +186,32 @@ bool TrimDataSlots(EngineFile* f) {
   return size <= used || FileWrite(f->Data, used, 0, nullptr);
 }
 
+// The headers as the files hold them: an operation that failed before its header entry reached
+// the journal has changed them in memory only, and playback restores the files, not memory.
+bool ReloadHeaders(EngineFile* f) {
+  uint8_t data[kDataHeaderSize];
+  if (!FileRead(f->Data, 0, kDataHeaderSize, data)) return false;
+  const DataFileHeader d = DecodeDataHeader(data);
+  KeyInfo& k0 = f->Keys[0];
+  k0.FirstFree = d.FirstFree;
+  k0.NumFree = d.NumFree;
+  k0.NumSlots = d.NumRecs;
+  k0.HeaderDirty = 0;
+  for (int number = 1; number <= f->NumKeys; ++number) {
+    KeyInfo& k = f->Keys[number];
+    uint8_t bytes[kIndexHeaderSize];
+    if (!FileRead(f->Index, k.Cursor.KeyOffset, kIndexHeaderSize, bytes)) return false;
+    const IndexHeader h = DecodeIndexHeader(bytes);
+    k.FirstFree = h.FirstFree;
+    k.NumFree = h.NumFree;
+    k.NumSlots = h.NumPages;
+    k.Root = h.Root;
+    k.NumKeys = h.NumKeys;
+    k.HeaderDirty = 0;
+  }
+  return true;
+}
+
 bool FinishPlayback(EngineFile* f) {
   if (!WriteDataHeader(f, 0) || !TrimDataSlots(f) || !FileFlush(f->Data)) return false;
   if (f->NumKeys > 0 && (!TrimIndexRows(f) || !FileFlush(f->Index))) return false;
@@ -194,6 +227,19 @@ bool PlayBackJournal(EngineFile* f) {
   }
   DropPages(f);
   ClearEngineError();
+  // The entries may not have reached the disk yet (an operation that failed midway): they must
+  // before playback overwrites anything with them, or a power loss could leave neither.
+  if (!FileFlush(f->Journal)) {
+    ClearEngineError();
+    SetEngineError(kErrUndoFailed);
+    return false;
+  }
+  if (g_unsynced == f) g_unsynced = nullptr;
+  if (!ReloadHeaders(f)) {
+    ClearEngineError();
+    SetEngineError(kErrUndoFailed);
+    return false;
+  }
   for (bool& r : g_restored) r = false;
   // A page entry that ends early was being written when the program stopped: its operation had
   // not touched the page yet, so the entries before it are all there is to undo.
@@ -296,15 +342,22 @@ bool JournalNoteNewPage(EngineFile* /*f*/, int32_t pageNr) {
   return IsImaged(pageNr) || NoteImaged(pageNr);
 }
 
+bool JournalUnsynced(const EngineFile* f) {
+  return g_unsynced == f;
+}
+
 bool JournalFlush(EngineFile* f) {
   if (!FileFlush(f->Journal)) return false;
+  if (g_unsynced == f) g_unsynced = nullptr;
   ForEachPageBuffer(f, [](PageBuffer* b) { b->Imaged = 0; });
   return true;
 }
 
 bool JournalEmpty(EngineFile* f) {
   g_imagedCount = 0;
-  return FileWrite(f->Journal, 1, 0, nullptr) && FileFlush(f->Journal);
+  if (!FileWrite(f->Journal, 1, 0, nullptr) || !FileFlush(f->Journal)) return false;
+  if (g_unsynced == f) g_unsynced = nullptr;
+  return true;
 }
 
 int32_t JournalUndo(EngineFile* f, int32_t undoneError) {

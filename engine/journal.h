@@ -56,6 +56,10 @@ bool JournalBroken();
 // a failure that may have changed pages the journal is played back. Returns the error number to
 // report (0 on success).
 int32_t JournalFinishIndexOperation(EngineFile* f, int k, bool ok, int32_t undoneError);
+// True while entries appended to the journal of `f` are not yet synced: no page may reach the
+// index file then, not even a new one (its slot may hold a free-chain link that only the journal
+// can give back).
+bool JournalUnsynced(const EngineFile* f);
 // Writes the journal out and clears the imaged flags of the engine file's buffers. Runs before a
 // dirty imaged page may reach the index file.
 bool JournalFlush(EngineFile* f);

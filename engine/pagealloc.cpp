@@ -77,8 +77,20 @@ PageBuffer* AllocateIndexPage(EngineFile* f, int k, int32_t& pageNr) {
   return b;
 }
 
+namespace {
+
+// The link goes into the freed slot at once. In journal mode the page's before-image must be on
+// disk first, as for every other write to the index file.
+bool JournalBeforeFree(EngineFile* f, int k, int32_t pageNr) {
+  PageBuffer* b = FetchPage(f, k, pageNr);
+  return b != nullptr && JournalImagePage(f, b) && JournalFlush(f);
+}
+
+}  // namespace
+
 bool FreeIndexPage(EngineFile* f, int k, int32_t pageNr) {
   KeyInfo& ki = f->Keys[k];
+  if (f->JournalMode && !JournalBeforeFree(f, k, pageNr)) return false;
   MarkIndexHeaderDirty(f, k);
   uint8_t link[4];
   PutI32(link, ki.FirstFree);

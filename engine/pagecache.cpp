@@ -254,7 +254,7 @@ bool WritePageBuffer(PageBuffer* b) {
     SetEngineError(kErrUndoFailed);
     return false;
   }
-  if (b->Imaged && !JournalFlush(f)) return false;
+  if ((b->Imaged || JournalUnsynced(f)) && !JournalFlush(f)) return false;
   const int keyLen = f->Keys[b->KeyNr].Cursor.KeyLen;
   uint32_t used = PageUsedBytes(b->Data, keyLen);
   if (used > static_cast<uint32_t>(f->Keys[b->KeyNr].SlotSize)) {

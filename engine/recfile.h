@@ -6,9 +6,9 @@
 // of the next deleted slot (-1 at the end of the chain). Freed slots are reused newest first.
 //
 // Outside journal mode the header lives in memory between flushes; records are written at once.
-// The first change after an open or flush sets InUpdateFlag (byte 20) to 1 on disk, so that a
-// program stop before the next flush is detected at the next open (kErrIndexMustRebuild: rebuild
-// the index).
+// The first change after an open or flush sets InUpdateFlag (byte 20) to 1 on disk and syncs it
+// before anything else changes, so that a program stop or power loss before the next flush is
+// detected at the next open (kErrIndexMustRebuild: rebuild the index).
 #pragma once
 
 #include <cstdint>
@@ -65,7 +65,11 @@ struct EngineFile {
   uint8_t InUpdate = 0;
   uint8_t ReadOnly = 0;
   uint8_t JournalMode = 0;
-  uint8_t JournalExisted = 0;         // the journal file was there before this open
+  uint8_t JournalExisted = 0;  // the journal file was there before this open
+  // An index change failed after it may have changed pages (outside journal mode, where nothing
+  // undoes it): the index no longer matches the data file, and InUpdateFlag stays 1 on disk until
+  // a rebuild.
+  uint8_t IndexSuspect = 0;
   EngineFile* NextOpen = nullptr;     // list of open engine files, in order of opening
   PageBuffer* CachedPages = nullptr;  // this file's buffers in the page cache (pagecache.h)
 };
@@ -92,6 +96,9 @@ void CreateEngineFileWithDataExt(std::string_view name, std::string_view dataExt
 // ReadOnly, and ReadOnly switches journal mode off. On success `f` is the open engine file.
 void OpenEngineFile(EngineFile*& f, std::string_view name, bool readOnly, bool forceReadOnly,
                     bool journalMode, bool shared);
+// Opens a pair whose InUpdateFlag is set, for the rebuild that makes its index match: the file is
+// in update from the start, and only a close after a complete rebuild clears the flag.
+void OpenEngineFileForRebuild(EngineFile*& f, std::string_view name);
 
 void CloseEngineFile(EngineFile*& f);
 void FlushEngineFile(EngineFile* f);

@@ -68,14 +68,18 @@ bool CreateEmptyIndex(const Reindex& x, const KeyDescription* keys) {
   return FileDelete(x.Names->Log.View());
 }
 
-// Step 3: the data file now has NumKeys indexes and a matching index file.
+// Step 3, taken before step 2 so that no moment shows the old data header beside a new index:
+// the data file now has NumKeys indexes.
 bool PatchDataHeader(const Reindex& x) {
   FileHandle h;
   if (!FileOpen(h, x.Names->Pair.Data.View(), false)) return false;
   uint8_t numKeys[2];
   PutU16(numKeys, static_cast<uint16_t>(x.NumKeys));
-  const uint8_t clean = 0;
-  const bool ok = FileWrite(h, 16, 2, numKeys) && FileWrite(h, kInUpdateFlagOffset, 1, &clean);
+  // The flag stays set until the whole index is built: a rebuild that fails or stops, or a program
+  // stop on the way, leaves a pair that the next open rebuilds again.
+  const uint8_t inUpdate = 1;
+  const bool ok = FileWrite(h, 16, 2, numKeys) && FileWrite(h, kInUpdateFlagOffset, 1, &inUpdate) &&
+                  FileFlush(h);
   return FileClose(h) && ok;
 }
 
@@ -181,7 +185,7 @@ bool AllocBuffers(Reindex& x) {
 }
 
 bool BuildAll(Reindex& x) {
-  OpenEngineFile(x.File, x.Names->Name, false, false, false, false);
+  OpenEngineFileForRebuild(x.File, x.Names->Name);
   if (!EngineOK || !AllocBuffers(x)) return false;
   for (int k = 1; k <= x.NumKeys; ++k) {
     if (!IndexPass(x, k)) return false;
@@ -198,6 +202,7 @@ void Finish(Reindex& x) {
   bool ok = true;
   if (FileIsOpen(x.Log)) ok = FileClose(x.Log);
   if (x.File != nullptr) {
+    if (failed) x.File->IndexSuspect = 1;  // a partial index: the flag stays set
     CloseEngineFile(x.File);
     ok = ok && EngineOK;
   }
@@ -220,7 +225,7 @@ void BuildIndexFile(const RebuildNames& names, int32_t recLen, int numKeys, Rebu
   x.KeyProc = keyProc;
   x.KeyContext = keyContext;
   x.VarLength = varLength;
-  if (!CreateEmptyIndex(x, keys) || !PatchDataHeader(x)) return;
+  if (!PatchDataHeader(x) || !CreateEmptyIndex(x, keys)) return;
   BuildAll(x);
   Finish(x);
 }

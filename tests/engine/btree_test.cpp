@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/enginebase.h"
 #include "engine/indexfile.h"
 #include "engine/recfile.h"
 #include "tests/support/indexsupport.h"
@@ -200,3 +201,36 @@ TEST_F(BTree, ChangesNeedAWritableFile) {
 }
 
 }  // namespace
+
+// A small page capacity gives trees as deep as the cursor's path allows after a few thousand keys:
+// the insert that would add a ninth level is refused before anything changes, and the index stays
+// usable with every key it holds.
+TEST(BTreeDepth, InsertThatWouldExceedTheCursorDepthIsRefused) {
+  TempDir dir;
+  EngineStart(0, 160);
+  const std::string name = dir.File("DEEP");
+  CreateIndexedFile(name, {{6, false, 2}});
+  EngineFile* f = OpenIndexedFile(name);
+  ASSERT_NE(f, nullptr);
+  char text[8];
+  int added = 0;
+  for (int i = 1; i <= 20000; ++i) {
+    std::snprintf(text, sizeof text, "%06d", i);
+    InsertIndexKey(f, 1, i, Key(text));
+    if (!EngineOK) break;
+    added = i;
+  }
+  EXPECT_EQ(EngineError, kErrIndexTooDeep);
+  EXPECT_EQ(EngineErrorClass(), 4);
+  EXPECT_GE(added, 6000);
+  EXPECT_TRUE(IndexFaults(f).empty());
+  EXPECT_EQ(static_cast<int>(ForwardItems(f, 1).size()), added);
+  EXPECT_EQ(f->Keys[1].NumKeys, added);
+  std::snprintf(text, sizeof text, "%06d", added);
+  int32_t ref = 0;
+  FindIndexKey(f, 1, ref, Key(text));
+  EXPECT_TRUE(EngineOK) << EngineError;
+  EXPECT_EQ(ref, added);
+  CloseEngineFile(f);
+  EngineStop();
+}

@@ -175,7 +175,13 @@ TEST_F(Rebuild, ProgressRoutineStopsTheRebuild) {
   RebuildEngineFile(name_, kRecLen, 2, KeyOf, nullptr, kKeys);
   EXPECT_EQ(EngineError, 10460);
   SetRebuildProgress(nullptr, nullptr);
-  EXPECT_EQ(ReadFileBytes(name_ + ".DAT")[20], 0);  // the flag stays clear
+  // Stopped while indexing: the index is partial, so the flag stays set and the next open asks
+  // for another rebuild.
+  EXPECT_EQ(ReadFileBytes(name_ + ".DAT")[20], 1);
+  EngineFile* f = nullptr;
+  OpenEngineFile(f, name_, false, false, false, false);
+  EXPECT_EQ(EngineError, kErrIndexMustRebuild);
+  EXPECT_EQ(f, nullptr);
   RebuildEngineFile(name_, kRecLen, 2, KeyOf, nullptr, kKeys);
   ASSERT_TRUE(EngineOK);
   EXPECT_EQ(Walk(2).size(), 3u);
