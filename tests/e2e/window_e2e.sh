@@ -9,12 +9,22 @@
 # changed award is in the list and in QXDIPEIG.DAT. A screenshot of the running window is kept in
 # OUTDIR and checked (the caption, a list that is not empty).
 set -euo pipefail
-diplome=$1 diplomctl=$2 samples=$3 out=$4
+diplome=$(realpath "$1") diplomctl=$(realpath "$2") samples=$(realpath "$3")
+mkdir -p "$4"
+out=$(realpath "$4")
 mkdir -p "$out"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+ro=""
+cleanup() {
+  [ -n "$ro" ] && mountpoint -q "$ro" && umount -l "$ro"
+  [ -n "${KEEP_E2E:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
 cp "$samples/DIPLOME.DBF" "$samples/DIPLOME.DBT" "$work/"
 cd "$work"
+
+# The test pass runs everything else offscreen; this test needs the X server.
+export QT_QPA_PLATFORM=xcb
 
 fail() { echo "e2e: $*" >&2; exit 1; }
 step() { echo "e2e: $*"; }
@@ -23,8 +33,14 @@ step() { echo "e2e: $*"; }
 start() {
   "$diplome" > "$work/diplome.log" 2>&1 &
   pid=$!
-  wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Diplome \(Version 3\.1\)$' | head -1) \
-    || fail "no window"
+  wid=""
+  for _ in $(seq 300); do
+    wid=$(xdotool search --onlyvisible --name '^Diplome \(Version 3\.1\)$' 2>/dev/null | head -1 || true)
+    [ -n "$wid" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended at start-up: $(cat "$work/diplome.log")"
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no window"
   sleep 0.5
 }
 
@@ -43,14 +59,29 @@ click_from_right() {
   xdotool mousemove --window "$wid" $((WIDTH - dx)) $((HEIGHT - dy)) click 1
 }
 
-# The modal window that is active now (a message box or a form).
-active_modal() { xdotool getactivewindow; }
+# The visible window with that caption (a message box or a form), waiting up to five seconds.
+window_named() {
+  local w=""
+  for _ in $(seq 50); do
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  fail "no window \"$1\""
+}
+
+# Keys typed into a window as a person types them (there is no window manager to focus it).
+keys_to() {
+  local w=$1
+  shift
+  xdotool windowfocus --sync "$w"
+  xdotool "$@"
+}
 
 step "first start, import the sample list"
 start
 click_from_right 253 82   # "Varnok-Datenbank einlesen"
-sleep 1
-xdotool key --window "$(active_modal)" Return   # the question: "Ja" is the default button
+keys_to "$(window_named 'Bestätigung')" key Return   # the question: "Ja" is the default button
 for _ in $(seq 100); do [ -s QXDIPD.DAT ] && [ ! -e QXDIPDT.DIA ] && break; sleep 0.1; done
 sleep 1
 
@@ -63,15 +94,27 @@ spread=$(/usr/bin/convert "$out/e2e-window.png" -crop 500x200+100+180 -colorspac
   -format '%[fx:standard_deviation*1000]' info:)
 [ "${spread%.*}" -gt 20 ] || fail "the list looks empty (spread $spread)"
 
+step "a second copy in the same folder is refused, the first goes on"
+"$diplome" > "$work/second.log" 2>&1 &
+second=$!
+box=$(window_named 'Information')
+keys_to "$box" key Return
+for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$second" 2>/dev/null && { kill "$second"; fail "the second copy did not end"; }
+set +e
+wait "$second"
+rc=$?
+set -e
+[ "$rc" -ne 0 ] && [ "$rc" -lt 128 ] || fail "second copy: exit status $rc"
+kill -0 "$pid" || fail "the first copy ended too"
+
 step "change the award under the cursor through the change form"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove --window "$wid" 300 200 click --repeat 2 --delay 80 1   # double click a row
-sleep 1
-form=$(active_modal)
-[ "$form" != "$wid" ] || fail "no change form"
-xdotool key --window "$form" ctrl+a
-xdotool type --window "$form" --delay 20 "E2E GEAENDERT"
-xdotool key --window "$form" Return
+form=$(window_named 'Eingabe Diplom')   # the name field has the focus
+keys_to "$form" key ctrl+a
+keys_to "$form" type --delay 20 "E2E GEAENDERT"
+keys_to "$form" key Return
 sleep 1
 
 step "close the window with its button"
@@ -84,5 +127,36 @@ start
 xdotool mousemove --window "$wid" 300 200 click 1
 click_from_right 135 82
 wait_end
-"$diplomctl" --dir "$work" list | grep -q "E2E GEAENDERT" || fail "the list lacks the changed award"
+listed=$("$diplomctl" --dir "$work" list)
+grep -q "E2E GEAENDERT" <<< "$listed" || fail "the list lacks the changed award"
+step "a program folder without write permission: the refusal, then the program ends"
+ro="$work/readonly"
+mkdir "$ro"
+if [ "$(id -u)" -ne 0 ]; then
+  chmod a-w "$ro"
+elif ! { mount -t tmpfs -o size=4m tmpfs "$ro" 2>/dev/null && cp QXDIPEIG.DAT "$ro/" &&
+         mount -o remount,ro "$ro"; }; then
+  echo "e2e: SKIPPED the read-only folder: cannot mount a read-only folder here"
+  ro=""
+fi
+if [ -n "$ro" ]; then
+  cd "$ro"
+  "$diplome" > "$work/diplome.log" 2>&1 &
+  pid=$!
+  box=$(window_named 'Information')
+  xwd -id "$box" -silent > "$out/e2e-readonly.xwd"
+  /usr/bin/convert "xwd:$out/e2e-readonly.xwd" "$out/e2e-readonly.png"
+  keys_to "$box" key Return
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "the program did not end in a read-only folder"; }
+  set +e
+  wait "$pid"
+  rc=$?
+  set -e
+  cd "$work"
+  if [ "$(id -u)" -eq 0 ]; then umount "$ro"; else chmod u+w "$ro"; fi
+  # Ended through the severe-failure path: neither a crash (signal) nor a normal end.
+  [ "$rc" -ne 0 ] && [ "$rc" -lt 128 ] || fail "exit status $rc in a read-only folder"
+  echo "e2e: read-only folder: refused with exit status $rc"
+fi
 step "ok"

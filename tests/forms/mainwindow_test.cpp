@@ -6,14 +6,21 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <functional>
 #include <memory>
 
+#include "app/awardentry.h"
 #include "app/awardfiles.h"
+#include "app/awardimport.h"
+#include "app/awardlistactions.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
+#include "forms/entryform.h"
 #include "forms/formresources.h"
+#include "forms/searchform.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/uitestsupport.h"
+#include "ui/help.h"
 #include "ui/jpegimage.h"
 #include "ui/menus.h"
 #include "ui/uiroutines.h"
@@ -114,6 +121,123 @@ TEST_F(MainWindowTest, InformationPageAndPopupMenu) {
   window_->popupDiplome->ItemByCaption(QStringLiteral("Schließen"))->trigger();
   QApplication::processEvents();
   EXPECT_FALSE(window_->isVisible());
+}
+
+// The window over the imported sample list.
+class FilledWindowTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    ASSERT_TRUE(ImportList(false));
+    RepositionList(*window_->List());
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  // Runs `act` and returns the class name of the modal window it opened (closed again with Esc),
+  // or "" when none opened.
+  std::string ModalOpenedBy(const std::function<void()>& act) {
+    std::string seen;
+    OnNextModal([&seen](QWidget* w) {
+      seen = w->metaObject()->className();
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+    act();
+    QApplication::processEvents();
+    return seen;
+  }
+};
+
+// Every button and its popup item reach their action.
+TEST_F(FilledWindowTest, EveryButtonAndMenuItemReachesItsAction) {
+  const struct {
+    TSpeedButton* button;
+    const char* item;
+    std::string modal;
+  } actions[] = {{window_->btnDiplomNeu, "Neu", "TDiplomEingabe"},
+                 {window_->btnDiplomAendern, "Ändern", "TDiplomEingabe"},
+                 {window_->btnDiplomSuche, "erweiterte Suche", "TDiplomSucheForm"},
+                 {window_->btnDiplomEinlesen, "Datenbank einlesen", "QMessageBox"}};
+  for (const auto& a : actions) {
+    EXPECT_EQ(a.modal, ModalOpenedBy([&] { a.button->click(); })) << a.item;
+    TMenuItem* item = window_->popupDiplome->ItemByCaption(QString::fromUtf8(a.item));
+    ASSERT_NE(nullptr, item) << a.item;
+    EXPECT_EQ(a.modal, ModalOpenedBy([&] { item->trigger(); })) << a.item;
+  }
+  // "Löschen" deletes the award under the cursor without a question, button and item alike.
+  const int32_t before = AwardCount();
+  window_->btnDiplomLoeschen->click();
+  EXPECT_EQ(before - 1, AwardCount());
+  window_->popupDiplome->ItemByCaption(QString::fromUtf8("Löschen"))->trigger();
+  EXPECT_EQ(before - 2, AwardCount());
+  // "Hilfe" shows the contents page.
+  TApplication::Instance()->HelpFile = dir_.File("Zertano.hlp").c_str();
+  window_->btnDiplomHilfe->click();
+  ASSERT_NE(nullptr, TApplication::Instance()->HelpWindow());
+  EXPECT_EQ(QStringLiteral("index.html"), TApplication::Instance()->HelpWindow()->CurrentPage());
+  TApplication::Instance()->HelpCommand(HELP_QUIT, 0);
+  // The list's double click and Enter open the change form too.
+  EXPECT_EQ("TDiplomEingabe", ModalOpenedBy([&] { window_->BrowDiplom->OnBrowDoppelKlick(); }));
+  window_->btnDiplomEnde->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(window_->isVisible());
+}
+
+// No handler for Enter in the quick-search field: Enter there opens the change form of the row.
+TEST_F(FilledWindowTest, EnterInTheQuickSearchFieldOpensTheChangeForm) {
+  window_->BrowDiplom->SearchEdit->setFocus();
+  QTest::keyClicks(window_->BrowDiplom->SearchEdit, "Leucht");
+  EXPECT_EQ("TDiplomEingabe", ModalOpenedBy([&] {
+              QTest::keyClick(window_->BrowDiplom->SearchEdit, Qt::Key_Return);
+            }));
+  // Esc in the list closes nothing.
+  QTest::keyClick(window_->BrowDiplom->Grid, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(window_->isVisible());
+}
+
+// A damaged index or missing record files at start-up: the window opens with the index rebuilt
+// (its progress shown in the bottom panel), the list complete and the own award kept.
+TEST_F(MainWindowTest, StartsWithADamagedIndexOrMissingRecordFiles) {
+  ASSERT_TRUE(ImportList(false));
+  AwardEntry entry = LoadAwardForm(true);
+  entry[EntryField::eDName] = "Eigenes Diplom";
+  ASSERT_TRUE(SaveAwardForm(entry));
+  const int32_t awards = AwardCount();
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+    bool rebuildShown;
+  } cases[] = {
+      {"import copy index overwritten",
+       [] {
+         QFile ix(QStringLiteral("QXDIPDT.IX"));
+         ASSERT_TRUE(ix.open(QIODevice::ReadWrite));
+         ix.write(QByteArray(64, '\x5A'));
+       },
+       true},
+      {"import copy index missing", [] { ASSERT_TRUE(QFile::remove("QXDIPDT.IX")); }, true},
+      {"award file missing",
+       [] {
+         ASSERT_TRUE(QFile::remove("QXDIPD.DAT"));
+         ASSERT_TRUE(QFile::remove("QXDIPD.IX"));
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    window_.reset();
+    const std::vector<uint8_t> own = ReadFileBytes(dir_.File("QXDIPEIG.DAT"));
+    ASSERT_FALSE(own.empty());
+    c.damage();
+    window_ = std::make_unique<Tdiplomhauptwin>();
+    EXPECT_EQ(awards, AwardCount()) << c.name;
+    EXPECT_FALSE(window_->eFortschritt->isVisible()) << c.name;
+    if (c.rebuildShown) {
+      EXPECT_TRUE(window_->eFortschrittlabel->text().contains("Indexaufbau Datei")) << c.name;
+    }
+    window_.reset();
+    EXPECT_EQ(own, ReadFileBytes(dir_.File("QXDIPEIG.DAT"))) << c.name;
+    window_ = std::make_unique<Tdiplomhauptwin>();
+  }
 }
 
 TEST(Jpeg, DecodesOurPictureAndRefusesADamagedOne) {
