@@ -94,6 +94,28 @@ spread=$(/usr/bin/convert "$out/e2e-window.png" -crop 500x200+100+180 -colorspac
   -format '%[fx:standard_deviation*1000]' info:)
 [ "${spread%.*}" -gt 20 ] || fail "the list looks empty (spread $spread)"
 
+step "the list's popup menu"
+xdotool mousemove --window "$wid" 300 260 click 3
+menu=""
+for _ in $(seq 30); do
+  menu=$(xdotool search --onlyvisible --class 'diplome|Quembo' 2>/dev/null | grep -v "^$wid\$" | tail -1 || true)
+  [ -n "$menu" ] && break
+  sleep 0.1
+done
+sleep 0.3
+[ -n "$menu" ] || fail "no popup menu"
+# The menu has a visual of its own, which a capture of the main window shows black: it is
+# captured by itself and laid over the window's picture where it lies.
+xwd -id "$wid" -silent > "$out/e2e-popup-window.xwd"
+xwd -id "$menu" -silent > "$out/e2e-popup-menu.xwd"
+eval "$(xdotool getwindowgeometry --shell "$menu")"
+mx=$X my=$Y
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+/usr/bin/convert "xwd:$out/e2e-popup-window.xwd" "xwd:$out/e2e-popup-menu.xwd" \
+  -geometry "+$((mx - X))+$((my - Y))" -composite "$out/e2e-popup.png"
+xdotool key Escape
+sleep 0.3
+
 step "a second copy in the same folder is refused, the first goes on"
 "$diplome" > "$work/second.log" 2>&1 &
 second=$!
