@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -13,8 +14,8 @@
 #include "forms/entryform.h"
 #include "forms/formhelp.h"
 #include "forms/formresources.h"
-#include "forms/searchform.h"
 #include "forms/glyphs.h"
+#include "forms/searchform.h"
 #include "ui/jpegimage.h"
 #include "ui/qtbridge.h"
 #include "ui/uiroutines.h"
@@ -324,9 +325,11 @@ void Tdiplomhauptwin::BuildPopupMenu() {
 
 void Tdiplomhauptwin::FormCreate() {
   SetUser(this);
+  busy_ = true;
   StartUp();
   started_ = true;
   PrepareWindow();
+  busy_ = false;
 }
 
 void Tdiplomhauptwin::PrepareWindow() {
@@ -416,6 +419,14 @@ void Tdiplomhauptwin::panelUntenDiplomeResize() {
                           kButtonRowHeight - DiplomProgressBar->height() - 1);
 }
 
+void Tdiplomhauptwin::closeEvent(QCloseEvent* e) {
+  if (busy_) {
+    e->ignore();
+    return;
+  }
+  TMainForm::closeEvent(e);
+}
+
 bool Tdiplomhauptwin::eventFilter(QObject* watched, QEvent* event) {
   if (watched == panelDipAuswertungBox && event->type() == QEvent::Resize) FormResize();
   return TMainForm::eventFilter(watched, event);
@@ -491,6 +502,13 @@ void Tdiplomhauptwin::ShowInfo(const std::string& text) {
 }
 
 void Tdiplomhauptwin::ProgressShow(const std::string& caption, int min, int max) {
+  // An index rebuilt at start-up runs before the window is shown: show it now, in its colours,
+  // so that the user sees the rebuild's progress instead of nothing.
+  if (!isVisible() && !caption.empty() && !testAttribute(Qt::WA_DontShowOnScreen)) {
+    ApplyMainColors();
+    show();
+  }
+  sinceMessages_.start();
   progress_ = caption.empty() ? DiplomProgressBar : eFortschritt;
   if (!caption.empty()) {
     eFortschrittlabel->setText(FromAnsi(caption));
@@ -504,7 +522,14 @@ void Tdiplomhauptwin::ProgressShow(const std::string& caption, int min, int max)
 }
 
 void Tdiplomhauptwin::ProgressPosition(int position) {
-  if (progress_ != nullptr) progress_->SetPosition(position);
+  if (progress_ == nullptr) return;
+  progress_->SetPosition(position);
+  // A long import or rebuild lets the window repaint and answer now and then (the actions are
+  // locked meanwhile, see RunAction), without paying for it at every step.
+  if (sinceMessages_.isValid() && sinceMessages_.elapsed() >= 40) {
+    QApplication::processEvents();
+    sinceMessages_.restart();
+  }
 }
 
 void Tdiplomhauptwin::ProgressHide() {

@@ -4,6 +4,7 @@
 // preparation, list binding); destroying it shuts the program down.
 #pragma once
 
+#include <QElapsedTimer>
 #include <memory>
 
 #include "app/userio.h"
@@ -91,6 +92,8 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // While an action runs, the window cannot be closed: the action would go on without it.
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   void BuildTitle();
@@ -114,4 +117,5 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   TProgressBar* progress_ = nullptr;  // the bar the running progress display moves
   bool started_ = false;
   bool busy_ = false;
+  QElapsedTimer sinceMessages_;  // time since the progress display last let messages through
 };

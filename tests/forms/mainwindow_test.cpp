@@ -85,6 +85,7 @@ TEST_F(MainWindowTest, ImportButtonFillsTheListAfterTheQuestion) {
     QTimer::singleShot(0, [&] { barSeen = barSeen || window_->DiplomProgressBar->isVisible(); });
   });
   window_->btnDiplomEinlesen->click();
+  EXPECT_TRUE(barSeen);  // the window handled messages while the bar was up
   EXPECT_GT(AwardCount(), 100);
   EXPECT_FALSE(window_->DiplomProgressBar->isVisible());
 }
