@@ -15,7 +15,10 @@ out=$(realpath "$4")
 mkdir -p "$out"
 work=$(mktemp -d)
 ro=""
+pid="" second=""
 cleanup() {
+  # A failed step leaves no program behind.
+  for p in $pid $second; do kill "$p" 2>/dev/null || true; done
   [ -n "$ro" ] && mountpoint -q "$ro" && umount -l "$ro"
   [ -n "${KEEP_E2E:-}" ] || rm -rf "$work"
 }
