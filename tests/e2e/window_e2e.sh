@@ -81,6 +81,22 @@ keys_to() {
   xdotool "$@"
 }
 
+# Confirms the refusal box of a program that cannot open its files and waits for the program to
+# end through the severe-failure path: neither a crash (a signal) nor a normal end. Prints the
+# exit status.
+refused_and_ended() {
+  local p=$1 box=$2 rc
+  keys_to "$box" key Return
+  for _ in $(seq 100); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$p" 2>/dev/null && { kill "$p"; fail "the refused program did not end"; }
+  set +e
+  wait "$p"
+  rc=$?
+  set -e
+  [ "$rc" -ne 0 ] && [ "$rc" -lt 128 ] || fail "exit status $rc after the refusal"
+  echo "$rc"
+}
+
 step "first start, import the sample list"
 start
 click_from_right 253 82   # "Varnok-Datenbank einlesen"
@@ -122,15 +138,8 @@ sleep 0.3
 step "a second copy in the same folder is refused, the first goes on"
 "$diplome" > "$work/second.log" 2>&1 &
 second=$!
-box=$(window_named 'Information')
-keys_to "$box" key Return
-for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$second" 2>/dev/null && { kill "$second"; fail "the second copy did not end"; }
-set +e
-wait "$second"
-rc=$?
-set -e
-[ "$rc" -ne 0 ] && [ "$rc" -lt 128 ] || fail "second copy: exit status $rc"
+rc=$(refused_and_ended "$second" "$(window_named 'Information')")
+echo "e2e: second copy: refused with exit status $rc"
 kill -0 "$pid" || fail "the first copy ended too"
 
 step "change the award under the cursor through the change form"
@@ -171,17 +180,9 @@ if [ -n "$ro" ]; then
   box=$(window_named 'Information')
   xwd -id "$box" -silent > "$out/e2e-readonly.xwd"
   /usr/bin/convert "xwd:$out/e2e-readonly.xwd" "$out/e2e-readonly.png"
-  keys_to "$box" key Return
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "the program did not end in a read-only folder"; }
-  set +e
-  wait "$pid"
-  rc=$?
-  set -e
+  rc=$(refused_and_ended "$pid" "$box")
   cd "$work"
   if [ "$(id -u)" -eq 0 ]; then umount "$ro"; else chmod u+w "$ro"; fi
-  # Ended through the severe-failure path: neither a crash (signal) nor a normal end.
-  [ "$rc" -ne 0 ] && [ "$rc" -lt 128 ] || fail "exit status $rc in a read-only folder"
   echo "e2e: read-only folder: refused with exit status $rc"
 fi
 step "ok"
