@@ -300,6 +300,7 @@ void FailInjection::RunLoop(const Operation& op) {
   ASSERT_EQ(RunChild(dir, Operation{"check"}, -1, false).Status, 0);
   ASSERT_EQ(VerifyPairs(dir), "") << op.Name << " without failures";
   const Keyed awardsDone = OwnAwards(dir), textsDone = OwnTexts(dir);
+  const std::vector<uint8_t> importTextsDone = ReadFileBytes(dir + "/" + kImportTextFile);
   const int64_t points = clean.Report.Points;
   ASSERT_GT(points, 0) << op.Name;
 
@@ -332,7 +333,8 @@ void FailInjection::RunLoop(const Operation& op) {
       if (r.Status == kSevereFailureExitCode) continue;
       if (r.Report.Messages > 0) {
         ++t.Told;
-      } else if (awards == awardsDone && texts == textsDone) {
+      } else if (awards == awardsDone && texts == textsDone &&
+                 ReadFileBytes(dir + "/" + kImportTextFile) == importTextsDone) {
         ++t.Harmless;
       } else {
         ++t.Silent;
@@ -365,7 +367,8 @@ TEST_F(FailInjection, StartUpRebuild) {
 }
 
 TEST_F(FailInjection, ImportOfTheList) {
-  RunLoop({"import", false, nullptr, [] { ImportList(false); }});
+  // A longer list than the one imported before: its awards and texts differ.
+  RunLoop({"import", false, [] { PutSmallList(".", 8); }, [] { ImportList(false); }});
 }
 
 TEST_F(FailInjection, ShutdownExport) {
