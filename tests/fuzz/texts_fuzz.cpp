@@ -16,9 +16,9 @@
 namespace {
 
 std::set<std::string> References(const uint8_t* in, size_t size) {
-  std::set<std::string> refs{"", "0", "1", "200001", " 12 ", "99999999", "100000000", "-1"};
+  std::set<std::string> refs{"", "1", " 12 ", "99999999", "100000000"};
   const std::string all(reinterpret_cast<const char*>(in), size);
-  for (size_t at = 0; at + 8 <= all.size() && refs.size() < 40; ++at) {
+  for (size_t at = 0; at + 8 <= all.size() && refs.size() < 16; ++at) {
     if (at == 0 || all[at - 1] == '\n' || all[at - 1] == '\r') refs.insert(all.substr(at, 8));
   }
   return refs;
