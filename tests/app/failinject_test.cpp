@@ -7,6 +7,10 @@
 // operation or as the operation made it when nothing failed, award by award and text by text.
 //
 // DIPLOME_FAILINJECT_REPORT=1 prints the failure points of each operation and what became of them.
+// The test pass runs a short form: a single failure at every point, a full disk from every third
+// point on, and a power loss before every sync, create, delete and rename (where the disk's
+// content after a loss changes); DIPLOME_FAILINJECT_FULL=1 runs the full disk and the power loss
+// at every point.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +20,9 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +107,7 @@ struct ChildResult {
 ChildResult RunChild(const std::string& dir, const Operation& op, int64_t failAt, bool failOn) {
   int fds[2];
   if (pipe(fds) != 0) return {};
+  std::fflush(nullptr);  // the child must not write this process's buffered output again
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
@@ -206,6 +213,10 @@ std::string VerifyPairs(const std::string& dir) {
   return faults;
 }
 
+bool FullRun() {
+  return std::getenv("DIPLOME_FAILINJECT_FULL") != nullptr;
+}
+
 std::string Text(const std::vector<uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
 }
@@ -228,6 +239,14 @@ class FailInjection : public ::testing::Test {
 
   // Runs `op` failing at each of its points in turn (once, or from there on).
   void RunLoop(const Operation& op);
+  // Runs `op` once, logged, then starts the program on the folder as a power loss at each point
+  // of the log would leave it.
+  void PowerLossLoop(const Operation& op);
+  // Both loops.
+  void Check(const Operation& op) {
+    RunLoop(op);
+    if (!HasFatalFailure()) PowerLossLoop(op);
+  }
 
   static FolderImage* base_;
   TempDir dir_;
@@ -308,7 +327,8 @@ void FailInjection::RunLoop(const Operation& op) {
   for (const bool failOn : {false, true}) {
     Tally& t = tally[failOn];
     t.Points = points;
-    for (int64_t k = 0; k < points; ++k) {
+    const int64_t step = failOn && !FullRun() ? 3 : 1;
+    for (int64_t k = 0; k < points; k += step) {
       SCOPED_TRACE(std::string(op.Name) + (failOn ? ", full disk" : ", one failure") +
                    " at point " + std::to_string(k));
       WriteFolder(dir, *base_);
@@ -351,6 +371,62 @@ void FailInjection::RunLoop(const Operation& op) {
   }
 }
 
+void FailInjection::PowerLossLoop(const Operation& op) {
+  const std::string dir = dir_.Path();
+  WriteFolder(dir, *base_);
+  const Keyed awards0 = OwnAwards(dir), texts0 = OwnTexts(dir);
+  ASSERT_EQ(RunChild(dir, op, -1, false).Status, 0);
+  ASSERT_EQ(RunChild(dir, Operation{"check"}, -1, false).Status, 0);
+  const Keyed awardsDone = OwnAwards(dir), textsDone = OwnTexts(dir);
+
+  // The operation in this process, every change and sync logged.
+  WriteFolder(dir, *base_);
+  char oldDir[4096];
+  ASSERT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  HaltOnSevere = false;
+  std::unique_ptr<FileLog> log;
+  if (op.IsStartUp) log = std::make_unique<FileLog>(dir);
+  StartUp();
+  if (!op.IsStartUp) {
+    if (op.Prepare) op.Prepare();
+    log = std::make_unique<FileLog>(dir);
+  }
+  if (op.Run) op.Run();
+  ShutDown();
+  log->Stop();
+  ASSERT_EQ(chdir(oldDir), 0);
+
+  TempDir crash;
+  std::set<FolderImage> seen;
+  int starts = 0;
+  for (size_t at = 0; at <= log->Count(); ++at) {
+    if (!FullRun() && at < log->Count() &&
+        (log->Events()[at].Kind == FileEventKind::kWrite ||
+         log->Events()[at].Kind == FileEventKind::kTruncate)) {
+      continue;
+    }
+    for (const std::set<std::string>& keep : {std::set<std::string>{}, log->Touched()}) {
+      FolderImage image = log->CrashImage(at, keep);
+      if (!seen.insert(image).second) continue;
+      SCOPED_TRACE(std::string(op.Name) + ", power loss before event " + std::to_string(at) +
+                   (keep.empty() ? "" : ", unsynced writes kept"));
+      WriteFolder(crash.Path(), image);
+      ++starts;
+      ASSERT_EQ(RunChild(crash.Path(), Operation{"next start-up"}, -1, false).Status, 0)
+          << Text(ReadFileBytes(crash.Path() + "/IFD.ERR"));
+      EXPECT_EQ(VerifyPairs(crash.Path()), "");
+      EXPECT_EQ(CompareKeyed("own award", awards0, awardsDone, OwnAwards(crash.Path())) +
+                    CompareKeyed("own text", texts0, textsDone, OwnTexts(crash.Path())),
+                "");
+    }
+  }
+  if (std::getenv("DIPLOME_FAILINJECT_REPORT") != nullptr) {
+    std::printf("%-28s power loss   events %4zu  distinct folders started %4d\n", op.Name,
+                log->Count(), starts);
+  }
+}
+
 // ---- The operations -----------------------------------------------------------------------------
 
 int32_t OwnNumber(const char* name) {
@@ -363,75 +439,73 @@ int32_t OwnNumber(const char* name) {
 }
 
 TEST_F(FailInjection, StartUpRebuild) {
-  RunLoop({"start-up rebuild", true, nullptr, nullptr});
+  Check({"start-up rebuild", true, nullptr, nullptr});
 }
 
 TEST_F(FailInjection, ImportOfTheList) {
   // A longer list than the one imported before: its awards and texts differ.
-  RunLoop({"import", false, [] { PutSmallList(".", 8); }, [] { ImportList(false); }});
+  Check({"import", false, [] { PutSmallList(".", 8); }, [] { ImportList(false); }});
 }
 
 TEST_F(FailInjection, ShutdownExport) {
-  RunLoop({"shutdown export", false, [] { AddOwnAward("OWN THREE", "third own text"); }});
+  Check({"shutdown export", false, [] { AddOwnAward("OWN THREE", "third own text"); }});
 }
 
 TEST_F(FailInjection, AddAnAward) {
-  RunLoop({"add (SaveAwardForm)", false, nullptr, [] {
-             AwardEntry e = LoadAwardForm(true);
-             e.New = true;
-             e[EntryField::eDName] = "NEW OWN";
-             SaveAwardForm(e);
-           }});
+  Check({"add (SaveAwardForm)", false, nullptr, [] {
+           AwardEntry e = LoadAwardForm(true);
+           e.New = true;
+           e[EntryField::eDName] = "NEW OWN";
+           SaveAwardForm(e);
+         }});
 }
 
 TEST_F(FailInjection, ChangeAnAward) {
   static AwardEntry entry;
-  RunLoop({"change (SaveAwardForm)", false,
-           [] {
-             FindAward(OwnNumber("OWN ONE"));
-             entry = LoadAwardForm(false);
-             entry[EntryField::eDName] = "OWN ONE CHANGED";
-           },
-           [] { SaveAwardForm(entry); }});
+  Check({"change (SaveAwardForm)", false,
+         [] {
+           FindAward(OwnNumber("OWN ONE"));
+           entry = LoadAwardForm(false);
+           entry[EntryField::eDName] = "OWN ONE CHANGED";
+         },
+         [] { SaveAwardForm(entry); }});
 }
 
 TEST_F(FailInjection, SaveANewText) {
-  RunLoop(
-      {"SaveText (new)", false, nullptr, [] { SaveText(kTextNotFound, "a new own text", ""); }});
+  Check({"SaveText (new)", false, nullptr, [] { SaveText(kTextNotFound, "a new own text", ""); }});
 }
 
 TEST_F(FailInjection, ChangeAnOwnText) {
   static std::string ref;
-  RunLoop({"SaveText (change)", false,
-           [] {
-             FindAward(OwnNumber("OWN TWO"));
-             ref = DiplomRecord().Get(diplom::DText);
-           },
-           [] { SaveText(kTextOwn, "second own text, changed", ref); }});
+  Check({"SaveText (change)", false,
+         [] {
+           FindAward(OwnNumber("OWN TWO"));
+           ref = DiplomRecord().Get(diplom::DText);
+         },
+         [] { SaveText(kTextOwn, "second own text, changed", ref); }});
 }
 
 TEST_F(FailInjection, DeleteAText) {
   static std::string ref;
-  RunLoop({"DeleteText", false,
-           [] {
-             FindAward(OwnNumber("OWN TWO"));
-             ref = DiplomRecord().Get(diplom::DText);
-           },
-           [] { DeleteText(ref); }});
+  Check({"DeleteText", false,
+         [] {
+           FindAward(OwnNumber("OWN TWO"));
+           ref = DiplomRecord().Get(diplom::DText);
+         },
+         [] { DeleteText(ref); }});
 }
 
 TEST_F(FailInjection, DeleteAnAward) {
-  RunLoop(
-      {"DeleteAward", false, [] { FindAward(OwnNumber("OWN ONE")); }, [] { DeleteAward(true); }});
+  Check({"DeleteAward", false, [] { FindAward(OwnNumber("OWN ONE")); }, [] { DeleteAward(true); }});
 }
 
 TEST_F(FailInjection, DeleteFoundAwards) {
   static std::vector<int32_t> numbers;
-  RunLoop({"delete found awards", false,
-           [] {
-             numbers = {OwnNumber("OWN ONE"), OwnNumber("OWN TWO"), OwnNumber("CHANGED")};
-           },
-           [] { DeleteFoundAwards(numbers); }});
+  Check({"delete found awards", false,
+         [] {
+           numbers = {OwnNumber("OWN ONE"), OwnNumber("OWN TWO"), OwnNumber("CHANGED")};
+         },
+         [] { DeleteFoundAwards(numbers); }});
 }
 
 }  // namespace
