@@ -183,8 +183,8 @@ ImportSummary ReadAwardList() {
   AddRows(t, memo, listTextFile, s, texts);
   if (memo != nullptr) std::fclose(memo);
   if (listTextFile) texts.swap(listTexts);
-  SaveLines(kImportTextFile, texts);
-  s.Texts = static_cast<int>(texts.size());
+  s.TextsUnsaved = !SaveLines(kImportTextFile, texts);
+  s.Texts = s.TextsUnsaved ? 0 : static_cast<int>(texts.size());
   User().ProgressHide();
   return s;
 }
@@ -216,6 +216,12 @@ bool ImportList(bool ask, ImportSummary* summary) {
                     " ist unvollst\xE4ndig: sie enth\xE4lt " + std::to_string(s.Rows) + " der " +
                     std::to_string(s.RowsInHeader) +
                     " Datens\xE4tze, die ihr Kopf angibt. Es wurde nichts ge\xE4ndert.");
+  }
+  // The awards are imported, but their texts are those of the list before: the user must know.
+  if (s.TextsUnsaved) {
+    User().ShowInfo("Die Datei " + std::string(kImportTextFile) +
+                    " konnte nicht geschrieben werden. Die Texte der Diplome sind nicht die der "
+                    "eingelesenen Liste; bitte lesen Sie die Daten erneut ein.");
   }
   RebuildDiplomFile();
   if (summary != nullptr) *summary = s;

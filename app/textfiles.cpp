@@ -1,5 +1,6 @@
 #include "app/textfiles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -153,6 +154,13 @@ void TextSnapshot::LoadPiece(File& file, const char* name, size_t bytes) {
   }
   if (!file.AllRead) {
     const size_t had = file.Bytes.size();
+    // No more room than the rest of the file needs (one byte over, to meet its end): a reader of
+    // one short text must not clear a megabyte for it.
+    struct stat st;
+    if (fstat(fileno(file.In.get()), &st) == 0 && st.st_size >= 0) {
+      const auto size = static_cast<size_t>(st.st_size);
+      bytes = std::min(bytes, (size > had ? size - had : 0) + 1);
+    }
     file.Bytes.resize(had + bytes);
     const size_t got = std::fread(file.Bytes.data() + had, 1, bytes, file.In.get());
     file.Bytes.resize(had + got);

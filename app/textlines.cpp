@@ -6,6 +6,34 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "engine/filetrace.h"
+
+namespace {
+
+// Test builds show every change to a text file to the file primitives' observer (filetrace.h),
+// under the file's full name, and fail when it refuses; other builds carry no trace of this.
+#ifdef DIPLOME_FILE_TRACE
+std::string FullName(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[4096];
+  return std::string(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".") + "/" + path;
+}
+bool TextFileEvent(FileEventKind kind, const std::string& path, const std::string& newPath = "",
+                   const std::string& bytes = "") {
+  const std::string name = FullName(path);
+  const std::string newName = newPath.empty() ? "" : FullName(newPath);
+  return TraceFileEvent(FileEvent{kind, name.c_str(), newName.empty() ? nullptr : newName.c_str(),
+                                  0, static_cast<uint32_t>(bytes.size()), bytes.data()});
+}
+#else
+bool TextFileEvent(FileEventKind, const std::string&, const std::string& = "",
+                   const std::string& = "") {
+  return true;
+}
+#endif
+
+}  // namespace
+
 bool LoadLines(const std::string& path, TextLines& lines) {
   lines.clear();
   FILE* in = std::fopen(path.c_str(), "rb");
@@ -34,18 +62,20 @@ bool LoadLines(const std::string& path, TextLines& lines) {
 
 bool SaveLines(const std::string& path, const TextLines& lines) {
   const std::string temp = path + ".new";
+  std::string all;
+  for (const std::string& l : lines) all += l + "\r\n";
+  if (!TextFileEvent(FileEventKind::kCreate, temp)) return false;
   FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) return false;
-  bool ok = true;
-  for (const std::string& l : lines) {
-    ok = ok && std::fwrite(l.data(), 1, l.size(), f) == l.size() &&
-         std::fwrite("\r\n", 1, 2, f) == 2;
-  }
+  bool ok = TextFileEvent(FileEventKind::kWrite, temp, "", all) &&
+            std::fwrite(all.data(), 1, all.size(), f) == all.size();
   ok = std::fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
+  ok = ok && TextFileEvent(FileEventKind::kSync, temp) && fsync(fileno(f)) == 0;
   ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
+  if (ok)
+    ok = TextFileEvent(FileEventKind::kRename, temp, path) &&
+         std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok && TextFileEvent(FileEventKind::kDelete, temp)) std::remove(temp.c_str());
   return ok;
 }
 

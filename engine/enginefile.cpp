@@ -1,10 +1,15 @@
 // Creating, opening, flushing, closing and erasing engine files, and the list of open ones.
+#include <string>
+
 #include "engine/enginebase.h"
 #include "engine/journal.h"
 #include "engine/pagecache.h"
 #include "engine/recfile.h"
 
 namespace {
+
+// A file being created is written under its name with this appended, then renamed.
+constexpr const char* kNewFileSuffix = "~";
 
 EngineFile* g_openFiles = nullptr;  // in order of opening
 
@@ -288,21 +293,30 @@ void CreateEngineFileWithDataExt(std::string_view name, std::string_view dataExt
   EraseFilesOf(names);
   ClearEngineError();
 
+  // Each file is written whole under a name of its own, synced, and only then given its name: a
+  // crash or a full disk leaves no file or a whole one, never a data file without its header
+  // (which no later open could get past). The index comes first: a data file has its index.
+  const std::string indexTemp = std::string(names.Index.View()) + kNewFileSuffix;
+  const std::string dataTemp = std::string(names.Data.View()) + kNewFileSuffix;
+  DeleteQuietly(indexTemp.c_str());
+  DeleteQuietly(dataTemp.c_str());
+  ClearEngineError();
   bool ok = (f->Keys = NewKeyInfos(numKeys)) != nullptr;
   if (!ok) SetEngineError(kErrNoMemKeyInfo);
-  bool dataCreated = false;
-  bool indexCreated = false;
-  if (ok) ok = dataCreated = FileCreate(f->Data, names.Data.View());
-  if (ok) ok = WriteNewDataFile(f, recLen, numKeys) && FileClose(f->Data);
   if (ok && numKeys > 0) {
-    ok = indexCreated = FileCreate(f->Index, names.Index.View());
-    if (ok) ok = WriteNewIndexFile(f, numKeys, keys) && FileClose(f->Index);
+    ok = FileCreate(f->Index, indexTemp) && WriteNewIndexFile(f, numKeys, keys) &&
+         FileFlush(f->Index) && FileClose(f->Index) && FileRename(indexTemp, names.Index.View());
+  }
+  if (ok) {
+    ok = FileCreate(f->Data, dataTemp) && WriteNewDataFile(f, recLen, numKeys) &&
+         FileFlush(f->Data) && FileClose(f->Data) && FileRename(dataTemp, names.Data.View());
   }
   if (!ok) {
     CloseQuietly(f->Data);
     CloseQuietly(f->Index);
-    if (dataCreated) DeleteQuietly(names.Data.Text);
-    if (indexCreated) DeleteQuietly(names.Index.Text);
+    DeleteQuietly(dataTemp.c_str());
+    DeleteQuietly(indexTemp.c_str());
+    DeleteQuietly(names.Index.Text);
   }
   FreeEngineFile(f);
 }

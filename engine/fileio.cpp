@@ -24,6 +24,10 @@ void SetFileObserver(FileObserver observer, void* context) {
   g_observerContext = context;
 }
 
+bool TraceFileEvent(const FileEvent& event) {
+  return g_observer == nullptr || g_observer(g_observerContext, event);
+}
+
 // True when the primitive may go on.
 #define FILE_EVENT(...) \
   (g_observer == nullptr || g_observer(g_observerContext, FileEvent{__VA_ARGS__}))

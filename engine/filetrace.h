@@ -25,3 +25,7 @@ using FileObserver = bool (*)(void* context, const FileEvent& event);
 
 // Installs the observer (nullptr: none).
 void SetFileObserver(FileObserver observer, void* context);
+
+// For file changes made outside the primitives (the application's text files): shows the event to
+// the observer; false when it refuses, and the caller then fails as on a full disk.
+bool TraceFileEvent(const FileEvent& event);

@@ -16,7 +16,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 plain=$?
 
 echo
-echo "=== fuzz target of ifdtool's checks, a short run ==="
+echo "=== fuzz targets (ifdtool's checks; the readers of outside files), a short run ==="
 # New inputs go to build-fuzz/corpus; the seeds in tests/fuzz/corpus are only read.
 fuzzed=1
 if CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja > build-fuzz.configure.log 2>&1 \
@@ -25,6 +25,17 @@ if CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja > build-fuzz.
   build-fuzz/verify_fuzz -max_total_time=25 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
     build-fuzz/corpus tests/fuzz/corpus 2>&1 | grep -E "DONE|^stat::|ERROR|runtime error|SUMMARY"
   fuzzed=${PIPESTATUS[0]}
+  # The readers of outside files, a few seconds each. These targets work in a folder of their own
+  # as the current directory, so every path they are given is absolute.
+  root=$PWD
+  for target in import texts owndata; do
+    echo "--- ${target}_fuzz"
+    mkdir -p "build-fuzz/corpus-$target"
+    "build-fuzz/${target}_fuzz" -max_total_time=5 -print_final_stats=1 \
+      -artifact_prefix="$root/build-fuzz/$target-" "$root/build-fuzz/corpus-$target" \
+      "$root/tests/fuzz/corpus-$target" 2>&1 | grep -E "DONE|^stat::|ERROR|runtime error|SUMMARY"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || fuzzed=1
+  done
 else
   cat build-fuzz.configure.log
 fi

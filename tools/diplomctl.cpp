@@ -102,6 +102,13 @@ int Import() {
     std::fprintf(stderr, "diplomctl: %s cannot be read; nothing was changed\n", kTableFile);
     return 1;
   }
+  if (s.TextsUnsaved) {
+    std::fprintf(stderr,
+                 "diplomctl: %s cannot be written; the awards are imported, their texts are "
+                 "those of the list before\n",
+                 kImportTextFile);
+    return 1;
+  }
   std::fprintf(stderr, "%d rows read, %d awards imported, %d refused, %d texts\n", s.Rows, s.Added,
                s.Refused, s.Texts);
   return 0;

@@ -171,6 +171,30 @@ TEST_F(Import, AnUnreadableListTextFileChangesNothing) {
   EXPECT_EQ(Content(kImportTextFile), "00000001From the list file\r\n");
 }
 
+// The texts of the list are written after its awards: when QXDIPT.DAT cannot be written the
+// user is told, rather than left with the texts of the list before under the new awards.
+TEST_F(Import, TextsThatCannotBeWrittenAreReported) {
+  Put(kTableFile, MakeTable({{false, "Alpha", "10", "1"}}, 1));
+  Put(kMemoFile, Block("") + Block("Old text"));
+  StartAwardFile();
+  ASSERT_TRUE(ImportList(false));
+  Put(kMemoFile, Block("") + Block("New text"));
+  std::filesystem::create_directory(std::string(kImportTextFile) + ".new");  // refuses the write
+  Told told;
+  SetUser(&told);
+  ImportSummary s;
+  ASSERT_TRUE(ImportList(false, &s));
+  SetUser(nullptr);
+  EXPECT_TRUE(s.TableRead);
+  EXPECT_TRUE(s.TextsUnsaved);
+  EXPECT_EQ(s.Texts, 0);
+  EXPECT_EQ(told.shown, std::vector<std::string>{
+                            "Die Datei QXDIPT.DAT konnte nicht geschrieben werden. Die Texte der "
+                            "Diplome sind nicht die der eingelesenen Liste; bitte lesen Sie die "
+                            "Daten erneut ein."});
+  EXPECT_EQ(Content(kImportTextFile), "00000001Old text\r\n");
+}
+
 TEST_F(Import, OwnAwardsOfTheSameRunSurvive) {
   Put(kTableFile, MakeTable({{false, "Alpha", "10", ""}, {false, "Beta", "20", ""}}, 2));
   StartAwardFile();

@@ -344,3 +344,32 @@ TEST_F(PowerLoss, RebuildNeverLosesARecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pair being created: a power loss at any point leaves no data file or one that opens (a data
+// file without its header could never be opened again, nor replaced by the program).
+TEST_F(PowerLoss, CreatingAPairLeavesNoDataFileOrOneThatOpens) {
+  TempDir dir;
+  const std::string name = dir.File("FRESH");
+  FileLog log(dir.Path());
+  CreateEngineFile(name, kRecLen, 2, kKeys);
+  ASSERT_TRUE(EngineOK) << EngineError;
+  log.Stop();
+  TempDir crash;
+  int opened = 0;
+  for (size_t at = 0; at <= log.Count(); ++at) {
+    for (const std::set<std::string>& keep : {std::set<std::string>{}, log.Touched()}) {
+      WriteFolder(crash.Path(), log.CrashImage(at, keep));
+      if (!FileExistsOnDisk(crash.File("FRESH.DAT"))) continue;
+      EngineFile* f = nullptr;
+      OpenEngineFile(f, crash.File("FRESH"), false, false, false, false);
+      EXPECT_TRUE(EngineOK) << "power loss before event " << at << ": error " << EngineError;
+      if (f != nullptr) CloseEngineFile(f);
+      ++opened;
+    }
+  }
+  EXPECT_GT(opened, 0);
+}
+
+}  // namespace
