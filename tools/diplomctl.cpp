@@ -5,6 +5,8 @@
 //   diplomctl [--dir DIR] list [ORDER]            the list's rows in an order (default Name)
 //   diplomctl [--dir DIR] search [--fields] [--text] [--note] [--similar] TERM
 //   diplomctl [--dir DIR] show NR                 one award with its texts
+//   diplomctl [--dir DIR] export [--format csv|json] [ORDER]
+//                                                 every award with its texts, CSV or JSON
 //
 // Command-line text and output are UTF-8; the files stay Windows-1252.
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/awardexport.h"
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
 #include "app/awardlist.h"
@@ -69,6 +72,7 @@ void PrintUsage(std::FILE* to) {
                "       diplomctl [--dir DIR] search [--fields] [--text] [--note] [--similar] "
                "TERM\n"
                "       diplomctl [--dir DIR] show NR\n"
+               "       diplomctl [--dir DIR] export [--format csv|json] [ORDER]\n"
                "       diplomctl --help | --version\n");
 }
 
@@ -172,9 +176,36 @@ int Show(int32_t number) {
   return 0;
 }
 
+// export [--format csv|json] [ORDER]: CSV unless told otherwise, in Name order by default.
+int Export(const std::vector<std::string>& args) {
+  ExportFormat format = ExportFormat::kCsv;
+  std::string order = "Name";
+  bool orderGiven = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--format" && i + 1 < args.size()) {
+      const std::string& f = args[++i];
+      if (f != "csv" && f != "json") return Usage();
+      format = f == "csv" ? ExportFormat::kCsv : ExportFormat::kJson;
+    } else if (!orderGiven) {
+      order = args[i];
+      orderGiven = true;
+    } else {
+      return Usage();
+    }
+  }
+  const uint16_t key = SortOrderKey(Utf8ToAnsi(order));
+  if (key == 0) return Usage();
+  if (!ExportAwards(key, format, stdout)) {
+    std::fprintf(stderr, "diplomctl: the export could not be written\n");
+    return 1;
+  }
+  return 0;
+}
+
 int Run(const std::vector<std::string>& args) {
   const std::string& cmd = args[0];
   if (cmd == "import" && args.size() == 1) return Import();
+  if (cmd == "export") return Export(args);
   if (cmd == "list" && args.size() <= 2) {
     const uint16_t key = SortOrderKey(args.size() == 2 ? Utf8ToAnsi(args[1]) : "Name");
     return key == 0 ? Usage() : List(key);

@@ -88,4 +88,24 @@ TEST_F(Diplomctl, ShowRefusesNumbersOutOfRange) {
   EXPECT_EQ(Ctl(dir_, "show 99999999999999999999").Status, 2);
 }
 
+// The export's options: the format, the order, and refusals of anything else. The values
+// themselves are checked against the records in the application's tests.
+TEST_F(Diplomctl, ExportFormatsAndOrders) {
+  const auto byNumber = Lines(Ctl(dir_, "list Diplomnummer").Out);
+  const CtlRun csv = Ctl(dir_, "export Diplomnummer");
+  ASSERT_EQ(csv.Status, 0);
+  EXPECT_EQ(csv.Out.rfind("DipNr,DName,", 0), 0u);
+  const std::string firstNr = std::to_string(std::stoi(byNumber.front().substr(2, 5)));
+  EXPECT_EQ(csv.Out.find("\r\n" + firstNr + ","), csv.Out.find("\r\n"));
+  EXPECT_EQ(Ctl(dir_, "export --format csv Diplomnummer").Out, csv.Out);
+  const CtlRun json = Ctl(dir_, "export --format json");
+  ASSERT_EQ(json.Status, 0);
+  EXPECT_EQ(json.Out.rfind("[\n  {\"DipNr\": ", 0), 0u);
+  EXPECT_EQ(json.Out.substr(json.Out.size() - 4), "}\n]\n");
+  for (const char* bad :
+       {"export --format xml", "export --format", "export Farbe", "export Name Prefix"}) {
+    EXPECT_EQ(Ctl(dir_, bad).Status, 2) << bad;
+  }
+}
+
 }  // namespace
