@@ -177,6 +177,8 @@ ImportSummary ReadAwardList() {
   s.Rows = 0;
   s.TableRead = true;
 
+  // The list being replaced is kept aside for the comparison; failing that only loses the report.
+  const bool oldListSaved = SaveListForComparison(kListCompareFile);
   ImportFile()->EraseFiles();
   FILE* memo = std::fopen(kMemoFile, "rb");
   TextLines texts;
@@ -185,6 +187,8 @@ ImportSummary ReadAwardList() {
   if (listTextFile) texts.swap(listTexts);
   SaveLines(kImportTextFile, texts);
   s.Texts = static_cast<int>(texts.size());
+  texts = TextLines();
+  if (oldListSaved) s.Changes = CompareWithSavedList(kListCompareFile);
   User().ProgressHide();
   return s;
 }
@@ -218,6 +222,8 @@ bool ImportList(bool ask, ImportSummary* summary) {
                     " Datens\xE4tze, die ihr Kopf angibt. Es wurde nichts ge\xE4ndert.");
   }
   RebuildDiplomFile();
+  MarkHiddenByOwn(s.Changes);
+  KeepChangeReport(s.Changes, &s.ChangeReportFile);
   if (summary != nullptr) *summary = s;
   return true;
 }

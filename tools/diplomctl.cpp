@@ -1,7 +1,8 @@
 // diplomctl: the award database from the command line. Every run starts up and shuts down exactly
 // as the windowed program does, in the program directory (the current one, or --dir DIR).
 //
-//   diplomctl [--dir DIR] import                  import DIPLOME.DBF / DIPLOME.DBT
+//   diplomctl [--dir DIR] import                  import DIPLOME.DBF / DIPLOME.DBT; prints what
+//                                                 changed against the list imported before
 //   diplomctl [--dir DIR] list [ORDER]            the list's rows in an order (default Name)
 //   diplomctl [--dir DIR] search [--fields] [--text] [--note] [--similar] TERM
 //   diplomctl [--dir DIR] show NR                 one award with its texts
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,27 @@ int Usage() {
   return 2;
 }
 
+// What changed against the list imported before, on stdout; where the report was kept, on stderr.
+void PrintChanges(const ImportSummary& s) {
+  if (!s.Changes.Compared) {
+    std::fprintf(stderr, "no earlier list to compare with\n");
+    return;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char when[32];
+  std::strftime(when, sizeof when, "%d.%m.%Y %H:%M", &local);
+  std::fputs(ChangeReportText(s.Changes, when).c_str(), stdout);
+  if (s.Changes.Awards.empty()) {
+    std::fprintf(stderr, "the list has not changed\n");
+  } else if (s.ChangeReportFile.empty()) {
+    std::fprintf(stderr, "diplomctl: the change report could not be kept in a file\n");
+  } else {
+    std::fprintf(stderr, "change report kept in %s\n", s.ChangeReportFile.c_str());
+  }
+}
+
 int Import() {
   ImportSummary s;
   ImportList(false, &s);
@@ -108,6 +131,7 @@ int Import() {
   }
   std::fprintf(stderr, "%d rows read, %d awards imported, %d refused, %d texts\n", s.Rows, s.Added,
                s.Refused, s.Texts);
+  PrintChanges(s);
   return 0;
 }
 
