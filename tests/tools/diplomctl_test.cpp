@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@ namespace {
 struct CtlRun {
   int Status = -1;
   std::string Out;
+  bool operator==(const CtlRun&) const = default;
 };
 
 CtlRun Ctl(const TempDir& dir, const std::string& args) {
@@ -86,6 +88,26 @@ TEST_F(Diplomctl, ShowRefusesNumbersOutOfRange) {
     EXPECT_EQ(r.Out, "") << wrapsToFirst;
   }
   EXPECT_EQ(Ctl(dir_, "show 99999999999999999999").Status, 2);
+}
+
+// An import prints what changed against the list imported before; the same list again prints
+// nothing.
+TEST_F(Diplomctl, ImportPrintsWhatChanged) {
+  EXPECT_EQ(Ctl(dir_, "import"), (CtlRun{0, ""}));
+  std::vector<uint8_t> table = ReadFileBytes(dir_.File("DIPLOME.DBF"));
+  const size_t headerLen = table[8] | (table[9] << 8);
+  size_t row = headerLen;
+  while (table[row] != ' ') row += 318;  // the first live row
+  std::copy_n("Umbenannt", 9, table.begin() + long(row) + 1);
+  WriteFileBytes(dir_.File("DIPLOME.DBF"), table);
+  const auto out = Lines(Ctl(dir_, "import").Out);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[1],
+            "neu: 0, zurückgezogen: 0, geändert: 1, davon mit eigenem Diplom gleicher "
+            "Nummer: 0");
+  EXPECT_EQ(out[2].rfind("geändert ", 0), 0u);
+  EXPECT_NE(out[2].find(": Umbenannt"), std::string::npos);
+  EXPECT_EQ(out[3].rfind("    Name: \"", 0), 0u);
 }
 
 // The export's options: the format, the order, and refusals of anything else. The values
