@@ -53,27 +53,51 @@ constexpr DateCompared kDates[] = {
     {"Punktestand vom", diplom::AktDatum},
 };
 
-// One award of a list with its announcement text and note (the texts, not their numbers, which
-// a new list may hand out anew).
+// One award of a list with the fingerprints of its announcement text and note (the texts, not
+// their numbers, which a new list may hand out anew). A 64-bit fingerprint keeps the work file
+// small; two different texts share one with a chance too small to matter for a report.
 struct ListAward {
   uint8_t Bytes[kDiplomRecLen] = {};
-  std::string Text;
-  std::string Note;
+  uint64_t Text = 0;
+  uint64_t Note = 0;
   DiplomRec Rec() { return DiplomRec(Bytes); }
 };
 
-bool PutString(FILE* f, const std::string& s) {
-  const auto n = static_cast<uint32_t>(s.size());
-  const uint8_t len[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
-  return std::fwrite(len, 1, 4, f) == 4 && std::fwrite(s.data(), 1, s.size(), f) == s.size();
+uint64_t Fingerprint(const std::string& s) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
 }
 
-bool GetString(FILE* f, std::string& s) {
-  uint8_t len[4];
-  if (std::fread(len, 1, 4, f) != 4) return false;
-  const uint32_t n = len[0] | (len[1] << 8) | (len[2] << 16) | (uint32_t(len[3]) << 24);
-  s.resize(n);
-  return std::fread(s.data(), 1, n, f) == n;
+// The work file holds of each award only what is compared, packed: the award number, the dates
+// and the fingerprints as 4 and 8 bytes (little-endian), the worked flag, then each compared text
+// field as a length byte and its characters.
+void PutInt(std::string& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+}
+
+uint64_t GetInt(const uint8_t* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= uint64_t(p[i]) << (8 * i);
+  return v;
+}
+
+constexpr int kFixedPart = 4 + 3 * 4 + 8 + 8 + 1;
+
+std::string Packed(ListAward& a) {
+  const DiplomRec r = a.Rec();
+  std::string out;
+  PutInt(out, uint32_t(r.GetInt(diplom::DipNr)), 4);
+  for (const DateCompared& d : kDates) PutInt(out, uint32_t(r.GetInt(d.Offset)), 4);
+  PutInt(out, a.Text, 8);
+  PutInt(out, a.Note, 8);
+  out += r.GetChar(diplom::Worked);
+  for (const StrCompared& c : kStrings) {
+    const std::string v = r.Get(c.Field);
+    out += static_cast<char>(v.size());
+    out += v;
+  }
+  return out;
 }
 
 // The saved list, read one award at a time.
@@ -85,11 +109,26 @@ class SavedList {
   // False at the end of the file or on a fault (Failed tells which).
   bool Next() {
     if (failed_) return false;
-    const size_t got = std::fread(award_.Bytes, 1, kDiplomRecLen, in_.get());
+    uint8_t fixed[kFixedPart];
+    const size_t got = std::fread(fixed, 1, kFixedPart, in_.get());
     if (got == 0 && std::feof(in_.get())) return false;
-    failed_ = got != kDiplomRecLen || !GetString(in_.get(), award_.Text) ||
-              !GetString(in_.get(), award_.Note);
-    return !failed_;
+    failed_ = got != kFixedPart;
+    if (failed_) return false;
+    const DiplomRec r = award_.Rec();
+    r.Clear();
+    r.SetInt(diplom::DipNr, int32_t(GetInt(fixed, 4)));
+    for (int i = 0; i < 3; ++i) r.SetInt(kDates[i].Offset, int32_t(GetInt(fixed + 4 + 4 * i, 4)));
+    award_.Text = GetInt(fixed + 16, 8);
+    award_.Note = GetInt(fixed + 24, 8);
+    r.SetChar(diplom::Worked, char(fixed[32]));
+    for (const StrCompared& c : kStrings) {
+      const int len = std::fgetc(in_.get());
+      char chars[256];
+      failed_ = len == EOF || std::fread(chars, 1, size_t(len), in_.get()) != size_t(len);
+      if (failed_) return false;
+      r.Set(c.Field, std::string_view(chars, size_t(len)));
+    }
+    return true;
   }
   bool Failed() const { return failed_; }
   ListAward& Award() { return award_; }
@@ -129,8 +168,11 @@ std::vector<FieldChange> Differences(ListAward& old, ListAward& now) {
 // The current award of the import copy with its texts.
 void ReadCurrent(TextSnapshot& texts, ListAward& award) {
   std::memcpy(award.Bytes, ImportRecord().Bytes(), kDiplomRecLen);
-  texts.Read(award.Rec().Get(diplom::DText), award.Text);
-  texts.Read(award.Rec().Get(diplom::EText), award.Note);
+  std::string text;
+  texts.Read(award.Rec().Get(diplom::DText), text);
+  award.Text = Fingerprint(text);
+  texts.Read(award.Rec().Get(diplom::EText), text);
+  award.Note = Fingerprint(text);
 }
 
 AwardChange Change(AwardChange::Kind kind, ListAward& award) {
@@ -205,8 +247,8 @@ bool SaveListForComparison(const char* path) {
   for (f->FirstRec(kImportKeyDipNr); ok && IFDResult == 0; f->NextRec(kImportKeyDipNr)) {
     firstStep = false;
     ReadCurrent(texts, award);
-    ok = std::fwrite(award.Bytes, 1, kDiplomRecLen, out.get()) == kDiplomRecLen &&
-         PutString(out.get(), award.Text) && PutString(out.get(), award.Note);
+    const std::string packed = Packed(award);
+    ok = std::fwrite(packed.data(), 1, packed.size(), out.get()) == packed.size();
     ++count;
   }
   ok = ok && WalkEndedNormally(firstStep);

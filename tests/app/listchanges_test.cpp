@@ -9,22 +9,11 @@
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
 #include "app/dbaseimport.h"
-#include "app/userio.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "tests/app/appfixture.h"
 
 namespace {
-
-class Quiet : public UserIO {
- public:
-  bool AskYesNo(const std::string&) override { return true; }
-  void ShowInfo(const std::string&) override {}
-  void ProgressShow(const std::string&, int, int) override {}
-  void ProgressPosition(int) override {}
-  void ProgressHide() override {}
-  void ProcessMessages() override {}
-};
 
 // One award of a published list version; its announcement text goes into the memo file.
 struct Award {
@@ -80,7 +69,6 @@ class ListChangesTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    SetUser(&quiet_);
     ASSERT_TRUE(OpenDiplomFile());
     RebuildDiplomFile();
   }
@@ -103,7 +91,6 @@ class ListChangesTest : public AppTest {
     }
     return out;
   }
-  Quiet quiet_;
 };
 
 const std::vector<Award> kFirst = {
