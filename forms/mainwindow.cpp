@@ -10,11 +10,12 @@
 #include "app/awardimport.h"
 #include "app/awardlistactions.h"
 #include "app/startup.h"
+#include "forms/changereportform.h"
 #include "forms/entryform.h"
 #include "forms/formhelp.h"
 #include "forms/formresources.h"
-#include "forms/searchform.h"
 #include "forms/glyphs.h"
+#include "forms/searchform.h"
 #include "ui/jpegimage.h"
 #include "ui/qtbridge.h"
 #include "ui/uiroutines.h"
@@ -459,7 +460,10 @@ void Tdiplomhauptwin::DeleteAwardAction() {
 }
 
 void Tdiplomhauptwin::Import() {
-  if (ImportList(true)) RepositionList(*binding_);
+  ImportSummary s;
+  if (!ImportList(true, &s)) return;
+  RepositionList(*binding_);
+  ShowChangeReport(this, s.Changes, s.ChangeReportFile);
 }
 
 void Tdiplomhauptwin::btnDiplomEndeClick() {

@@ -5,12 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTableWidget>
 #include <QTest>
 #include <memory>
 
 #include "app/awardfiles.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
+#include "forms/changereportform.h"
 #include "forms/formresources.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/uitestsupport.h"
@@ -80,6 +82,47 @@ TEST_F(MainWindowTest, ImportButtonFillsTheListAfterTheQuestion) {
   window_->btnDiplomEinlesen->click();
   EXPECT_GT(AwardCount(), 100);
   EXPECT_FALSE(window_->DiplomProgressBar->isVisible());
+}
+
+// After an import that changed the list, the changes are shown in a dialog of their own; a
+// first import (nothing to compare with) and an unchanged list show none.
+TEST_F(MainWindowTest, ChangedListIsShownAfterTheImport) {
+  window_->show();
+  const auto import = [this](QString* reportShown) {
+    OnNextModal([reportShown](QWidget* box) {
+      ButtonWithText(box, "&Ja")->click();
+      if (reportShown == nullptr) return;
+      OnNextModal([reportShown](QWidget* report) {
+        auto* form = qobject_cast<TChangeReportForm*>(report);
+        if (form == nullptr) return;
+        for (int c = 0; c < form->Table->columnCount(); ++c) {
+          *reportShown += form->Table->item(0, c)->text() + "|";
+        }
+        *reportShown += QString::number(form->Table->rowCount());
+        form->btnSchliessen->click();
+      });
+    });
+    window_->btnDiplomEinlesen->click();
+  };
+  import(nullptr);
+  import(nullptr);
+  EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+  QFile table(QStringLiteral("DIPLOME.DBF"));
+  ASSERT_TRUE(table.open(QIODevice::ReadWrite));
+  QByteArray bytes = table.readAll();
+  const int headerLen = uint8_t(bytes[8]) | (uint8_t(bytes[9]) << 8);
+  int row = headerLen;
+  while (bytes[row] != ' ') row += 318;
+  bytes.replace(row + 1, 9, "Umbenannt");
+  table.seek(0);
+  table.write(bytes);
+  table.close();
+  QString shown;
+  import(&shown);
+  EXPECT_TRUE(shown.startsWith(QString::fromUtf8("geändert|"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("|Umbenannt"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Name: \""))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("||1"))) << shown.toStdString();
 }
 
 TEST_F(MainWindowTest, HiddenExportButtonDoesNothingEvenWhenShown) {
