@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
   StartUp();
   std::vector<double> imports;
   std::vector<double> compares;
+  std::vector<double> saves;
   for (int run = 0; run < runs; ++run) {
     Write(kTableFile, first);
     ImportList(false);
@@ -134,10 +135,11 @@ int main(int argc, char** argv) {
     // the saved file (here the same list, so nothing is reported but every award is compared).
     Check(OpenImportFile(), "cannot open the import copy");
     ListChanges same;
-    compares.push_back(Seconds([&] {
-      Check(SaveListForComparison(kListCompareFile), "cannot save the list");
-      same = CompareWithSavedList(kListCompareFile);
-    }));
+    const double save =
+        Seconds([&] { Check(SaveListForComparison(kListCompareFile), "cannot save the list"); });
+    const double walk = Seconds([&] { same = CompareWithSavedList(kListCompareFile); });
+    saves.push_back(save);
+    compares.push_back(save + walk);
     CloseImportFile();
     Check(same.Compared && same.Awards.empty(), "the list differs from itself");
   }
@@ -153,6 +155,9 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.3f %10.3f %10.3f\n", "comparison alone (save + walk beside)", compareS,
               *std::min_element(compares.begin(), compares.end()),
               *std::max_element(compares.begin(), compares.end()));
+  std::printf("%-44s %10.3f %10.3f %10.3f\n", "  of it: saving the replaced list", Median(saves),
+              *std::min_element(saves.begin(), saves.end()),
+              *std::max_element(saves.begin(), saves.end()));
   std::printf("comparison / import without it: %.1f %%\n", 100.0 * compareS / (importS - compareS));
   return 0;
 }
