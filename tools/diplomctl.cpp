@@ -6,6 +6,8 @@
 //   diplomctl [--dir DIR] list [ORDER]            the list's rows in an order (default Name)
 //   diplomctl [--dir DIR] search [--fields] [--text] [--note] [--similar] TERM
 //   diplomctl [--dir DIR] show NR                 one award with its texts
+//   diplomctl [--dir DIR] sheet NR [--pdf FILE]   the award's application sheet, HTML on stdout
+//                                                 or a PDF file
 //   diplomctl [--dir DIR] export [--format csv|json] [ORDER]
 //                                                 every award with its texts, CSV or JSON
 //
@@ -23,6 +25,7 @@
 #include "app/awardimport.h"
 #include "app/awardlist.h"
 #include "app/awardsearch.h"
+#include "app/awardsheet.h"
 #include "app/convert.h"
 #include "app/cp1252.h"
 #include "app/startup.h"
@@ -31,6 +34,9 @@
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
+#ifdef DIPLOMCTL_PDF
+#include "tools/sheetpdf.h"
+#endif
 
 namespace {
 
@@ -74,6 +80,7 @@ void PrintUsage(std::FILE* to) {
                "       diplomctl [--dir DIR] search [--fields] [--text] [--note] [--similar] "
                "TERM\n"
                "       diplomctl [--dir DIR] show NR\n"
+               "       diplomctl [--dir DIR] sheet NR [--pdf FILE]\n"
                "       diplomctl [--dir DIR] export [--format csv|json] [ORDER]\n"
                "       diplomctl --help | --version\n");
 }
@@ -226,10 +233,53 @@ int Export(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The award number of a command-line word; false (with a message) when it is none.
+bool AwardNumber(const std::string& word, int32_t& n) {
+  try {
+    n = StrToInt(word);  // a number beyond 32 bits is refused, never wrapped round
+    return true;
+  } catch (const EConvertError&) {
+    std::fprintf(stderr, "diplomctl: %s is not an award number (a whole number within 32 bits)\n",
+                 word.c_str());
+    return false;
+  }
+}
+
+// sheet NR [--pdf FILE]: the application sheet as HTML on stdout, or as a PDF file.
+int Sheet(int32_t number, const std::string& pdf) {
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(number));
+  if (IFDResult != 0) {
+    std::fprintf(stderr, "diplomctl: no award with number %d\n", number);
+    return 1;
+  }
+  const DiplomRec r = DiplomRecord();
+  std::string text;
+  std::string note;
+  ReadText(r.Get(diplom::DText), text);
+  ReadText(r.Get(diplom::EText), note);
+  const std::string html = AwardSheetHtml(r, text, note);
+  if (pdf.empty()) {
+    std::fputs(html.c_str(), stdout);
+    return 0;
+  }
+#ifdef DIPLOMCTL_PDF
+  if (WriteSheetPdf(html, pdf, AnsiToUtf8(r.Get(diplom::DName)))) return 0;
+  std::fprintf(stderr, "diplomctl: %s cannot be written\n", pdf.c_str());
+#else
+  std::fprintf(stderr, "diplomctl: built without PDF output\n");
+#endif
+  return 1;
+}
+
 int Run(const std::vector<std::string>& args) {
   const std::string& cmd = args[0];
   if (cmd == "import" && args.size() == 1) return Import();
   if (cmd == "export") return Export(args);
+  if (cmd == "sheet" && (args.size() == 2 || (args.size() == 4 && args[2] == "--pdf"))) {
+    int32_t n = 0;
+    if (!AwardNumber(args[1], n)) return 2;
+    return Sheet(n, args.size() == 4 ? args[3] : "");
+  }
   if (cmd == "list" && args.size() <= 2) {
     const uint16_t key = SortOrderKey(args.size() == 2 ? Utf8ToAnsi(args[1]) : "Name");
     return key == 0 ? Usage() : List(key);

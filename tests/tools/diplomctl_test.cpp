@@ -110,6 +110,38 @@ TEST_F(Diplomctl, ImportPrintsWhatChanged) {
   EXPECT_EQ(out[3].rfind("    Name: \"", 0), 0u);
 }
 
+// The application sheet as a PDF: pdftotext finds the award, the manager's address and the QSO
+// table's titles; without --pdf the page comes as HTML; an unknown number is refused.
+TEST_F(Diplomctl, SheetAsPdfAndHtml) {
+  const auto byNumber = Lines(Ctl(dir_, "list Diplomnummer").Out);
+  ASSERT_FALSE(byNumber.empty());
+  const std::string nr = std::to_string(std::stoi(byNumber.front().substr(2, 5)));
+  std::string name;
+  std::string place;
+  for (const std::string& l : Lines(Ctl(dir_, "show " + nr).Out)) {
+    if (l.rfind("Name: ", 0) == 0) name = l.substr(6);
+    if (l.rfind("Anschrift: ", 0) == 0) place = l.substr(l.find(", ") + 2);
+  }
+  ASSERT_FALSE(name.empty());
+  const std::string pdf = dir_.File("sheet.pdf");
+  ASSERT_EQ(Ctl(dir_, "sheet " + nr + " --pdf '" + pdf + "'").Status, 0);
+  FILE* p = popen(("pdftotext -enc UTF-8 '" + pdf + "' -").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+  ASSERT_EQ(pclose(p), 0);
+  for (const std::string& part :
+       {name, place, std::string("Rufzeichen"), std::string("Datum"), std::string("Band"),
+        std::string("Betriebsart"), std::string("Rapport")}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  }
+  EXPECT_NE(Ctl(dir_, "sheet " + nr).Out.find("<h2>Diplomantrag: "), std::string::npos);
+  EXPECT_EQ(Ctl(dir_, "sheet 0 --pdf x.pdf").Status, 1);
+  EXPECT_EQ(Ctl(dir_, "sheet x").Status, 2);
+  EXPECT_EQ(Ctl(dir_, "sheet " + nr + " --png x").Status, 2);
+}
+
 // The export's options: the format, the order, and refusals of anything else. The values
 // themselves are checked against the records in the application's tests.
 TEST_F(Diplomctl, ExportFormatsAndOrders) {
