@@ -10,6 +10,7 @@
 #include "app/awardimport.h"
 #include "app/awardlistactions.h"
 #include "app/startup.h"
+#include "forms/awardsheetprint.h"
 #include "forms/changereportform.h"
 #include "forms/entryform.h"
 #include "forms/formhelp.h"
@@ -319,6 +320,14 @@ void Tdiplomhauptwin::BuildPopupMenu() {
     mi->OnMeasureItem = MeasureMenuItem;  // menDiplomeNeuMeasureItem
     mi->OnDrawItem = DrawMenuItem;        // menDiplomeNeuDrawItem
   }
+  // An addition after the list's own items, behind a separator of its own: the application
+  // sheet of the award under the cursor.
+  popupDiplome->AddSeparator();
+  TMenuItem* sheet =
+      popupDiplome->AddItem("menDiplomeAntrag", QString::fromUtf8(kAwardSheetMenuText));
+  sheet->OnClick = [this] { lastSheetPdf_ = PrintAwardSheet(*binding_); };
+  sheet->OnMeasureItem = MeasureMenuItem;
+  sheet->OnDrawItem = DrawMenuItem;
 }
 
 // ---- start and end ----

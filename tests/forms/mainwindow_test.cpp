@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPrinterInfo>
+#include <QProcess>
 #include <QTableWidget>
 #include <QTest>
 #include <memory>
@@ -125,6 +127,28 @@ TEST_F(MainWindowTest, ChangedListIsShownAfterTheImport) {
   EXPECT_TRUE(shown.endsWith(QStringLiteral("||1"))) << shown.toStdString();
 }
 
+// The popup's sheet entry prints the sheet of the award under the cursor; without a printer it
+// goes to a PDF in the program directory.
+TEST_F(MainWindowTest, PopupPrintsTheApplicationSheetOfTheCursorAward) {
+  if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is installed";
+  window_->show();
+  OnNextModal([](QWidget* box) { ButtonWithText(box, "&Ja")->click(); });
+  window_->btnDiplomEinlesen->click();
+  ASSERT_TRUE(window_->List()->ReadCurrentRecord());
+  const int32_t nr = DiplomRecord().GetInt(diplom::DipNr);
+  const QString name = QString::fromLatin1(DiplomRecord().Get(diplom::DName));
+  OnNextModal([](QWidget* box) { box->close(); });  // the note naming the PDF
+  window_->popupDiplome->ItemByCaption(QStringLiteral("Diplomantrag drucken"))->trigger();
+  const QString pdf = window_->LastSheetPdf();
+  EXPECT_TRUE(pdf.endsWith(QStringLiteral("/Diplomantrag-%1.pdf").arg(nr))) << pdf.toStdString();
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {"-enc", "UTF-8", pdf, "-"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString printed = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_TRUE(printed.contains(name)) << printed.toStdString();
+  EXPECT_TRUE(printed.contains(QStringLiteral("Rufzeichen")));
+}
+
 TEST_F(MainWindowTest, HiddenExportButtonDoesNothingEvenWhenShown) {
   EXPECT_FALSE(window_->btnExport->isVisible());
   window_->show();
@@ -149,8 +173,9 @@ TEST_F(MainWindowTest, InformationPageAndPopupMenu) {
 
   QStringList items;
   for (QAction* a : window_->popupDiplome->actions()) items << (a->isSeparator() ? "-" : a->text());
+  // The list's own items, then the application sheet as an addition behind its own separator.
   EXPECT_EQ(QStringList({"Neu", "Ändern", "Löschen", "-", "erweiterte Suche", "Datenbank einlesen",
-                         "-", "Schließen"}),
+                         "-", "Schließen", "-", "Diplomantrag drucken"}),
             items);
   // "Schließen" closes the window, as the button does.
   window_->show();
