@@ -271,10 +271,18 @@ ListChanges CompareWithSavedList(const char* path) {
 void MarkHiddenByOwn(ListChanges& changes) {
   IFDFile* f = DiplomFile();
   if (f == nullptr) return;
+  // The look-ups leave the award file as the import left it: the list is put back on the award
+  // in its buffer afterwards.
+  uint8_t buffer[kDiplomRecLen];
+  std::memcpy(buffer, DiplomRecord().Bytes(), kDiplomRecLen);
+  const auto result = IFDResult;
   for (AwardChange& c : changes.Awards) {
+    if (c.Type == AwardChange::kWithdrawn) continue;  // no published award left to hide
     f->FindRec(kKeyDipNr, LongToKey(c.DipNr));
     c.HiddenByOwn = IFDResult == 0 && DiplomRecord().GetChar(diplom::Eigen) == 'E';
   }
+  std::memcpy(DiplomRecord().Bytes(), buffer, kDiplomRecLen);
+  IFDResult = result;
 }
 
 std::string ChangeReportText(const ListChanges& changes, const std::string& when) {

@@ -44,7 +44,8 @@ bool SaveListForComparison(const char* path);
 // Compares the open import copy with the list saved in `path`, then removes the file.
 ListChanges CompareWithSavedList(const char* path);
 
-// Marks the changes that an own award of the open award file hides.
+// Marks the new and changed awards that an own award of the open award file hides. The award
+// file's buffer is left as it was.
 void MarkHiddenByOwn(ListChanges& changes);
 
 // The report as lines of UTF-8 text (empty when nothing changed); `when` heads it.
