@@ -206,13 +206,11 @@ bool EndedWith(int32_t code) {
   return entry.Code == code;
 }
 
-// True when a walk ended at the end of the index (and not on a failure). The first step of a walk
-// over an empty index ends at its start instead.
+}  // namespace
+
 bool WalkEndedNormally(bool firstStep) {
   return EndedWith(kErrEndOfIndex) || (firstStep && EndedWith(kErrStartOfIndex));
 }
-
-}  // namespace
 
 IFDKeyStr DiplomKeys(const void* record, uint16_t keyNr) {
   const auto* bytes = static_cast<const uint8_t*>(record);

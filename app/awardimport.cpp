@@ -177,6 +177,8 @@ ImportSummary ReadAwardList() {
   s.Rows = 0;
   s.TableRead = true;
 
+  // The list being replaced is kept aside for the comparison; failing that only loses the report.
+  const bool oldListSaved = SaveListForComparison(kListCompareFile);
   ImportFile()->EraseFiles();
   FILE* memo = std::fopen(kMemoFile, "rb");
   TextLines texts;
@@ -185,6 +187,8 @@ ImportSummary ReadAwardList() {
   if (listTextFile) texts.swap(listTexts);
   s.TextsUnsaved = !SaveLines(kImportTextFile, texts);
   s.Texts = s.TextsUnsaved ? 0 : static_cast<int>(texts.size());
+  texts = TextLines();
+  if (oldListSaved) s.Changes = CompareWithSavedList(kListCompareFile);
   User().ProgressHide();
   return s;
 }
@@ -224,6 +228,8 @@ bool ImportList(bool ask, ImportSummary* summary) {
                     "eingelesenen Liste; bitte lesen Sie die Daten erneut ein.");
   }
   RebuildDiplomFile();
+  MarkHiddenByOwn(s.Changes);
+  KeepChangeReport(s.Changes, &s.ChangeReportFile);
   if (summary != nullptr) *summary = s;
   return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/diplomrec.h"
+#include "app/listchanges.h"
 
 inline constexpr const char* kTableFile = "DIPLOME.DBF";
 inline constexpr const char* kMemoFile = "DIPLOME.DBT";
@@ -19,11 +20,13 @@ struct ImportSummary {
   bool TableCut = false;        // the table holds fewer rows than its header states (not read)
   long RowsInHeader = 0;        // the row count of the table's header
   bool ListTextUnreadable = false;  // DIPLOMETXT.DAT exists but cannot be read (nothing changed)
-  int Rows = 0;               // rows read, deleted ones included (of a cut table: those it has)
-  int Added = 0;              // awards added to the import copy
-  int Refused = 0;            // live rows not added (award number twice, or not a number)
-  int Texts = 0;              // text entries written to QXDIPT.DAT
-  bool TextsUnsaved = false;  // QXDIPT.DAT could not be written: it keeps the texts it had
+  int Rows = 0;                  // rows read, deleted ones included (of a cut table: those it has)
+  int Added = 0;                 // awards added to the import copy
+  int Refused = 0;               // live rows not added (award number twice, or not a number)
+  int Texts = 0;                 // text entries written to QXDIPT.DAT
+  bool TextsUnsaved = false;     // QXDIPT.DAT could not be written: it keeps the texts it had
+  ListChanges Changes;           // what changed against the import copy that was replaced
+  std::string ChangeReportFile;  // the report file the changes were added to (empty: none)
 };
 
 // Fills an award record from one 318-byte table row (its deletion flag first). False when the

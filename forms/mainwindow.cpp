@@ -11,6 +11,8 @@
 #include "app/awardimport.h"
 #include "app/awardlistactions.h"
 #include "app/startup.h"
+#include "forms/awardsheetprint.h"
+#include "forms/changereportform.h"
 #include "forms/entryform.h"
 #include "forms/formhelp.h"
 #include "forms/formresources.h"
@@ -319,6 +321,14 @@ void Tdiplomhauptwin::BuildPopupMenu() {
     mi->OnMeasureItem = MeasureMenuItem;  // menDiplomeNeuMeasureItem
     mi->OnDrawItem = DrawMenuItem;        // menDiplomeNeuDrawItem
   }
+  // An addition after the list's own items, behind a separator of its own: the application
+  // sheet of the award under the cursor.
+  popupDiplome->AddSeparator();
+  TMenuItem* sheet =
+      popupDiplome->AddItem("menDiplomeAntrag", QString::fromUtf8(kAwardSheetMenuText));
+  sheet->OnClick = [this] { lastSheetPdf_ = PrintAwardSheet(*binding_); };
+  sheet->OnMeasureItem = MeasureMenuItem;
+  sheet->OnDrawItem = DrawMenuItem;
 }
 
 // ---- start and end ----
@@ -470,7 +480,10 @@ void Tdiplomhauptwin::DeleteAwardAction() {
 }
 
 void Tdiplomhauptwin::Import() {
-  if (ImportList(true)) RepositionList(*binding_);
+  ImportSummary s;
+  if (!ImportList(true, &s)) return;
+  RepositionList(*binding_);
+  ShowChangeReport(this, s.Changes, s.ChangeReportFile);
 }
 
 void Tdiplomhauptwin::btnDiplomEndeClick() {

@@ -75,6 +75,9 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
 
   // The award list as the list actions see it (null before the list is bound).
   AwardListBinding* List() { return binding_.get(); }
+  // Where the application sheet last printed from the popup menu went when there was no
+  // printer (the PDF written), else empty.
+  QString LastSheetPdf() const { return lastSheetPdf_; }
   bool Busy() const { return busy_; }
 
   // Colours the window and its direct children by their kinds and tags.
@@ -114,6 +117,7 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   void DeleteAwardAction();
   void SearchAction();
   std::unique_ptr<AwardListBinding> binding_;
+  QString lastSheetPdf_;
   TProgressBar* progress_ = nullptr;  // the bar the running progress display moves
   bool started_ = false;
   bool busy_ = false;

@@ -1,23 +1,31 @@
 // diplomctl: the award database from the command line. Every run starts up and shuts down exactly
 // as the windowed program does, in the program directory (the current one, or --dir DIR).
 //
-//   diplomctl [--dir DIR] import                  import DIPLOME.DBF / DIPLOME.DBT
+//   diplomctl [--dir DIR] import                  import DIPLOME.DBF / DIPLOME.DBT; prints what
+//                                                 changed against the list imported before
 //   diplomctl [--dir DIR] list [ORDER]            the list's rows in an order (default Name)
 //   diplomctl [--dir DIR] search [--fields] [--text] [--note] [--similar] TERM
 //   diplomctl [--dir DIR] show NR                 one award with its texts
+//   diplomctl [--dir DIR] sheet NR [--pdf FILE]   the award's application sheet, HTML on stdout
+//                                                 or a PDF file
+//   diplomctl [--dir DIR] export [--format csv|json] [ORDER]
+//                                                 every award with its texts, CSV or JSON
 //
 // Command-line text and output are UTF-8; the files stay Windows-1252.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "app/awardexport.h"
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
 #include "app/awardlist.h"
 #include "app/awardsearch.h"
+#include "app/awardsheet.h"
 #include "app/convert.h"
 #include "app/cp1252.h"
 #include "app/startup.h"
@@ -26,6 +34,9 @@
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
+#ifdef DIPLOMCTL_PDF
+#include "tools/sheetpdf.h"
+#endif
 
 namespace {
 
@@ -69,12 +80,35 @@ void PrintUsage(std::FILE* to) {
                "       diplomctl [--dir DIR] search [--fields] [--text] [--note] [--similar] "
                "TERM\n"
                "       diplomctl [--dir DIR] show NR\n"
+               "       diplomctl [--dir DIR] sheet NR [--pdf FILE]\n"
+               "       diplomctl [--dir DIR] export [--format csv|json] [ORDER]\n"
                "       diplomctl --help | --version\n");
 }
 
 int Usage() {
   PrintUsage(stderr);
   return 2;
+}
+
+// What changed against the list imported before, on stdout; where the report was kept, on stderr.
+void PrintChanges(const ImportSummary& s) {
+  if (!s.Changes.Compared) {
+    std::fprintf(stderr, "no earlier list to compare with\n");
+    return;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char when[32];
+  std::strftime(when, sizeof when, "%d.%m.%Y %H:%M", &local);
+  std::fputs(ChangeReportText(s.Changes, when).c_str(), stdout);
+  if (s.Changes.Awards.empty()) {
+    std::fprintf(stderr, "the list has not changed\n");
+  } else if (s.ChangeReportFile.empty()) {
+    std::fprintf(stderr, "diplomctl: the change report could not be kept in a file\n");
+  } else {
+    std::fprintf(stderr, "change report kept in %s\n", s.ChangeReportFile.c_str());
+  }
 }
 
 int Import() {
@@ -111,6 +145,7 @@ int Import() {
   }
   std::fprintf(stderr, "%d rows read, %d awards imported, %d refused, %d texts\n", s.Rows, s.Added,
                s.Refused, s.Texts);
+  PrintChanges(s);
   return 0;
 }
 
@@ -179,9 +214,79 @@ int Show(int32_t number) {
   return 0;
 }
 
+// export [--format csv|json] [ORDER]: CSV unless told otherwise, in Name order by default.
+int Export(const std::vector<std::string>& args) {
+  ExportFormat format = ExportFormat::kCsv;
+  std::string order = "Name";
+  bool orderGiven = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--format" && i + 1 < args.size()) {
+      const std::string& f = args[++i];
+      if (f != "csv" && f != "json") return Usage();
+      format = f == "csv" ? ExportFormat::kCsv : ExportFormat::kJson;
+    } else if (!orderGiven) {
+      order = args[i];
+      orderGiven = true;
+    } else {
+      return Usage();
+    }
+  }
+  const uint16_t key = SortOrderKey(Utf8ToAnsi(order));
+  if (key == 0) return Usage();
+  if (!ExportAwards(key, format, stdout)) {
+    std::fprintf(stderr, "diplomctl: the export could not be written\n");
+    return 1;
+  }
+  return 0;
+}
+
+// The award number of a command-line word; false (with a message) when it is none.
+bool AwardNumber(const std::string& word, int32_t& n) {
+  try {
+    n = StrToInt(word);  // a number beyond 32 bits is refused, never wrapped round
+    return true;
+  } catch (const EConvertError&) {
+    std::fprintf(stderr, "diplomctl: %s is not an award number (a whole number within 32 bits)\n",
+                 word.c_str());
+    return false;
+  }
+}
+
+// sheet NR [--pdf FILE]: the application sheet as HTML on stdout, or as a PDF file.
+int Sheet(int32_t number, const std::string& pdf) {
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(number));
+  if (IFDResult != 0) {
+    std::fprintf(stderr, "diplomctl: no award with number %d\n", number);
+    return 1;
+  }
+  const DiplomRec r = DiplomRecord();
+  std::string text;
+  std::string note;
+  ReadText(r.Get(diplom::DText), text);
+  ReadText(r.Get(diplom::EText), note);
+  const std::string html = AwardSheetHtml(r, text, note);
+  if (pdf.empty()) {
+    std::fputs(html.c_str(), stdout);
+    return 0;
+  }
+#ifdef DIPLOMCTL_PDF
+  if (WriteSheetPdf(html, pdf, AnsiToUtf8(r.Get(diplom::DName)))) return 0;
+  std::fprintf(stderr, "diplomctl: %s cannot be written\n", pdf.c_str());
+#else
+  std::fprintf(stderr, "diplomctl: built without PDF output\n");
+#endif
+  return 1;
+}
+
 int Run(const std::vector<std::string>& args) {
   const std::string& cmd = args[0];
   if (cmd == "import" && args.size() == 1) return Import();
+  if (cmd == "export") return Export(args);
+  if (cmd == "sheet" && (args.size() == 2 || (args.size() == 4 && args[2] == "--pdf"))) {
+    int32_t n = 0;
+    if (!AwardNumber(args[1], n)) return 2;
+    return Sheet(n, args.size() == 4 ? args[3] : "");
+  }
   if (cmd == "list" && args.size() <= 2) {
     const uint16_t key = SortOrderKey(args.size() == 2 ? Utf8ToAnsi(args[1]) : "Name");
     return key == 0 ? Usage() : List(key);

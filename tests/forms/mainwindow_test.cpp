@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QTableWidget>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -15,6 +18,7 @@
 #include "app/awardlistactions.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
+#include "forms/changereportform.h"
 #include "forms/entryform.h"
 #include "forms/formresources.h"
 #include "forms/searchform.h"
@@ -90,6 +94,69 @@ TEST_F(MainWindowTest, ImportButtonFillsTheListAfterTheQuestion) {
   EXPECT_FALSE(window_->DiplomProgressBar->isVisible());
 }
 
+// After an import that changed the list, the changes are shown in a dialog of their own; a
+// first import (nothing to compare with) and an unchanged list show none.
+TEST_F(MainWindowTest, ChangedListIsShownAfterTheImport) {
+  window_->show();
+  const auto import = [this](QString* reportShown) {
+    OnNextModal([reportShown](QWidget* box) {
+      ButtonWithText(box, "&Ja")->click();
+      if (reportShown == nullptr) return;
+      OnNextModal([reportShown](QWidget* report) {
+        auto* form = qobject_cast<TChangeReportForm*>(report);
+        if (form == nullptr) return;
+        for (int c = 0; c < form->Table->columnCount(); ++c) {
+          *reportShown += form->Table->item(0, c)->text() + "|";
+        }
+        *reportShown += QString::number(form->Table->rowCount());
+        form->btnSchliessen->click();
+      });
+    });
+    window_->btnDiplomEinlesen->click();
+  };
+  import(nullptr);
+  import(nullptr);
+  EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+  QFile table(QStringLiteral("DIPLOME.DBF"));
+  ASSERT_TRUE(table.open(QIODevice::ReadWrite));
+  QByteArray bytes = table.readAll();
+  const int headerLen = uint8_t(bytes[8]) | (uint8_t(bytes[9]) << 8);
+  int row = headerLen;
+  while (bytes[row] != ' ') row += 318;
+  bytes.replace(row + 1, 9, "Umbenannt");
+  table.seek(0);
+  table.write(bytes);
+  table.close();
+  QString shown;
+  import(&shown);
+  EXPECT_TRUE(shown.startsWith(QString::fromUtf8("geändert|"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("|Umbenannt"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Name: \""))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("||1"))) << shown.toStdString();
+}
+
+// The popup's sheet entry prints the sheet of the award under the cursor; without a printer it
+// goes to a PDF in the program directory.
+TEST_F(MainWindowTest, PopupPrintsTheApplicationSheetOfTheCursorAward) {
+  if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is installed";
+  window_->show();
+  OnNextModal([](QWidget* box) { ButtonWithText(box, "&Ja")->click(); });
+  window_->btnDiplomEinlesen->click();
+  ASSERT_TRUE(window_->List()->ReadCurrentRecord());
+  const int32_t nr = DiplomRecord().GetInt(diplom::DipNr);
+  const QString name = QString::fromLatin1(DiplomRecord().Get(diplom::DName));
+  OnNextModal([](QWidget* box) { box->close(); });  // the note naming the PDF
+  window_->popupDiplome->ItemByCaption(QStringLiteral("Diplomantrag drucken"))->trigger();
+  const QString pdf = window_->LastSheetPdf();
+  EXPECT_TRUE(pdf.endsWith(QStringLiteral("/Diplomantrag-%1.pdf").arg(nr))) << pdf.toStdString();
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {"-enc", "UTF-8", pdf, "-"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString printed = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_TRUE(printed.contains(name)) << printed.toStdString();
+  EXPECT_TRUE(printed.contains(QStringLiteral("Rufzeichen")));
+}
+
 TEST_F(MainWindowTest, HiddenExportButtonDoesNothingEvenWhenShown) {
   EXPECT_FALSE(window_->btnExport->isVisible());
   window_->show();
@@ -114,8 +181,9 @@ TEST_F(MainWindowTest, InformationPageAndPopupMenu) {
 
   QStringList items;
   for (QAction* a : window_->popupDiplome->actions()) items << (a->isSeparator() ? "-" : a->text());
+  // The list's own items, then the application sheet as an addition behind its own separator.
   EXPECT_EQ(QStringList({"Neu", "Ändern", "Löschen", "-", "erweiterte Suche", "Datenbank einlesen",
-                         "-", "Schließen"}),
+                         "-", "Schließen", "-", "Diplomantrag drucken"}),
             items);
   // "Schließen" closes the window, as the button does.
   window_->show();

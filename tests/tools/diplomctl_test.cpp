@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@ namespace {
 struct CtlRun {
   int Status = -1;
   std::string Out;
+  bool operator==(const CtlRun&) const = default;
 };
 
 CtlRun Ctl(const TempDir& dir, const std::string& args) {
@@ -86,6 +88,78 @@ TEST_F(Diplomctl, ShowRefusesNumbersOutOfRange) {
     EXPECT_EQ(r.Out, "") << wrapsToFirst;
   }
   EXPECT_EQ(Ctl(dir_, "show 99999999999999999999").Status, 2);
+}
+
+// An import prints what changed against the list imported before; the same list again prints
+// nothing.
+TEST_F(Diplomctl, ImportPrintsWhatChanged) {
+  EXPECT_EQ(Ctl(dir_, "import"), (CtlRun{0, ""}));
+  std::vector<uint8_t> table = ReadFileBytes(dir_.File("DIPLOME.DBF"));
+  const size_t headerLen = table[8] | (table[9] << 8);
+  size_t row = headerLen;
+  while (table[row] != ' ') row += 318;  // the first live row
+  std::copy_n("Umbenannt", 9, table.begin() + long(row) + 1);
+  WriteFileBytes(dir_.File("DIPLOME.DBF"), table);
+  const auto out = Lines(Ctl(dir_, "import").Out);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[1],
+            "neu: 0, zurückgezogen: 0, geändert: 1, davon mit eigenem Diplom gleicher "
+            "Nummer: 0");
+  EXPECT_EQ(out[2].rfind("geändert ", 0), 0u);
+  EXPECT_NE(out[2].find(": Umbenannt"), std::string::npos);
+  EXPECT_EQ(out[3].rfind("    Name: \"", 0), 0u);
+}
+
+// The application sheet as a PDF: pdftotext finds the award, the manager's address and the QSO
+// table's titles; without --pdf the page comes as HTML; an unknown number is refused.
+TEST_F(Diplomctl, SheetAsPdfAndHtml) {
+  const auto byNumber = Lines(Ctl(dir_, "list Diplomnummer").Out);
+  ASSERT_FALSE(byNumber.empty());
+  const std::string nr = std::to_string(std::stoi(byNumber.front().substr(2, 5)));
+  std::string name;
+  std::string place;
+  for (const std::string& l : Lines(Ctl(dir_, "show " + nr).Out)) {
+    if (l.rfind("Name: ", 0) == 0) name = l.substr(6);
+    if (l.rfind("Anschrift: ", 0) == 0) place = l.substr(l.find(", ") + 2);
+  }
+  ASSERT_FALSE(name.empty());
+  const std::string pdf = dir_.File("sheet.pdf");
+  ASSERT_EQ(Ctl(dir_, "sheet " + nr + " --pdf '" + pdf + "'").Status, 0);
+  FILE* p = popen(("pdftotext -enc UTF-8 '" + pdf + "' -").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+  ASSERT_EQ(pclose(p), 0);
+  for (const std::string& part :
+       {name, place, std::string("Rufzeichen"), std::string("Datum"), std::string("Band"),
+        std::string("Betriebsart"), std::string("Rapport")}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  }
+  EXPECT_NE(Ctl(dir_, "sheet " + nr).Out.find("<h2>Diplomantrag: "), std::string::npos);
+  EXPECT_EQ(Ctl(dir_, "sheet 0 --pdf x.pdf").Status, 1);
+  EXPECT_EQ(Ctl(dir_, "sheet x").Status, 2);
+  EXPECT_EQ(Ctl(dir_, "sheet " + nr + " --png x").Status, 2);
+}
+
+// The export's options: the format, the order, and refusals of anything else. The values
+// themselves are checked against the records in the application's tests.
+TEST_F(Diplomctl, ExportFormatsAndOrders) {
+  const auto byNumber = Lines(Ctl(dir_, "list Diplomnummer").Out);
+  const CtlRun csv = Ctl(dir_, "export Diplomnummer");
+  ASSERT_EQ(csv.Status, 0);
+  EXPECT_EQ(csv.Out.rfind("DipNr,DName,", 0), 0u);
+  const std::string firstNr = std::to_string(std::stoi(byNumber.front().substr(2, 5)));
+  EXPECT_EQ(csv.Out.find("\r\n" + firstNr + ","), csv.Out.find("\r\n"));
+  EXPECT_EQ(Ctl(dir_, "export --format csv Diplomnummer").Out, csv.Out);
+  const CtlRun json = Ctl(dir_, "export --format json");
+  ASSERT_EQ(json.Status, 0);
+  EXPECT_EQ(json.Out.rfind("[\n  {\"DipNr\": ", 0), 0u);
+  EXPECT_EQ(json.Out.substr(json.Out.size() - 4), "}\n]\n");
+  for (const char* bad :
+       {"export --format xml", "export --format", "export Farbe", "export Name Prefix"}) {
+    EXPECT_EQ(Ctl(dir_, bad).Status, 2) << bad;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#include "app/awardsheet.h"
+
+#include "app/cp1252.h"
+#include "engine/dateconv.h"
+
+namespace {
+
+std::string Field(const DiplomRec& r, StrField f) {
+  return HtmlEscaped(AnsiToUtf8(r.Get(f)));
+}
+
+std::string Date(int32_t day) {
+  const int32_t d = ShownDate(day);
+  return d < 0 ? "-" : std::string(FormatDatePicture("dd.mm.yyyy", d).View());
+}
+
+// A text with its line breaks kept; other control characters (a memo's end marks) are left out.
+std::string Paragraphs(const std::string& ansi) {
+  std::string out;
+  for (const char c : HtmlEscaped(AnsiToUtf8(ansi))) {
+    if (c == '\n') {
+      out += "<br>";
+    } else if (static_cast<unsigned char>(c) >= 0x20) {
+      out += c;
+    }
+  }
+  return out.empty() ? "-" : out;
+}
+
+std::string Row(const char* label, const std::string& value) {
+  return std::string("<tr><td><b>") + label + "</b></td><td>" + value + "</td></tr>\n";
+}
+
+std::string Joined(std::initializer_list<std::string> parts) {
+  std::string out;
+  for (const std::string& p : parts) {
+    if (p.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += p;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string HtmlEscaped(std::string_view utf8) {
+  std::string out;
+  for (const char c : utf8) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string AwardSheetHtml(const DiplomRec& r, const std::string& text, const std::string& note,
+                           int qsoRows) {
+  const std::string manager = Joined({Field(r, diplom::MAnrede), Field(r, diplom::MVorname),
+                                      Field(r, diplom::MNachname), Field(r, diplom::MCall)});
+  const std::string street = Joined({Field(r, diplom::MStrasse), Field(r, diplom::MHausnr)});
+  std::string place = Field(r, diplom::MLandKZ);
+  if (!place.empty()) place += "-";
+  place = Joined({place + Field(r, diplom::MPLZ), Field(r, diplom::MOrt)});
+  std::string h = "<html><head><meta charset=\"utf-8\"></head><body>\n";
+  h += "<h2>Diplomantrag: " + Field(r, diplom::DName) + "</h2>\n";
+  h += "<table cellpadding=\"2\">\n";
+  h += Row("Diplomnummer", std::to_string(r.GetInt(diplom::DipNr)));
+  h += Row("Ausgeber", Field(r, diplom::DAusgeber));
+  h += Row("Originalausschreibung", Field(r, diplom::DAusschreibung));
+  h += Row("Prefix", Field(r, diplom::DPrefix));
+  h += Row("Diplommanager", manager + "<br>" + street + "<br>" + place);
+  h += Row("Punkte", Field(r, diplom::Punkte) + " von " + Field(r, diplom::Punktziel) +
+                         " (Stand vom " + Date(r.GetInt(diplom::AktDatum)) + ")");
+  h += "</table>\n";
+  h += "<h3>Ausschreibung</h3>\n<p>" + Paragraphs(text) + "</p>\n";
+  h += "<h3>Eigene Notiz</h3>\n<p>" + Paragraphs(note) + "</p>\n";
+  h += "<h3>QSO-Liste</h3>\n";
+  h += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\">\n<tr>";
+  for (const char* title :
+       {"Rufzeichen", "Datum", "Zeit (UTC)", "Band", "Betriebsart", "Rapport"}) {
+    h += std::string("<th>") + title + "</th>";
+  }
+  h += "</tr>\n";
+  for (int i = 0; i < qsoRows; ++i) {
+    h += "<tr><td>&nbsp;</td><td></td><td></td><td></td><td></td><td></td></tr>\n";
+  }
+  h += "</table>\n</body></html>\n";
+  return h;
+}

@@ -1,0 +1,59 @@
+// What an import changed in the published list: the import copy about to be replaced is saved,
+// in award-number order and with its texts, to a work file; after the import the new import copy
+// is walked in the same order beside that file, one record of each at a time, so that neither
+// list is ever held in memory. The result names new, withdrawn and changed awards (with the
+// fields that changed, the announcement text included) and own awards that hide a changed or new
+// published award.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The work file of the comparison (removed once compared).
+inline constexpr const char* kListCompareFile = "QXDIPVGL.TMP";
+
+// One field that differs: its label and both values (Windows-1252). The texts are only named.
+struct FieldChange {
+  std::string Label;
+  std::string Old;
+  std::string New;
+  bool IsText = false;
+};
+
+struct AwardChange {
+  enum Kind { kNew, kWithdrawn, kChanged };
+  Kind Type = kNew;
+  int32_t DipNr = 0;
+  std::string Name;                 // of the new list; of the old one for a withdrawn award
+  std::vector<FieldChange> Fields;  // kChanged only
+  bool HiddenByOwn = false;  // an own award of this number is shown in place of the published one
+};
+
+struct ListChanges {
+  // False when there was nothing to compare with (the first import) or the old list could not
+  // be saved or read back; the import itself is not affected.
+  bool Compared = false;
+  std::vector<AwardChange> Awards;  // in award-number order
+};
+
+// Saves the open import copy with its texts to `path` in award-number order. False (and no file)
+// when the import copy is empty, cannot be walked to its end, or the file cannot be written.
+bool SaveListForComparison(const char* path);
+
+// Compares the open import copy with the list saved in `path`, then removes the file.
+ListChanges CompareWithSavedList(const char* path);
+
+// Marks the new and changed awards that an own award of the open award file hides. The award
+// file's buffer is left as it was.
+void MarkHiddenByOwn(ListChanges& changes);
+
+// The report as lines of UTF-8 text (empty when nothing changed); `when` heads it.
+std::string ChangeReportText(const ListChanges& changes, const std::string& when);
+
+// The dated report file of a day: Listenaenderungen-YYYY-MM-DD.txt (UTF-8).
+std::string ChangeReportFileName(int year, int month, int day);
+
+// Appends the report of an import to the day's report file in the program directory when
+// something changed, and names the file in `fileName`. False when the file cannot be written.
+bool KeepChangeReport(const ListChanges& changes, std::string* fileName);

@@ -1,0 +1,42 @@
+// The dialog after an import that changed the published list: one row per new, withdrawn or
+// changed award, sortable by every column, with the changed fields and a mark where an own award
+// of the same number is shown in place of the published one. "Drucken" prints the report (a PDF
+// in the program directory when there is no printer).
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <string>
+
+#include "app/listchanges.h"
+
+class QPushButton;
+class QTableWidget;
+class TRichEdit;
+
+class TChangeReportForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `reportText` is the report as kept in its file (UTF-8); `reportFile` names that file.
+  TChangeReportForm(QWidget* owner, const ListChanges& changes, const std::string& reportText,
+                    const std::string& reportFile);
+
+  void btnDruckenClick();
+
+  QTableWidget* Table;
+  QPushButton* btnDrucken;
+  QPushButton* btnSchliessen;
+  TRichEdit* PrintText;
+
+  // Where the last print went when there was no printer (the PDF written), else empty.
+  QString LastPdf() const { return lastPdf_; }
+
+ private:
+  void Fill(const ListChanges& changes);
+  QString title_;
+  QString lastPdf_;
+};
+
+// Shown modally after an import, only when the list has changed.
+void ShowChangeReport(QWidget* owner, const ListChanges& changes, const std::string& reportFile);

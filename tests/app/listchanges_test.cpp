@@ -1,0 +1,182 @@
+#include "app/listchanges.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/awardfiles.h"
+#include "app/awardimport.h"
+#include "app/dbaseimport.h"
+#include "engine/dbobject.h"
+#include "engine/opframe.h"
+#include "tests/app/appfixture.h"
+
+namespace {
+
+// One award of a published list version; its announcement text goes into the memo file.
+struct Award {
+  Award(int nr, std::string name, std::string issuer = "DARC", std::string edit = "20240131",
+        std::string text = "")
+      : Nr(nr), Name(name), Issuer(issuer), Edit(edit), Text(text) {}
+  int Nr;
+  std::string Name;
+  std::string Issuer;
+  std::string Edit;
+  std::string Text;  // empty: no announcement text
+};
+
+std::string Field(const std::string& s, size_t len, bool right = false) {
+  std::string f = s.substr(0, len);
+  if (right) return std::string(len - f.size(), ' ') + f;
+  f.resize(len, ' ');
+  return f;
+}
+
+// Writes DIPLOME.DBF and DIPLOME.DBT of a list version. Texts take memo blocks in list order, so
+// a text added before an award moves that award's text to another block number.
+void WriteList(const std::vector<Award>& awards) {
+  std::string table(kTableHeaderCopyLen, '\0');
+  table[0] = 0x83;
+  for (int i = 0; i < 4; ++i) table[4 + i] = static_cast<char>(awards.size() >> (8 * i));
+  table[8] = static_cast<char>(kTableHeaderCopyLen & 0xFF);
+  table[9] = static_cast<char>(kTableHeaderCopyLen >> 8);
+  std::string memo(kMemoBlockLen, '\0');
+  for (const Award& a : awards) {
+    std::string ref;
+    if (!a.Text.empty()) {
+      ref = std::to_string(memo.size() / kMemoBlockLen);
+      std::string block = a.Text + "\x1A\x1A";
+      block.resize(kMemoBlockLen, '\0');
+      memo += block;
+    }
+    std::string row = " " + Field(a.Name, 30) + Field(a.Issuer, 10) + Field("CQ DL", 20);
+    row += Field("19980305", 8) + Field(a.Edit, 8) + Field("", 8);
+    row += Field("Hans", 15) + Field("M\x81ller", 20) + Field("D", 4) + Field("12345", 8);
+    row += Field("Berlin", 30) + Field("Hauptstr.", 25) + Field("1a", 8) + Field("DL1ABC", 6);
+    row += Field("Herr", 5) + Field("Kurzer Text", 65) + Field("DL", 4);
+    row += Field(ref, 10, true) + Field(std::to_string(a.Nr), 5, true) + " " + Field("", 4) +
+           Field("100", 4) + Field("", 10) + Field("", 9);
+    ASSERT_EQ(row.size(), static_cast<size_t>(kTableRecordLen));
+    table += row;
+  }
+  WriteFileBytes(kTableFile, std::vector<uint8_t>(table.begin(), table.end()));
+  WriteFileBytes(kMemoFile, std::vector<uint8_t>(memo.begin(), memo.end()));
+}
+
+class ListChangesTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ASSERT_TRUE(OpenDiplomFile());
+    RebuildDiplomFile();
+  }
+  static ImportSummary Import(const std::vector<Award>& list) {
+    WriteList(list);
+    ImportSummary s;
+    EXPECT_TRUE(ImportList(false, &s));
+    EXPECT_TRUE(s.TableRead);
+    EXPECT_NE(access(kListCompareFile, F_OK), 0) << "the work file is removed";
+    return s;
+  }
+  // Each change as "kind nr name: fields", own hiding as a trailing "!".
+  static std::vector<std::string> Shown(const ListChanges& c) {
+    std::vector<std::string> out;
+    for (const AwardChange& a : c.Awards) {
+      std::string line =
+          std::string("NWC").substr(a.Type, 1) + " " + std::to_string(a.DipNr) + " " + a.Name + ":";
+      for (const FieldChange& f : a.Fields) line += " " + f.Label + "=" + f.Old + ">" + f.New;
+      out.push_back(line + (a.HiddenByOwn ? " !" : ""));
+    }
+    return out;
+  }
+};
+
+const std::vector<Award> kFirst = {
+    {10, "Alpha", "DARC", "20240131", "Unchanged text"},        {20, "Beta"},    {30, "Gamma"},
+    {40, "Delta", "DARC", "20240131", "Old rules\r\nline two"}, {50, "Epsilon"}, {55, "Zeta"},
+};
+// Added 5, 35 and 70; withdrew 55; changed the name of 20, the issuer of 30, the text of 40, the
+// edit date of 50. The text of 5 moves the unchanged text of 10 to another memo block.
+const std::vector<Award> kSecond = {
+    {5, "New first", "DARC", "20250101", "A new text"},
+    {10, "Alpha", "DARC", "20240131", "Unchanged text"},
+    {20, "Beta renamed"},
+    {30, "Gamma", "RSGB"},
+    {35, "New between"},
+    {40, "Delta", "DARC", "20240131", "New rules\r\nline two"},
+    {50, "Epsilon", "DARC", "20250615"},
+    {70, "New last"},
+};
+
+TEST_F(ListChangesTest, SecondVersionReportsExactlyItsChangesInNumberOrder) {
+  const ImportSummary first = Import(kFirst);
+  EXPECT_FALSE(first.Changes.Compared);  // nothing to compare the first list with
+  EXPECT_TRUE(first.ChangeReportFile.empty());
+  // The user's own copy of 20: kept over the list's change, which it hides.
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
+  ASSERT_EQ(IFDResult, 0);
+  DiplomRecord().Set(diplom::DName, "Beta (mine)");
+  DiplomRecord().SetChar(diplom::Eigen, 'E');
+  DiplomFile()->Change();
+  ASSERT_EQ(IFDResult, 0);
+
+  const ImportSummary second = Import(kSecond);
+  ASSERT_TRUE(second.Changes.Compared);
+  EXPECT_EQ(Shown(second.Changes), (std::vector<std::string>{
+                                       "N 5 New first:",
+                                       "C 20 Beta renamed: Name=Beta>Beta renamed !",
+                                       "C 30 Gamma: Ausgeber=DARC>RSGB",
+                                       "N 35 New between:",
+                                       "C 40 Delta: Ausschreibung=>",
+                                       "C 50 Epsilon: Editdatum=31.01.2024>15.06.2025",
+                                       "W 55 Zeta:",
+                                       "N 70 New last:",
+                                   }));
+  // The own copy is still what the award file shows.
+  DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
+  EXPECT_EQ(DiplomRecord().Get(diplom::DName), "Beta (mine)");
+
+  // Kept in the program directory, under the day's name.
+  ASSERT_FALSE(second.ChangeReportFile.empty());
+  EXPECT_EQ(second.ChangeReportFile.rfind("Listenaenderungen-", 0), 0u);
+  const std::string kept = Content(second.ChangeReportFile.c_str());
+  EXPECT_NE(kept.find("neu: 3, zurückgezogen: 1, geändert: 4, davon mit eigenem Diplom gleicher "
+                      "Nummer: 1\n"),
+            std::string::npos);
+  EXPECT_NE(kept.find("geändert 20: Beta renamed  [eigenes Diplom gleicher Nummer wird "
+                      "angezeigt]\n    Name: \"Beta\" -> \"Beta renamed\"\n"),
+            std::string::npos);
+  EXPECT_NE(kept.find("geändert 40: Delta\n    Ausschreibung (Text geändert)\n"),
+            std::string::npos);
+  EXPECT_NE(kept.find("zurückgezogen 55: Zeta\n"), std::string::npos);
+
+  // The same list again: compared, nothing changed, nothing added to the file.
+  const ImportSummary again = Import(kSecond);
+  EXPECT_TRUE(again.Changes.Compared);
+  EXPECT_TRUE(again.Changes.Awards.empty());
+  EXPECT_TRUE(again.ChangeReportFile.empty());
+  EXPECT_EQ(Content(second.ChangeReportFile.c_str()), kept);
+  EXPECT_EQ(ChangeReportText(again.Changes, "x"), "");
+}
+
+// A table that is refused changes nothing, and leaves no work file behind; the next import still
+// compares with the list imported before.
+TEST_F(ListChangesTest, RefusedImportKeepsTheComparisonBase) {
+  Import(kFirst);
+  WriteList(kSecond);
+  std::vector<uint8_t> cut = ReadFileBytes(kTableFile);
+  cut.resize(cut.size() - kTableRecordLen);
+  WriteFileBytes(kTableFile, cut);
+  ImportSummary refused;
+  ASSERT_TRUE(ImportList(false, &refused));
+  EXPECT_TRUE(refused.TableCut);
+  EXPECT_FALSE(refused.Changes.Compared);
+  EXPECT_NE(access(kListCompareFile, F_OK), 0);
+
+  const ImportSummary s = Import({kFirst.begin(), kFirst.end() - 1});
+  EXPECT_EQ(Shown(s.Changes), std::vector<std::string>{"W 55 Zeta:"});
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include "forms/changereportform.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "tests/forms/formfixture.h"
+
+namespace {
+
+using ChangeReportTest = AppTest;
+
+ListChanges Sample() {
+  ListChanges c;
+  c.Compared = true;
+  AwardChange added;
+  added.Type = AwardChange::kNew;
+  added.DipNr = 9;
+  added.Name = "Zugspitze";
+  AwardChange changed;
+  changed.Type = AwardChange::kChanged;
+  changed.DipNr = 120;
+  changed.Name = "K\xFCstendiplom";
+  changed.Fields = {{"Ausgeber", "DARC", "RSGB"}, {"Ausschreibung", "", "", true}};
+  changed.HiddenByOwn = true;
+  AwardChange gone;
+  gone.Type = AwardChange::kWithdrawn;
+  gone.DipNr = 13;
+  gone.Name = "Alpen";
+  c.Awards = {added, gone, changed};
+  return c;
+}
+
+QStringList Column(QTableWidget* t, int col) {
+  QStringList out;
+  for (int r = 0; r < t->rowCount(); ++r) out << t->item(r, col)->text();
+  return out;
+}
+
+// Rows by award number (numerically), other orders by a click on a column title; the own-award
+// mark and the changed fields in their columns.
+TEST_F(ChangeReportTest, RowsSortByEveryColumn) {
+  TChangeReportForm form(nullptr, Sample(), "", "");
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_EQ(Column(form.Table, 1), (QStringList{"9", "13", "120"}));
+  EXPECT_EQ(Column(form.Table, 0), (QStringList{"neu", QString::fromUtf8("zurückgezogen"),
+                                                QString::fromUtf8("geändert")}));
+  EXPECT_EQ(form.Table->item(2, 3)->text(),
+            QString::fromUtf8("Ausgeber: \"DARC\" → \"RSGB\"; Ausschreibung"));
+  EXPECT_EQ(Column(form.Table, 4), (QStringList{"", "", "ja"}));
+  QHeaderView* header = form.Table->horizontalHeader();
+  const QPoint title(header->sectionViewportPosition(2) + header->sectionSize(2) / 2,
+                     header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+  if (header->sortIndicatorOrder() == Qt::DescendingOrder) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+  }
+  EXPECT_EQ(Column(form.Table, 2),
+            (QStringList{"Alpen", QString::fromUtf8("Küstendiplom"), "Zugspitze"}));
+}
+
+// Without a printer the report goes to a PDF named as the report file, in the program directory.
+TEST_F(ChangeReportTest, PrintingWithoutAPrinterWritesAPdf) {
+  if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is installed";
+  const ListChanges c = Sample();
+  TChangeReportForm form(nullptr, c, ChangeReportText(c, "13.12.2026 20:00"),
+                         "Listenaenderungen-2026-12-13.txt");
+  InNextModal<QMessageBox>([](QMessageBox* box) { box->buttons().first()->click(); });
+  form.btnDrucken->click();
+  ASSERT_TRUE(form.LastPdf().endsWith("/Listenaenderungen-2026-12-13.pdf"))
+      << form.LastPdf().toStdString();
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {"-enc", "UTF-8", form.LastPdf(), "-"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString printed = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_TRUE(printed.contains(QString::fromUtf8("geändert 120: Küstendiplom")))
+      << printed.toStdString();
+  EXPECT_TRUE(printed.contains(QStringLiteral("Ausgeber: \"DARC\" -> \"RSGB\"")));
+}
+
+}  // namespace

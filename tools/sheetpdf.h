@@ -1,0 +1,7 @@
+// The application sheet as a PDF file, written by Qt's printing without a printer.
+#pragma once
+
+#include <string>
+
+// Writes the HTML page to a PDF at `path` (A4). False when the file cannot be written.
+bool WriteSheetPdf(const std::string& html, const std::string& path, const std::string& title);
