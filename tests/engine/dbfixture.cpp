@@ -63,14 +63,7 @@ void DbTest::TearDown() {
 }
 
 IFDFile* DbTest::OpenTestFile(const std::string& name, bool autoNumber) {
-  IFDFile* f = IFDFile::Init(nullptr, {.Name = name,
-                                       .FileName = name,
-                                       .CreateIfMissing = true,
-                                       .RecLen = kTestRecLen,
-                                       .KeyCount = 3,
-                                       .BufSize = kTestRecLen,
-                                       .KeyProc = TestKeys,
-                                       .RetryLimit = 32});
+  IFDFile* f = IFDFile::Init(nullptr, TestFileOptions(name));
   EXPECT_EQ(IFDResult, 0);
   if (f == nullptr) return nullptr;
   f->DefineKey(1, 5, false);

@@ -35,6 +35,19 @@ inline std::string FieldText(const char* p, size_t n) {
 
 IFDKeyStr TestKeys(const void* record, uint16_t keyNr);
 
+// The options of a test record file of that name: created when missing, kTestRecLen bytes, the
+// three keys of `keys`, retry limit 32.
+inline IFDFileOptions TestFileOptions(std::string_view name, IFDKeyProc keys = TestKeys) {
+  return {.Name = name,
+          .FileName = name,
+          .CreateIfMissing = true,
+          .RecLen = kTestRecLen,
+          .KeyCount = 3,
+          .BufSize = kTestRecLen,
+          .KeyProc = keys,
+          .RetryLimit = 32};
+}
+
 inline TestRec MakeRec(const std::string& name, const std::string& town, int32_t serial = 0) {
   TestRec r;
   r.Serial = serial;

@@ -203,14 +203,7 @@ TEST_F(DbObjectTest, SerialNumbersAfterDeletions) {
   AddRec(f, "F", "X");
   EXPECT_EQ(Rec(f).Serial, 4);  // the highest existing number is 3
   // A key that does not end in the number of the field is refused.
-  IFDFile* g = IFDFile::Init(nullptr, {.Name = "G",
-                                       .FileName = "G",
-                                       .CreateIfMissing = true,
-                                       .RecLen = kTestRecLen,
-                                       .KeyCount = 3,
-                                       .BufSize = kTestRecLen,
-                                       .KeyProc = TestKeys,
-                                       .RetryLimit = 32});
+  IFDFile* g = IFDFile::Init(nullptr, TestFileOptions("G"));
   g->DefineAutoNumber(1, &Rec(g).Serial);
   EXPECT_EQ(ErrorManager->Entries[0].Code, kErrAutoKeyUndefined);
   g->DefineKey(1, 5, false);

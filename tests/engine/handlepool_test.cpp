@@ -98,14 +98,7 @@ TEST_F(PoolTest, IndexOfAnotherKeyLengthIsRebuilt) {
   for (const char* name : {"C", "A"}) AddRec(f, name, "X");
   f->Done();
   EngineDelete(f);
-  f = IFDFile::Init(nullptr, {.Name = "T",
-                              .FileName = "T",
-                              .CreateIfMissing = true,
-                              .RecLen = kTestRecLen,
-                              .KeyCount = 3,
-                              .BufSize = kTestRecLen,
-                              .KeyProc = TestKeys,
-                              .RetryLimit = 32});
+  f = IFDFile::Init(nullptr, TestFileOptions("T"));
   f->DefineKey(1, 5, false);
   f->DefineKey(2, 8, false);  // was 10
   f->DefineKey(3, 10, true);

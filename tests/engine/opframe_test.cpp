@@ -209,14 +209,7 @@ IFDKeyStr ReenteringKeys(const void* record, uint16_t keyNr) {
 }
 
 TEST_F(FrameTest, ReentranceIsRefused) {
-  IFDFile* f = IFDFile::Init(nullptr, {.Name = "R",
-                                       .FileName = "R",
-                                       .CreateIfMissing = true,
-                                       .RecLen = kTestRecLen,
-                                       .KeyCount = 3,
-                                       .BufSize = kTestRecLen,
-                                       .KeyProc = ReenteringKeys,
-                                       .RetryLimit = 32});
+  IFDFile* f = IFDFile::Init(nullptr, TestFileOptions("R", ReenteringKeys));
   ASSERT_NE(f, nullptr);
   g_reentryTarget = f;
   IFDKeyStr key;
@@ -283,14 +276,7 @@ TEST_F(InitTest, DescriptionFaults) {
 TEST_F(InitTest, NoMemoryLeavesNothingBehind) {
   for (long limit = 0; limit < 4; ++limit) {
     SetEngineAllocLimit(limit);
-    IFDFile* f = IFDFile::Init(nullptr, {.Name = "M",
-                                         .FileName = "M",
-                                         .CreateIfMissing = true,
-                                         .RecLen = kTestRecLen,
-                                         .KeyCount = 3,
-                                         .BufSize = kTestRecLen,
-                                         .KeyProc = TestKeys,
-                                         .RetryLimit = 32});
+    IFDFile* f = IFDFile::Init(nullptr, TestFileOptions("M"));
     SetEngineAllocLimit(-1);
     EXPECT_EQ(f, nullptr) << limit;
     EXPECT_EQ(IFDResult, 4) << limit;
