@@ -155,12 +155,17 @@ std::vector<std::string> GridOrder(const SearchResults& results) {
   return {results.rbegin(), results.rend()};
 }
 
-std::optional<int32_t> ResultNumber(std::string_view line) {
+bool ResultCellNumber(std::string_view cell, int32_t& number) {
   long n = 0;
-  if (line.size() < 15) return std::nullopt;
-  const std::string_view column = line.substr(7, 8);
-  if (TrimBlanks(column).empty() || !ParseWholeNumber(column, n)) return std::nullopt;
-  return static_cast<int32_t>(n);
+  if (TrimBlanks(cell).empty() || !ParseWholeNumber(cell, n)) return false;
+  number = static_cast<int32_t>(n);
+  return true;
+}
+
+std::optional<int32_t> ResultNumber(std::string_view line) {
+  int32_t n = 0;
+  if (line.size() < 15 || !ResultCellNumber(line.substr(7, 8), n)) return std::nullopt;
+  return n;
 }
 
 void DeleteFoundAwards(const std::vector<int32_t>& numbers) {

@@ -49,8 +49,12 @@ void SearchAwards(std::string_view typed, const SearchOptions& options, SearchRe
 // The lines as the result grid shows them: last first.
 std::vector<std::string> GridOrder(const SearchResults& results);
 
-// The award number of a result line (its "Nummer" column); none when the column holds no number
-// (an award number too long for its 8 characters shows as "********").
+// The award number in a result grid's "Nummer" cell (blanks around it allowed); false when the
+// cell holds no whole number (an award number too long for its 8 characters shows as "********").
+bool ResultCellNumber(std::string_view cell, int32_t& number);
+
+// The award number of a result line (its "Nummer" column, read as a cell); none when the column
+// holds no number.
 std::optional<int32_t> ResultNumber(std::string_view line);
 
 // Deletes the awards of these numbers everywhere, then writes the own-data file once.

@@ -104,13 +104,6 @@ std::string ResultCountText(int count) {
   return std::string(FormatNumberPicture("######", count).View()) + " Eintr\xE4ge";
 }
 
-bool ResultCellNumber(std::string_view cell, int32_t& number) {
-  long n = 0;
-  if (TrimBlanks(cell).empty() || !ParseWholeNumber(cell, n)) return false;
-  number = static_cast<int32_t>(n);
-  return true;
-}
-
 bool GoToFoundAward(AwardListPanel& list, int32_t number) {
   IFDFile* f = DiplomFile();
   if (f == nullptr) return false;

@@ -79,10 +79,6 @@ std::array<std::string, 4> ResultColumns(std::string_view line);
 // The result count label: "1 Eintrag", otherwise the count in 6 characters and " Einträge".
 std::string ResultCountText(int count);
 
-// The award number in a grid's "Nummer" cell (blanks around it allowed); false when the cell
-// holds no whole number.
-bool ResultCellNumber(std::string_view cell, int32_t& number);
-
 // Puts the list on the award with this number: the award itself, not merely the first award with
 // the same key in the list's order (two awards may share a name). False, with the list left
 // where it was, when there is no such award.
