@@ -187,8 +187,11 @@ ImportSummary ReadAwardList() {
   if (listTextFile) texts.swap(listTexts);
   s.TextsUnsaved = !SaveLines(kImportTextFile, texts);
   s.Texts = s.TextsUnsaved ? 0 : static_cast<int>(texts.size());
+  // What the program shows from now on: the new texts once they are written, the old ones if not.
+  if (oldListSaved) {
+    s.Changes = CompareWithSavedList(kListCompareFile, s.TextsUnsaved ? nullptr : &texts);
+  }
   texts = TextLines();
-  if (oldListSaved) s.Changes = CompareWithSavedList(kListCompareFile);
   User().ProgressHide();
   return s;
 }

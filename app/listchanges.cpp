@@ -1,9 +1,12 @@
 #include "app/listchanges.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/awardfiles.h"
 #include "app/cp1252.h"
@@ -63,19 +66,77 @@ struct ListAward {
   DiplomRec Rec() { return DiplomRec(Bytes); }
 };
 
-uint64_t Fingerprint(const std::string& s) {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a
+// FNV-1a, which can be taken a piece at a time: Mix(Mix(kEmptyText, a), b) is the fingerprint of
+// a followed by b.
+constexpr uint64_t kEmptyText = 14695981039346656037ull;
+
+uint64_t Mix(uint64_t h, std::string_view s) {
   for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   return h;
 }
 
+// The fingerprint of every entry of one text file, of the text that a reader finds under its
+// number, taken in one pass over the lines without putting any text together: an entry's text
+// runs from the first line that starts its number (a repeated start of the same number begins it
+// anew) to the start of another number; a later entry of a number already seen is never read.
+class EntryFingerprints {
+ public:
+  void Take(const TextLines& lines) {
+    map_.reserve(lines.size());
+    long current = 0;
+    bool recording = false;
+    uint64_t h = kEmptyText;
+    for (const std::string& line : lines) {
+      if (!IsTextStart(line)) {
+        if (recording) h = Mix(Mix(h, "\r\n"), line);
+        continue;
+      }
+      long n = 0;
+      for (int i = 0; i < 8; ++i) n = n * 10 + (line[i] - '0');
+      if (recording && n == current) {
+        h = Mix(kEmptyText, std::string_view(line).substr(8));
+        continue;
+      }
+      if (recording) map_.emplace(current, h);
+      recording = map_.count(n) == 0;
+      current = n;
+      h = Mix(kEmptyText, std::string_view(line).substr(8));
+    }
+    if (recording) map_.emplace(current, h);
+  }
+  // Reads the file; one that cannot be read has no entries, as for a reader of its texts.
+  void Load(const char* name) {
+    TextLines lines;
+    if (LoadLines(name, lines)) Take(lines);
+  }
+  bool Find(long n, uint64_t& h) const {
+    if (map_.empty()) return false;  // the user's file often has no texts
+    const auto at = map_.find(n);
+    if (at == map_.end()) return false;
+    h = at->second;
+    return true;
+  }
+
+ private:
+  std::unordered_map<long, uint64_t> map_;
+};
+
+// The texts of a list as fingerprints, looked up as a reader looks up a reference: the user's text
+// file first, then the import's; no text is the empty text.
+struct ListTexts {
+  EntryFingerprints Own;
+  EntryFingerprints Imported;
+  uint64_t Of(std::string_view reference) const {
+    const long n = TextNumber(reference);
+    uint64_t h = kEmptyText;
+    if (n != 0 && !Own.Find(n, h)) Imported.Find(n, h);
+    return h;
+  }
+};
+
 // The work file holds of each award only what is compared, packed: the award number, the dates
 // and the fingerprints as 4 and 8 bytes (little-endian), the worked flag, then each compared text
 // field as a length byte and its characters.
-void PutInt(std::string& out, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
-}
-
 uint64_t GetInt(const uint8_t* p, int bytes) {
   uint64_t v = 0;
   for (int i = 0; i < bytes; ++i) v |= uint64_t(p[i]) << (8 * i);
@@ -84,23 +145,37 @@ uint64_t GetInt(const uint8_t* p, int bytes) {
 
 constexpr int kFixedPart = 4 + 3 * 4 + 8 + 8 + 1;
 
-std::string Packed(ListAward& a) {
+// The longest packed award: the fixed part and every text field full.
+constexpr size_t kMostPacked = [] {
+  size_t n = kFixedPart;
+  for (const StrCompared& c : kStrings) n += 1 + size_t(c.Field.Max);
+  return n;
+}();
+
+// Packs the award into `out` (kMostPacked bytes at least) and answers the length. The text
+// fields are copied as they lie in the record, so that no string is made for the many awards
+// that have not changed.
+size_t Pack(ListAward& a, uint8_t* out) {
   const DiplomRec r = a.Rec();
-  std::string out;
-  PutInt(out, uint32_t(r.GetInt(diplom::DipNr)), 4);
-  for (const DateCompared& d : kDates) PutInt(out, uint32_t(r.GetInt(d.Offset)), 4);
-  PutInt(out, a.Text, 8);
-  PutInt(out, a.Note, 8);
-  out += r.GetChar(diplom::Worked);
+  auto put = [&out](uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) *out++ = static_cast<uint8_t>(v >> (8 * i));
+  };
+  const uint8_t* start = out;
+  put(uint32_t(r.GetInt(diplom::DipNr)), 4);
+  for (const DateCompared& d : kDates) put(uint32_t(r.GetInt(d.Offset)), 4);
+  put(a.Text, 8);
+  put(a.Note, 8);
+  *out++ = static_cast<uint8_t>(r.GetChar(diplom::Worked));
   for (const StrCompared& c : kStrings) {
-    const std::string v = r.Get(c.Field);
-    out += static_cast<char>(v.size());
-    out += v;
+    const uint8_t len = std::min(a.Bytes[c.Field.Offset], static_cast<uint8_t>(c.Field.Max));
+    *out++ = len;
+    std::memcpy(out, a.Bytes + c.Field.Offset + 1, len);
+    out += len;
   }
-  return out;
+  return size_t(out - start);
 }
 
-// The saved list, read one award at a time.
+// The saved list, read one award at a time from a buffer that is filled a large piece at a time.
 class SavedList {
  public:
   explicit SavedList(const char* path) : in_(std::fopen(path, "rb"), &std::fclose) {
@@ -108,34 +183,63 @@ class SavedList {
   }
   // False at the end of the file or on a fault (Failed tells which).
   bool Next() {
-    if (failed_) return false;
-    uint8_t fixed[kFixedPart];
-    const size_t got = std::fread(fixed, 1, kFixedPart, in_.get());
-    if (got == 0 && std::feof(in_.get())) return false;
-    failed_ = got != kFixedPart;
+    if (failed_ || !Fill()) return false;
+    if (end_ == pos_) return false;  // the end, between two awards
+    const uint8_t* p = buf_.data() + pos_;
+    const uint8_t* const end = buf_.data() + end_;
+    failed_ = end - p < kFixedPart;
     if (failed_) return false;
     const DiplomRec r = award_.Rec();
     r.Clear();
-    r.SetInt(diplom::DipNr, int32_t(GetInt(fixed, 4)));
-    for (int i = 0; i < 3; ++i) r.SetInt(kDates[i].Offset, int32_t(GetInt(fixed + 4 + 4 * i, 4)));
-    award_.Text = GetInt(fixed + 16, 8);
-    award_.Note = GetInt(fixed + 24, 8);
-    r.SetChar(diplom::Worked, char(fixed[32]));
+    r.SetInt(diplom::DipNr, int32_t(GetInt(p, 4)));
+    for (int i = 0; i < 3; ++i) r.SetInt(kDates[i].Offset, int32_t(GetInt(p + 4 + 4 * i, 4)));
+    award_.Text = GetInt(p + 16, 8);
+    award_.Note = GetInt(p + 24, 8);
+    r.SetChar(diplom::Worked, char(p[32]));
+    p += kFixedPart;
     for (const StrCompared& c : kStrings) {
-      const int len = std::fgetc(in_.get());
-      char chars[256];
-      failed_ = len == EOF || std::fread(chars, 1, size_t(len), in_.get()) != size_t(len);
+      failed_ = p == end || *p > c.Field.Max || end - p - 1 < *p;
       if (failed_) return false;
-      r.Set(c.Field, std::string_view(chars, size_t(len)));
+      std::memcpy(award_.Bytes + c.Field.Offset, p, size_t(*p) + 1);
+      p += size_t(*p) + 1;
     }
+    packed_ = buf_.data() + pos_;
+    packedLen_ = size_t(p - packed_);
+    pos_ += packedLen_;
     return true;
   }
   bool Failed() const { return failed_; }
   ListAward& Award() { return award_; }
+  // Whether `award` packs to the bytes this award was saved as (most awards do not change).
+  bool Same(ListAward& award) const {
+    uint8_t packed[kMostPacked];
+    const size_t len = Pack(award, packed);
+    return len == packedLen_ && std::memcmp(packed, packed_, len) == 0;
+  }
 
  private:
+  // Makes sure that a whole award lies in the buffer unless the file ends first.
+  bool Fill() {
+    if (end_ - pos_ >= kMostPacked || eof_) return true;
+    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    const size_t want = buf_.size() - end_;
+    const size_t got = std::fread(buf_.data() + end_, 1, want, in_.get());
+    end_ += got;
+    eof_ = got < want;
+    failed_ = eof_ && std::ferror(in_.get()) != 0;
+    return !failed_;
+  }
+
   FilePtr in_;
+  std::vector<uint8_t> buf_ = std::vector<uint8_t>(size_t{1} << 20);
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;
   ListAward award_;
+  const uint8_t* packed_ = nullptr;
+  size_t packedLen_ = 0;
   bool failed_ = false;
 };
 
@@ -166,13 +270,10 @@ std::vector<FieldChange> Differences(ListAward& old, ListAward& now) {
 }
 
 // The current award of the import copy with its texts.
-void ReadCurrent(TextSnapshot& texts, ListAward& award) {
+void ReadCurrent(const ListTexts& texts, ListAward& award) {
   std::memcpy(award.Bytes, ImportRecord().Bytes(), kDiplomRecLen);
-  std::string text;
-  texts.Read(award.Rec().Get(diplom::DText), text);
-  award.Text = Fingerprint(text);
-  texts.Read(award.Rec().Get(diplom::EText), text);
-  award.Note = Fingerprint(text);
+  award.Text = texts.Of(award.Rec().Get(diplom::DText));
+  award.Note = texts.Of(award.Rec().Get(diplom::EText));
 }
 
 AwardChange Change(AwardChange::Kind kind, ListAward& award) {
@@ -184,9 +285,8 @@ AwardChange Change(AwardChange::Kind kind, ListAward& award) {
 }
 
 // The walk beside the saved list; false when either could not be read to its end.
-bool Merge(SavedList& old, std::vector<AwardChange>& out) {
+bool Merge(SavedList& old, const ListTexts& texts, std::vector<AwardChange>& out) {
   IFDFile* f = ImportFile();
-  TextSnapshot texts;
   ListAward now;
   bool firstStep = true;
   f->FirstRec(kImportKeyDipNr);
@@ -202,7 +302,7 @@ bool Merge(SavedList& old, std::vector<AwardChange>& out) {
       out.push_back(Change(AwardChange::kNew, now));
     } else if (takeOld && !takeNew) {
       out.push_back(Change(AwardChange::kWithdrawn, old.Award()));
-    } else {
+    } else if (!old.Same(now)) {
       std::vector<FieldChange> fields = Differences(old.Award(), now);
       if (!fields.empty()) {
         out.push_back(Change(AwardChange::kChanged, now));
@@ -239,7 +339,9 @@ bool SaveListForComparison(const char* path) {
   if (f == nullptr) return false;
   FilePtr out(std::fopen(path, "wb"), &std::fclose);
   if (!out) return false;
-  TextSnapshot texts;
+  ListTexts texts;
+  texts.Own.Load(kOwnTextFile);
+  texts.Imported.Load(kImportTextFile);
   ListAward award;
   bool ok = true;
   bool firstStep = true;
@@ -247,8 +349,9 @@ bool SaveListForComparison(const char* path) {
   for (f->FirstRec(kImportKeyDipNr); ok && IFDResult == 0; f->NextRec(kImportKeyDipNr)) {
     firstStep = false;
     ReadCurrent(texts, award);
-    const std::string packed = Packed(award);
-    ok = std::fwrite(packed.data(), 1, packed.size(), out.get()) == packed.size();
+    uint8_t packed[kMostPacked];
+    const size_t len = Pack(award, packed);
+    ok = std::fwrite(packed, 1, len, out.get()) == len;
     ++count;
   }
   ok = ok && WalkEndedNormally(firstStep);
@@ -257,11 +360,18 @@ bool SaveListForComparison(const char* path) {
   return ok;
 }
 
-ListChanges CompareWithSavedList(const char* path) {
+ListChanges CompareWithSavedList(const char* path, const TextLines* importTexts) {
   ListChanges changes;
   if (ImportFile() != nullptr) {
+    ListTexts texts;
+    texts.Own.Load(kOwnTextFile);
+    if (importTexts != nullptr) {
+      texts.Imported.Take(*importTexts);
+    } else {
+      texts.Imported.Load(kImportTextFile);
+    }
     SavedList old(path);
-    changes.Compared = Merge(old, changes.Awards);
+    changes.Compared = Merge(old, texts, changes.Awards);
     if (!changes.Compared) changes.Awards.clear();
   }
   std::remove(path);

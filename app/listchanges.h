@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/textlines.h"
+
 // The work file of the comparison (removed once compared).
 inline constexpr const char* kListCompareFile = "QXDIPVGL.TMP";
 
@@ -41,8 +43,10 @@ struct ListChanges {
 // when the import copy is empty, cannot be walked to its end, or the file cannot be written.
 bool SaveListForComparison(const char* path);
 
-// Compares the open import copy with the list saved in `path`, then removes the file.
-ListChanges CompareWithSavedList(const char* path);
+// Compares the open import copy with the list saved in `path`, then removes the file. The import
+// copy's texts are `importTexts` (the lines just written to the import's text file, which need not
+// be read back) or, without them, those of the file.
+ListChanges CompareWithSavedList(const char* path, const TextLines* importTexts = nullptr);
 
 // Marks the new and changed awards that an own award of the open award file hides. The award
 // file's buffer is left as it was.

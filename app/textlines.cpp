@@ -45,18 +45,16 @@ bool LoadLines(const std::string& path, TextLines& lines) {
   const bool failed = std::ferror(in) != 0;
   std::fclose(in);
   if (failed) return false;  // a read error is never taken for the end of the file
-  std::string line;
-  for (size_t i = 0; i < all.size(); ++i) {
-    const char c = all[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < all.size() && all[i + 1] == '\n') ++i;
-    } else {
-      line += c;
+  size_t start = 0;
+  while (start < all.size()) {
+    const size_t end = all.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines.emplace_back(all, start);  // a last line without an end
+      break;
     }
+    lines.emplace_back(all, start, end - start);
+    start = end + (all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n' ? 2 : 1);
   }
-  if (!line.empty()) lines.push_back(line);
   return true;
 }
 

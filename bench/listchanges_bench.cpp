@@ -25,6 +25,7 @@
 #include "app/awardimport.h"
 #include "app/listchanges.h"
 #include "app/startup.h"
+#include "app/textfiles.h"
 #include "bench/award_sample.h"
 
 namespace {
@@ -133,11 +134,14 @@ int main(int argc, char** argv) {
               " withdrawn awards");
     // The comparison alone, as the import runs it: the import copy saved aside and walked beside
     // the saved file (here the same list, so nothing is reported but every award is compared).
+    // The import hands over the text lines it has just written; they are read here untimed.
     Check(OpenImportFile(), "cannot open the import copy");
+    TextLines written;
+    Check(LoadLines(kImportTextFile, written), "cannot read the import's texts");
     ListChanges same;
     const double save =
         Seconds([&] { Check(SaveListForComparison(kListCompareFile), "cannot save the list"); });
-    const double walk = Seconds([&] { same = CompareWithSavedList(kListCompareFile); });
+    const double walk = Seconds([&] { same = CompareWithSavedList(kListCompareFile, &written); });
     saves.push_back(save);
     compares.push_back(save + walk);
     CloseImportFile();

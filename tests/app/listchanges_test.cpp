@@ -161,6 +161,56 @@ TEST_F(ListChangesTest, SecondVersionReportsExactlyItsChangesInNumberOrder) {
   EXPECT_EQ(ChangeReportText(again.Changes, "x"), "");
 }
 
+// Texts are compared as a reader of the text file finds them, whatever the file's layout: a start
+// line repeated at once begins its text anew, and a later entry of a number already read is never
+// read.
+TEST_F(ListChangesTest, TextsAreComparedAsTheyAreRead) {
+  const std::vector<Award> list = {{10, "Alpha", "DARC", "20240131", "x"},
+                                   {40, "Delta", "DARC", "20240131", "y"}};
+  auto importWithTexts = [&](const std::string& lines) {
+    WriteList(list);
+    WriteFileBytes(kListTextFile, std::vector<uint8_t>(lines.begin(), lines.end()));
+    ImportSummary s;
+    EXPECT_TRUE(ImportList(false, &s));
+    return Shown(s.Changes);
+  };
+  importWithTexts("00000001Rules of 10\r\nline two\r\n00000002Rules of 40\r\n");
+  EXPECT_EQ(importWithTexts("00000002begun anew below\r\n00000002Rules of 40\r\n"
+                            "00000001Rules of 10\r\nline two\r\n00000002never read\r\n"),
+            std::vector<std::string>{});
+  EXPECT_EQ(importWithTexts("00000002Rules of 40\r\n00000001Rules of 10\r\nline two\r\n"
+                            "00000002\r\n"),
+            std::vector<std::string>{});
+  EXPECT_EQ(importWithTexts("00000001Rules of 10\r\nline two\r\n00000001\r\n"
+                            "00000002Rules of 40\r\n"),
+            std::vector<std::string>{"C 10 Alpha: Ausschreibung=>"});
+}
+
+// A list whose work file is larger than one read of it: a change near the end is found, and a work
+// file that was cut is not taken for a shorter list.
+TEST_F(ListChangesTest, LongListsAndACutWorkFile) {
+  std::vector<Award> list;
+  for (int nr = 1; nr <= 8000; ++nr) list.push_back({nr, "Award number " + std::to_string(nr)});
+  Import(list);
+  list[7990].Name = "Renamed";
+  EXPECT_EQ(Shown(Import(list).Changes),
+            std::vector<std::string>{"C 7991 Renamed: "
+                                     "Name=Award number 7991>Renamed"});
+
+  ASSERT_TRUE(OpenImportFile());
+  ASSERT_TRUE(SaveListForComparison(kListCompareFile));
+  std::vector<uint8_t> saved = ReadFileBytes(kListCompareFile);
+  ASSERT_GT(saved.size(), size_t{1} << 20);
+  EXPECT_TRUE(CompareWithSavedList(kListCompareFile).Compared);
+  for (const size_t cut : {size_t{1}, size_t{20}, saved.size() / 2}) {
+    WriteFileBytes(kListCompareFile, {saved.begin(), saved.end() - long(cut)});
+    const ListChanges c = CompareWithSavedList(kListCompareFile);
+    EXPECT_FALSE(c.Compared) << cut;
+    EXPECT_TRUE(c.Awards.empty()) << cut;
+  }
+  CloseImportFile();
+}
+
 // A table that is refused changes nothing, and leaves no work file behind; the next import still
 // compares with the list imported before.
 TEST_F(ListChangesTest, RefusedImportKeepsTheComparisonBase) {
