@@ -32,6 +32,19 @@ bool TextFileEvent(FileEventKind, const std::string&, const std::string& = "",
 }
 #endif
 
+// Syncs the entries of the folder holding `path`, where the file's new name lives; a file system
+// that cannot sync a folder (EINVAL) offers nothing more.
+bool SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0 || errno == EINVAL;
+  close(fd);
+  return ok;
+}
+
 }  // namespace
 
 bool LoadLines(const std::string& path, TextLines& lines) {
@@ -73,6 +86,8 @@ bool SaveLines(const std::string& path, const TextLines& lines) {
   if (ok)
     ok = TextFileEvent(FileEventKind::kRename, temp, path) &&
          std::rename(temp.c_str(), path.c_str()) == 0;
+  // The file counts as written only once its new name is on disk too.
+  if (ok) ok = TextFileEvent(FileEventKind::kSyncFolder, path) && SyncFolderOf(path);
   if (!ok && TextFileEvent(FileEventKind::kDelete, temp)) std::remove(temp.c_str());
   return ok;
 }

@@ -187,7 +187,11 @@ bool OpenJournal(EngineFile* f, const EngineFileNames& names, bool& created) {
   static const uint8_t kOneByte = 0;
   if (!FileCreate(f->Journal, names.Journal.View())) return false;
   created = true;
-  if (!FileWrite(f->Journal, 0, 1, &kOneByte) || !FileClose(f->Journal)) return false;
+  // Synced with its name at once: a journal that a power loss could take away again would leave
+  // the first operation's changes without their undo.
+  if (!FileWrite(f->Journal, 0, 1, &kOneByte) || !FileFlush(f->Journal) || !FileClose(f->Journal)) {
+    return false;
+  }
   return FileOpen(f->Journal, names.Journal.View(), false);
 }
 

@@ -134,6 +134,31 @@ int32_t ProbeNotShared(const char* path) {
 
 }  // namespace
 
+// Syncs the entries of the folder that holds `path` (names created, deleted or renamed in it): a
+// file's own sync does not make its name durable. A file system that cannot sync a folder (EINVAL)
+// has nothing more to offer, which is not a failure. On failure errno tells why.
+static bool SyncFolderOf(const char* path) {
+  if (!FILE_EVENT(FileEventKind::kSyncFolder, path)) {
+    errno = ENOSPC;
+    return false;
+  }
+  const char* slash = std::strrchr(path, '/');
+  char folder[kMaxFileName + 1] = ".";
+  if (slash == path) {
+    std::strcpy(folder, "/");
+  } else if (slash != nullptr) {
+    std::memcpy(folder, path, static_cast<size_t>(slash - path));
+    folder[slash - path] = '\0';
+  }
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+  return ok;
+}
+
 int32_t MapOsError(int err, const char* path) {
   switch (err) {
     case 0:
@@ -185,6 +210,7 @@ bool FileOpen(FileHandle& h, std::string_view name, bool readOnly) {
   h.Fd = fd;
   h.Pos = 0;
   h.Map = FileMapping{};
+  h.FolderUnsynced = false;
   return true;
 }
 
@@ -201,6 +227,7 @@ bool FileCreate(FileHandle& h, std::string_view name) {
   h.Fd = fd;
   h.Pos = 0;
   h.Map = FileMapping{};
+  h.FolderUnsynced = true;
   return true;
 }
 
@@ -327,10 +354,21 @@ bool FileSize(FileHandle& h, int64_t& size) {
   return true;
 }
 
+// The folder's part of a flush: once after the file was created.
+static bool FlushFolderOf(FileHandle& h) {
+  if (!h.FolderUnsynced) return true;
+  if (!SyncFolderOf(h.Name)) {
+    const int32_t os = MapOsError(errno, h.Name);
+    return Fail(kFnFlush, os, HandleErrorNumber(os));
+  }
+  h.FolderUnsynced = false;
+  return true;
+}
+
 bool FileFlush(FileHandle& h) {
   if (h.Fd < 0) return Fail(kFnFlush, kOsInvalidHandle, kErrInvalidHandle);
   if (!FILE_EVENT(FileEventKind::kSync, h.Name)) return Fail(kFnFlush, kOsDiskFull, kErrIo);
-  if (::fsync(h.Fd) == 0) return true;
+  if (::fsync(h.Fd) == 0) return FlushFolderOf(h);
   const int err = errno;
   const int32_t os = MapOsError(err, h.Name);
   if (os != kOsTooManyOpenFiles) return Fail(kFnFlush, os, HandleErrorNumber(os));
@@ -338,10 +376,12 @@ bool FileFlush(FileHandle& h) {
   char name[kMaxFileName + 1];
   std::memcpy(name, h.Name, sizeof(name));
   const int64_t pos = h.Pos;
+  const bool folderUnsynced = h.FolderUnsynced;
   if (!FileClose(h)) return false;
   if (!FileOpen(h, name, false)) return false;
   h.Pos = pos;
-  return true;
+  h.FolderUnsynced = folderUnsynced;
+  return FlushFolderOf(h);
 }
 
 bool FileZeroFill(FileHandle& h, int64_t offset, int64_t length) {
@@ -395,6 +435,11 @@ bool FileRename(std::string_view oldName, std::string_view newName) {
     const int32_t os = MapOsError(errno, from);
     return Fail(kFnRename, os, NameErrorNumber(os));
   }
+  // Whoever renames relies on the new name (a file put in place of another): it must be on disk.
+  if (!SyncFolderOf(to)) {
+    const int32_t os = MapOsError(errno, to);
+    return Fail(kFnFlush, os, HandleErrorNumber(os));
+  }
   return true;
 }
 
@@ -446,7 +491,7 @@ bool FileCopy(std::string_view source, std::string_view dest, bool move) {
   }
   ::close(in);
   // The copy must be on disk before anyone deletes its source (a move, or the caller).
-  if (ok && (!FILE_EVENT(FileEventKind::kSync, to) || ::fsync(out) != 0)) {
+  if (ok && (!FILE_EVENT(FileEventKind::kSync, to) || ::fsync(out) != 0 || !SyncFolderOf(to))) {
     ok = false;
     os = MapOsError(errno, to);
   }

@@ -49,6 +49,9 @@ struct FileHandle {
   int64_t Pos = 0;  // current position, for the append primitives
   char Name[kMaxFileName + 1] = {};
   FileMapping Map;  // reads come from here where they can (mappedread.h)
+  // Created and not yet flushed: its first flush syncs the folder too, so that the file's name is
+  // on disk before anything relies on the file (a journal that is not found cannot undo).
+  bool FolderUnsynced = false;
 };
 
 // A copy of an open handle for reading only, which never touches the original's mapping (the

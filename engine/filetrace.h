@@ -1,7 +1,8 @@
 // A seam in the file primitives for tests: every change a primitive is about to make to a file
-// (create, write, truncate, delete, rename) and every sync is shown to an observer first, which
-// may refuse it; the primitive then fails as on a full disk without touching the file. Tests use
-// it to log the order of writes and syncs and to make a chosen write fail.
+// (create, write, truncate, delete, rename) and every sync of a file or of its folder is shown to
+// an observer first, which may refuse it; the primitive then fails as on a full disk without
+// touching the file. Tests use it to log the order of writes and syncs and to make a chosen write
+// fail.
 //
 // Only builds with tests compile the seam in (DIPLOME_FILE_TRACE, set by CMake); elsewhere the
 // primitives carry no trace of it.
@@ -9,7 +10,17 @@
 
 #include <cstdint>
 
-enum class FileEventKind : uint8_t { kCreate, kWrite, kTruncate, kSync, kDelete, kRename };
+// kSyncFolder: the entries of the folder that holds Name (the names created, deleted and renamed
+// in it) are synced.
+enum class FileEventKind : uint8_t {
+  kCreate,
+  kWrite,
+  kTruncate,
+  kSync,
+  kDelete,
+  kRename,
+  kSyncFolder
+};
 
 struct FileEvent {
   FileEventKind Kind = FileEventKind::kWrite;

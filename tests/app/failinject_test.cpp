@@ -398,7 +398,7 @@ void FailInjection::PowerLossLoop(const Operation& op) {
   ASSERT_EQ(chdir(oldDir), 0);
 
   TempDir crash;
-  std::set<FolderImage> seen;
+  std::set<std::pair<bool, FolderImage>> seen;  // checked (at the end or before it)
   int starts = 0;
   for (size_t at = 0; at <= log->Count(); ++at) {
     if (!FullRun() && at < log->Count() &&
@@ -406,19 +406,26 @@ void FailInjection::PowerLossLoop(const Operation& op) {
          log->Events()[at].Kind == FileEventKind::kTruncate)) {
       continue;
     }
-    for (const std::set<std::string>& keep : {std::set<std::string>{}, log->Touched()}) {
-      FolderImage image = log->CrashImage(at, keep);
-      if (!seen.insert(image).second) continue;
-      SCOPED_TRACE(std::string(op.Name) + ", power loss before event " + std::to_string(at) +
-                   (keep.empty() ? "" : ", unsynced writes kept"));
-      WriteFolder(crash.Path(), image);
-      ++starts;
-      ASSERT_EQ(RunChild(crash.Path(), Operation{"next start-up"}, -1, false).Status, 0)
-          << Text(ReadFileBytes(crash.Path() + "/IFD.ERR"));
-      EXPECT_EQ(VerifyPairs(crash.Path()), "");
-      EXPECT_EQ(CompareKeyed("own award", awards0, awardsDone, OwnAwards(crash.Path())) +
-                    CompareKeyed("own text", texts0, textsDone, OwnTexts(crash.Path())),
-                "");
+    // Once the operation and the shutdown have ended, what they wrote must be on disk.
+    const bool ended = at == log->Count();
+    for (const auto names : {FileLog::Names::kAtOnce, FileLog::Names::kWhenFolderSynced}) {
+      for (const std::set<std::string>& keep : {std::set<std::string>{}, log->Touched()}) {
+        FolderImage image = log->CrashImage(at, keep, names);
+        if (!seen.insert({ended, image}).second) continue;
+        SCOPED_TRACE(std::string(op.Name) + ", power loss before event " + std::to_string(at) +
+                     (keep.empty() ? "" : ", unsynced writes kept") +
+                     (names == FileLog::Names::kAtOnce ? "" : ", names of the last folder sync"));
+        WriteFolder(crash.Path(), image);
+        ++starts;
+        ASSERT_EQ(RunChild(crash.Path(), Operation{"next start-up"}, -1, false).Status, 0)
+            << Text(ReadFileBytes(crash.Path() + "/IFD.ERR"));
+        EXPECT_EQ(VerifyPairs(crash.Path()), "");
+        EXPECT_EQ(CompareKeyed("own award", ended ? awardsDone : awards0, awardsDone,
+                               OwnAwards(crash.Path())) +
+                      CompareKeyed("own text", ended ? textsDone : texts0, textsDone,
+                                   OwnTexts(crash.Path())),
+                  "");
+      }
     }
   }
   if (std::getenv("DIPLOME_FAILINJECT_REPORT") != nullptr) {

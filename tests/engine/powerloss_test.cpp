@@ -165,17 +165,20 @@ class PowerLoss : public EngineTest {
     std::set<std::pair<size_t, FolderImage>> seen;
     int failures = 0;
     for (size_t at = 0; at <= log.Count() && failures < 3; ++at) {
-      for (const auto& keep : AllSubsets(log.Touched())) {
-        FolderImage image = log.CrashImage(at, keep);
-        if (!seen.emplace(phase(at), image).second) continue;
-        const std::string problem = check(at, image);
-        if (problem.empty()) continue;
-        std::string kept;
-        for (const auto& n : keep) kept += " " + n;
-        ADD_FAILURE() << "power loss before event " << at << " of " << log.Count()
-                      << ", unsynced writes kept in:" << kept << ": " << problem;
-        ++failures;
-        break;
+      for (const auto names : {FileLog::Names::kAtOnce, FileLog::Names::kWhenFolderSynced}) {
+        for (const auto& keep : AllSubsets(log.Touched())) {
+          FolderImage image = log.CrashImage(at, keep, names);
+          if (!seen.emplace(phase(at), image).second) continue;
+          const std::string problem = check(at, image);
+          if (problem.empty()) continue;
+          std::string kept;
+          for (const auto& n : keep) kept += " " + n;
+          ADD_FAILURE() << "power loss before event " << at << " of " << log.Count()
+                        << (names == FileLog::Names::kAtOnce ? "" : ", names of the last sync")
+                        << ", unsynced writes kept in:" << kept << ": " << problem;
+          ++failures;
+          break;
+        }
       }
     }
     return static_cast<int>(seen.size());
@@ -211,13 +214,15 @@ TEST_F(PowerLoss, WithoutJournalEveryPointOpensSoundOrIsRebuilt) {
 // the next open shows the pair as it was before or after the operation in flight. The smallest
 // cache writes pages back in the middle of operations, which the journal must precede.
 TEST_F(PowerLoss, InJournalModeEveryPointOpensBeforeOrAfterTheOperation) {
+  // Logged from the opening on, where the journal is created: its name must be on disk before
+  // the first change it guards.
+  FileLog log(dir_.Path());
   EngineFile* f = Open(true);
   ASSERT_NE(f, nullptr);
-  std::vector<size_t> ends{0};  // log position after each operation
+  std::vector<size_t> ends{log.Count()};  // log position after each operation
   std::vector<PairState> states;
   std::string problem, mismatch;
   states.push_back(ReadState(f, problem, mismatch));
-  FileLog log(dir_.Path());
   const auto step = [&](const std::function<void()>& op) {
     op();
     ASSERT_TRUE(EngineOK) << EngineError;
@@ -359,15 +364,22 @@ TEST_F(PowerLoss, CreatingAPairLeavesNoDataFileOrOneThatOpens) {
   TempDir crash;
   int opened = 0;
   for (size_t at = 0; at <= log.Count(); ++at) {
-    for (const std::set<std::string>& keep : {std::set<std::string>{}, log.Touched()}) {
-      WriteFolder(crash.Path(), log.CrashImage(at, keep));
-      if (!FileExistsOnDisk(crash.File("FRESH.DAT"))) continue;
-      EngineFile* f = nullptr;
-      OpenEngineFile(f, crash.File("FRESH"), false, false, false, false);
-      EXPECT_TRUE(EngineOK) << "power loss before event " << at << ": error " << EngineError;
-      if (f != nullptr) CloseEngineFile(f);
-      ++opened;
+    for (const auto names : {FileLog::Names::kAtOnce, FileLog::Names::kWhenFolderSynced}) {
+      for (const std::set<std::string>& keep : {std::set<std::string>{}, log.Touched()}) {
+        WriteFolder(crash.Path(), log.CrashImage(at, keep, names));
+        if (!FileExistsOnDisk(crash.File("FRESH.DAT"))) continue;
+        EngineFile* f = nullptr;
+        OpenEngineFile(f, crash.File("FRESH"), false, false, false, false);
+        EXPECT_TRUE(EngineOK) << "power loss before event " << at << ": error " << EngineError;
+        if (f != nullptr) CloseEngineFile(f);
+        ++opened;
+      }
     }
+  }
+  // Once created, the pair is on disk under its names.
+  for (const std::set<std::string>& keep : {std::set<std::string>{}, log.Touched()}) {
+    const FolderImage done = log.CrashImage(log.Count(), keep, FileLog::Names::kWhenFolderSynced);
+    EXPECT_EQ(done.count("FRESH.DAT") + done.count("FRESH.IX"), 2u);
   }
   EXPECT_GT(opened, 0);
 }

@@ -110,13 +110,14 @@ std::string FileLog::WriteAheadBreach(const std::string& journal) const {
   return "";
 }
 
-FolderImage FileLog::CrashImage(size_t at, const std::set<std::string>& keep) const {
+FolderImage FileLog::CrashImage(size_t at, const std::set<std::string>& keep, Names model) const {
   std::vector<Inode> inodes;
   std::map<std::string, size_t> names;
   for (const auto& [name, bytes] : start_) {
     names[name] = inodes.size();
     inodes.push_back(Inode{bytes, {}});
   }
+  std::map<std::string, size_t> syncedNames = names;  // as of the folder's last sync
   for (size_t i = 0; i < at && i < events_.size(); ++i) {
     const LoggedEvent& e = events_[i];
     const auto it = names.find(e.Name);
@@ -151,10 +152,13 @@ FolderImage FileLog::CrashImage(size_t at, const std::set<std::string>& keep) co
           names[e.NewName] = inode;
         }
         break;
+      case FileEventKind::kSyncFolder:
+        syncedNames = names;
+        break;
     }
   }
   FolderImage image;
-  for (const auto& [name, inode] : names) {
+  for (const auto& [name, inode] : model == Names::kAtOnce ? names : syncedNames) {
     std::vector<uint8_t> bytes = inodes[inode].Synced;
     if (keep.count(name) != 0) {
       for (const LoggedEvent* w : inodes[inode].Pending) Apply(bytes, *w);

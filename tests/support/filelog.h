@@ -4,7 +4,8 @@
 // The model of a power loss: what was synced is on disk; of what was written since a file's last
 // sync, the disk holds either nothing or everything, file by file (a file named in `keep` keeps its
 // unsynced changes, every other file loses them). Creating, deleting and renaming files reach the
-// disk at once.
+// disk at once, or (strict) only once their folder is synced: until then the folder holds the
+// names it held at its last sync.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,9 @@ class FileLog {
   std::string WriteAheadBreach(const std::string& journal) const;
 
   // The folder after a power loss just before event `at` (Count(): after the last one).
-  FolderImage CrashImage(size_t at, const std::set<std::string>& keep) const;
+  enum class Names { kAtOnce, kWhenFolderSynced };
+  FolderImage CrashImage(size_t at, const std::set<std::string>& keep,
+                         Names names = Names::kAtOnce) const;
 
   // The write with this number (counting writes and truncations from 0, from now on) fails as on
   // a full disk; -1: none.
