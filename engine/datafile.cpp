@@ -40,6 +40,17 @@ bool AllocateSlot(EngineFile* f, int32_t& ref) {
   return true;
 }
 
+// A new slot at the end that a full disk took only in part: its bytes would lie beyond the slots
+// the header counts, which the check of the pair reports as damage (10215) and an index rebuild
+// refuses until a reorganisation has rewritten the file. Without a journal nothing else would
+// remove them, so the file is cut back to where it ended; the write's failure stays the one
+// reported.
+void CutBackNewSlot(EngineFile* f, int32_t ref) {
+  const SavedEngineError failure = SaveEngineError();
+  FileWrite(f->Data, SlotOffset(f, ref), 0, nullptr);
+  RestoreEngineError(failure);
+}
+
 void UndoAllocateSlot(EngineFile* f, int32_t ref) {
   KeyInfo& d = f->Keys[0];
   if (d.ReusedSlot) {
@@ -63,6 +74,7 @@ bool InsertIntoSlot(EngineFile* f, int32_t& ref, const void* buffer) {
     }
   }
   if (!FileWrite(f->Data, SlotOffset(f, slot), RecLen(f), buffer)) {
+    if (!f->Keys[0].ReusedSlot) CutBackNewSlot(f, slot);
     UndoAllocateSlot(f, slot);
     return false;
   }

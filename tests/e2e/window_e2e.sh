@@ -82,10 +82,11 @@ keys_to() {
 }
 
 # Confirms the refusal box of a program that cannot open its files and waits for the program to
-# end through the severe-failure path: neither a crash (a signal) nor a normal end. Prints the
-# exit status.
+# end through the severe-failure path (exit status 3): neither a crash (a signal) nor a normal end.
+# Sets rc to the exit status. Runs in this shell, never in a $(...) subshell: only the shell that
+# started the program can wait for it and learn its status.
 refused_and_ended() {
-  local p=$1 box=$2 rc
+  local p=$1 box=$2
   keys_to "$box" key Return
   for _ in $(seq 100); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$p" 2>/dev/null && { kill "$p"; fail "the refused program did not end"; }
@@ -93,8 +94,7 @@ refused_and_ended() {
   wait "$p"
   rc=$?
   set -e
-  [ "$rc" -ne 0 ] && [ "$rc" -lt 128 ] || fail "exit status $rc after the refusal"
-  echo "$rc"
+  [ "$rc" -eq 3 ] || fail "exit status $rc after the refusal"
 }
 
 step "first start, import the sample list"
@@ -138,7 +138,7 @@ sleep 0.3
 step "a second copy in the same folder is refused, the first goes on"
 "$diplome" > "$work/second.log" 2>&1 &
 second=$!
-rc=$(refused_and_ended "$second" "$(window_named 'Information')")
+refused_and_ended "$second" "$(window_named 'Information')"
 echo "e2e: second copy: refused with exit status $rc"
 kill -0 "$pid" || fail "the first copy ended too"
 
@@ -180,7 +180,7 @@ if [ -n "$ro" ]; then
   box=$(window_named 'Information')
   xwd -id "$box" -silent > "$out/e2e-readonly.xwd"
   /usr/bin/convert "xwd:$out/e2e-readonly.xwd" "$out/e2e-readonly.png"
-  rc=$(refused_and_ended "$pid" "$box")
+  refused_and_ended "$pid" "$box"
   cd "$work"
   if [ "$(id -u)" -eq 0 ]; then umount "$ro"; else chmod u+w "$ro"; fi
   echo "e2e: read-only folder: refused with exit status $rc"

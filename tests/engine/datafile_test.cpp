@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -216,6 +218,41 @@ TEST_F(DataFile, ProgramStopBeforeFlushIsSeenAtTheNextOpen) {
   WriteFileBytes(name_ + ".DAT", onDisk);
   OpenEngineFile(f, name_, false, false, false, false);
   EXPECT_EQ(EngineError, 10010);
+}
+
+// A new record that the disk takes only in part (a full disk, here a file size limit) leaves
+// nothing of itself behind: the data file ends where its last counted slot ends, as a sound data
+// file does, whether or not the file keeps a journal.
+TEST_F(DataFile, RecordWrittenInPartLeavesNoTail) {
+  for (const bool journal : {false, true}) {
+    SCOPED_TRACE(journal ? "journal mode" : "without journal");
+    CreateEngineFile(name_, kRecLen, 0, nullptr);
+    EngineFile* f = nullptr;
+    OpenEngineFile(f, name_, false, false, journal, false);
+    ASSERT_NE(f, nullptr);
+    Insert(f, Record(1));
+    FlushEngineFile(f);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // Room for half of the second record.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{2 * kRecLen + kRecLen / 2, RLIM_INFINITY};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+      int32_t ref = 0;
+      const auto r2 = Record(2);
+      InsertRecord(f, ref, r2.data());
+      const bool failed = !EngineOK;
+      ClearEngineError();
+      const size_t size = ReadFileBytes(name_ + ".DAT").size();
+      _exit(failed && size == 2 * kRecLen && SlotCount(f) == 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    CloseEngineFile(f);
+  }
 }
 
 TEST_F(DataFile, SecondProcessCannotOpenAnOpenFile) {
