@@ -6,7 +6,6 @@
 #include <ctime>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 
 #include "app/awardfiles.h"
 #include "app/cp1252.h"
@@ -79,46 +78,62 @@ uint64_t Mix(uint64_t h, std::string_view s) {
 // number, taken in one pass over the lines without putting any text together: an entry's text
 // runs from the first line that starts its number (a repeated start of the same number begins it
 // anew) to the start of another number; a later entry of a number already seen is never read.
+// They are kept sorted by number; the walks look them up in nearly rising order, so a look-up
+// first tries the place after the last one.
 class EntryFingerprints {
  public:
   void Take(const TextLines& lines) {
-    map_.reserve(lines.size());
-    long current = 0;
-    bool recording = false;
-    uint64_t h = kEmptyText;
-    for (const std::string& line : lines) {
-      if (!IsTextStart(line)) {
-        if (recording) h = Mix(Mix(h, "\r\n"), line);
-        continue;
-      }
-      long n = 0;
-      for (int i = 0; i < 8; ++i) n = n * 10 + (line[i] - '0');
-      if (recording && n == current) {
-        h = Mix(kEmptyText, std::string_view(line).substr(8));
-        continue;
-      }
-      if (recording) map_.emplace(current, h);
-      recording = map_.count(n) == 0;
-      current = n;
-      h = Mix(kEmptyText, std::string_view(line).substr(8));
-    }
-    if (recording) map_.emplace(current, h);
+    for (const std::string& line : lines) Add(line);
+    Finish();
   }
   // Reads the file; one that cannot be read has no entries, as for a reader of its texts.
   void Load(const char* name) {
-    TextLines lines;
-    if (LoadLines(name, lines)) Take(lines);
+    if (!ForEachLine(name, [this](std::string_view line) { Add(line); })) entries_.clear();
+    Finish();
   }
   bool Find(long n, uint64_t& h) const {
-    if (map_.empty()) return false;  // the user's file often has no texts
-    const auto at = map_.find(n);
-    if (at == map_.end()) return false;
-    h = at->second;
+    if (entries_.empty()) return false;  // the user's file often has no texts
+    size_t at = next_;
+    if (at >= entries_.size() || entries_[at].Number != n) {
+      at = size_t(std::lower_bound(entries_.begin(), entries_.end(), n,
+                                   [](const Entry& e, long x) { return e.Number < x; }) -
+                  entries_.begin());
+      if (at == entries_.size() || entries_[at].Number != n) return false;
+    }
+    h = entries_[at].Text;
+    next_ = at + 1;
     return true;
   }
 
  private:
-  std::unordered_map<long, uint64_t> map_;
+  struct Entry {
+    long Number;
+    uint64_t Text;
+  };
+  void Add(std::string_view line) {
+    if (!IsTextStart(line)) {
+      if (recording_) entries_.back().Text = Mix(Mix(entries_.back().Text, "\r\n"), line);
+      return;
+    }
+    long n = 0;
+    for (int i = 0; i < 8; ++i) n = n * 10 + (line[i] - '0');
+    if (!recording_ || entries_.back().Number != n) entries_.push_back({n, 0});
+    entries_.back().Text = Mix(kEmptyText, line.substr(8));
+    recording_ = true;
+  }
+  // Sorts by number; of a number's entries the first one in the file stays.
+  void Finish() {
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.Number < b.Number; });
+    entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                               [](const Entry& a, const Entry& b) { return a.Number == b.Number; }),
+                   entries_.end());
+    recording_ = false;
+  }
+
+  std::vector<Entry> entries_;
+  bool recording_ = false;  // the last entry is still taking lines
+  mutable size_t next_ = 0;
 };
 
 // The texts of a list as fingerprints, looked up as a reader looks up a reference: the user's text

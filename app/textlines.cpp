@@ -47,8 +47,7 @@ bool SyncFolderOf(const std::string& path) {
 
 }  // namespace
 
-bool LoadLines(const std::string& path, TextLines& lines) {
-  lines.clear();
+bool ForEachLine(const std::string& path, const std::function<void(std::string_view)>& line) {
   FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) return errno == ENOENT;  // missing: empty; anything else: unreadable
   std::string all;
@@ -58,17 +57,23 @@ bool LoadLines(const std::string& path, TextLines& lines) {
   const bool failed = std::ferror(in) != 0;
   std::fclose(in);
   if (failed) return false;  // a read error is never taken for the end of the file
+  const std::string_view text = all;
   size_t start = 0;
-  while (start < all.size()) {
-    const size_t end = all.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      lines.emplace_back(all, start);  // a last line without an end
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      line(text.substr(start));  // a last line without an end
       break;
     }
-    lines.emplace_back(all, start, end - start);
-    start = end + (all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n' ? 2 : 1);
+    line(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
   return true;
+}
+
+bool LoadLines(const std::string& path, TextLines& lines) {
+  lines.clear();
+  return ForEachLine(path, [&lines](std::string_view l) { lines.emplace_back(l); });
 }
 
 bool SaveLines(const std::string& path, const TextLines& lines) {

@@ -1,6 +1,7 @@
 // Line files of the application: 8-bit text (Windows-1252), every line ended by CR LF.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,10 @@ using TextLines = std::vector<std::string>;
 // Reads a file as lines. A missing file gives no lines (and true); lines may end in CR LF, LF or CR
 // (a file edited by hand). False when the file exists but cannot be read.
 bool LoadLines(const std::string& path, TextLines& lines);
+
+// Reads a file and hands its lines, split as LoadLines splits them, to `line` one at a time,
+// without keeping them. A missing file has no lines; false when the file cannot be read.
+bool ForEachLine(const std::string& path, const std::function<void(std::string_view)>& line);
 
 // Writes the lines, each followed by CR LF. The file is replaced only once the new content is
 // completely on disk, so a failure never leaves a half-written file behind.
