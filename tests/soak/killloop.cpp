@@ -88,6 +88,7 @@ constexpr int kMaxOps = kMaxUserOps + 2;  // with the start-up and the shutdown
 // The child's progress, in memory shared with the parent. Operation i: 0 the start-up, then the
 // user's operations, last the shutdown.
 struct Progress {
+  std::atomic<int32_t> Alive{0};       // the child runs
   std::atomic<int32_t> Started{-1};    // the operation under way or last completed
   std::atomic<int32_t> Finished{-1};   // the last completed operation
   std::atomic<int64_t> Events{0};      // changes and syncs announced in the program folder
@@ -362,6 +363,7 @@ int UserOps(Rng& rng) {
 }
 
 [[noreturn]] void ChildMain(const ChildPlan& plan) {
+  g_progress->Alive = 1;
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (chdir(plan.Dir.c_str()) != 0) _exit(90);
   char cwd[4096];
@@ -387,6 +389,8 @@ int UserOps(Rng& rng) {
 }
 
 // ---- The parent ---------------------------------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
 
 volatile sig_atomic_t g_stop = 0;
 volatile pid_t g_child = 0;
@@ -471,6 +475,16 @@ pid_t Spawn(const ChildPlan& plan, Progress* progress) {
   return pid;
 }
 
+// Waits (at most a second) until the child has begun; answers when.
+Clock::time_point WaitAlive(const Progress& p) {
+  const auto limit = Clock::now() + std::chrono::seconds(1);
+  while (p.Alive == 0 && Clock::now() < limit && !g_stop) {
+    const timespec pause{0, 20000};
+    nanosleep(&pause, nullptr);
+  }
+  return Clock::now();
+}
+
 int Reap(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -485,8 +499,6 @@ std::string StatusText(int status) {
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
   return "status " + std::to_string(status);
 }
-
-using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -710,8 +722,9 @@ void KillLoop::Once() {
   const double u = std::uniform_real_distribution<double>(0, 1)(rng_);
   const double delay =
       rng_() % 2 == 0 ? u * runSeconds_ : 300e-6 * std::pow(runSeconds_ / 300e-6, u);
-  const auto start = Clock::now();
   const pid_t pid = Spawn(Plan(ChildMode::kRun, prog_, childSeed_), progress_.get());
+  // The delay counts from the moment the child runs: on busy cores that can take milliseconds.
+  const auto start = WaitAlive(*progress_.get());
   if (!eventKill) {
     SleepUntil(start +
                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay)));
