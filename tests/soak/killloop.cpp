@@ -5,14 +5,16 @@
 // failed to mend would pile up. After every child:
 //   - a clean start-up and shutdown in a child opens, says nothing to the user and exits 0;
 //   - QXDIPD and QXDIPDT pass ifdtool's checks;
-//   - every own award (QXDIPEIG.DAT) and own text (QXDIPTE.DAT) holds, key by key, what the last
-//     completed operation left there or what the operation in flight gives it when it completes;
-//     with no operation in flight, exactly what the last one left;
+//   - every own award (QXDIPEIG.DAT) and own text (QXDIPTE.DAT) is, key by key, as the user had
+//     it after the last completed operation or as the operation in flight makes it when it
+//     completes; with no operation in flight, exactly as after the last one. What the user has
+//     is, while the award file is open, its own awards as the list shows them (a completed entry
+//     in the form counts, not only what a shutdown wrote), and the own text file;
 //   - that start-up keeps every own award and own text the kill left.
-// What an operation gives when it completes comes from a replay: the child's run is made again,
-// unkilled, from a copy of the folder as it was before the child, up to the end of the operation
-// that was in flight; its fingerprints of the own files after each completed operation must match
-// the killed run's.
+// What the user had before and after the operation in flight comes from a replay: the child's run
+// is made again, unkilled, from a copy of the folder as it was before the child, up to the end of
+// that operation; its fingerprints of the own files after each completed operation must match the
+// killed run's.
 //
 // Most kills come from the parent after a random delay; a quarter from the child itself, just
 // before a random change or sync in the program folder (the file seam of test builds). A kill
@@ -155,14 +157,27 @@ uint64_t OwnFilesFingerprint() {
   return h;
 }
 
-void CopyOwnFiles(const std::string& to) {
-  for (const char* name : {kOwnDataFile, kOwnTextFile}) {
-    if (FileExistsOnDisk(name)) {
-      WriteFileBytes(to + "/" + name, ReadFileBytes(name));
-    } else {
-      std::remove((to + "/" + name).c_str());
+void CopyOwnFile(const char* name, const std::string& to) {
+  if (FileExistsOnDisk(name)) {
+    WriteFileBytes(to + "/" + name, ReadFileBytes(name));
+  } else {
+    std::remove((to + "/" + name).c_str());
+  }
+}
+
+// What the user has as own awards and own texts, as files in `to`: while the award file is open
+// its own awards (as the list shows them and the shutdown writes them), else the own-data file;
+// the own text file as it is.
+void SnapOwn(const std::string& to) {
+  CopyOwnFile(kOwnTextFile, to);
+  if (DiplomFile() == nullptr) return CopyOwnFile(kOwnDataFile, to);
+  std::string lines;
+  for (DiplomFile()->FirstRec(kKeyRunNr); IFDResult == 0; DiplomFile()->NextRec(kKeyRunNr)) {
+    if (DiplomRecord().GetChar(diplom::Eigen) == 'E') {
+      lines += FormatOwnLine(DiplomRecord()) + "\r\n";
     }
   }
+  WriteFileBytes(to + "/" + kOwnDataFile, std::vector<uint8_t>(lines.begin(), lines.end()));
 }
 
 // The entry form and the text dialog as a user fills them in.
@@ -347,7 +362,7 @@ int UserOps(Rng& rng) {
     const OpKind kind = i == 0             ? OpKind::kStartUp
                         : i == userOps + 1 ? OpKind::kShutDown
                                            : ChooseOp(rng);
-    if (plan.SnapAt == i) CopyOwnFiles(plan.SnapDir + "/before");
+    if (plan.SnapAt == i) SnapOwn(plan.SnapDir + "/before");
     g_progress->Kinds[i] = static_cast<uint8_t>(kind);
     g_progress->EventsInOp = 0;
     g_progress->Started = i;
@@ -355,7 +370,7 @@ int UserOps(Rng& rng) {
     g_progress->Hash[i] = OwnFilesFingerprint();
     g_progress->Finished = i;
     if (plan.SnapAt == i) {
-      CopyOwnFiles(plan.SnapDir + "/done");
+      SnapOwn(plan.SnapDir + "/done");
       _exit(0);
     }
   }
@@ -688,6 +703,7 @@ void KillLoop::CheckAfter(const FolderImage& pre, const OwnState& own0, bool kil
 }
 
 void KillLoop::Violation(const std::string& what, const FolderImage& pre) {
+  if (g_stop) return;  // interrupted: the children were killed by the parent's signal handler
   ++t_.Violations;
   std::printf(
       "VIOLATION at kill %d (run seed %llu, operation %d of kind %s, %lld changes in it): "
