@@ -16,7 +16,7 @@
 // that operation; its fingerprints of the own files after each completed operation must match the
 // killed run's.
 //
-// Most kills come from the parent after a random delay; a quarter from the child itself, just
+// Two kills in three come from the parent after a random delay, one from the child itself, just
 // before a random change or sync in the program folder (the file seam of test builds). A kill
 // counts as "inside a write" when the operation in flight had announced at least one change or
 // sync to the folder and had not returned: the folder then lies between that operation's first
@@ -111,7 +111,7 @@ struct ChildPlan {
   ChildMode Mode = ChildMode::kRun;
   std::string Dir;    // the program folder
   uint64_t Seed = 0;  // the run's operations
-  int SnapAt = -1;    // kReplay: the own files before and after this operation go to SnapDir
+  int SnapAt = -1;    // kReplay: what the user has before and after this operation, in SnapDir
   std::string SnapDir;
   uint32_t ListRows = 0;  // rows of the sample list
 };
