@@ -379,7 +379,6 @@ int UserOps(Rng& rng) {
 
 [[noreturn]] void ChildMain(const ChildPlan& plan) {
   g_progress->Alive = 1;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (chdir(plan.Dir.c_str()) != 0) _exit(90);
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd) == nullptr) _exit(91);
@@ -479,6 +478,7 @@ pid_t Spawn(const ChildPlan& plan, Progress* progress) {
   if (pid == 0) {
     g_child = 0;
     g_progress = progress;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);      // a parent that dies takes the child along
     if (getppid() != g_parent) _exit(89);  // the parent died before the death signal was set
     try {
       ChildMain(plan);
