@@ -1,5 +1,6 @@
 #include "app/awardentry.h"
 
+#include <cstring>
 #include <limits>
 
 #include "app/awardfiles.h"
@@ -274,13 +275,24 @@ bool SaveAwardForm(const AwardEntry& entry) {
     file->GetRecByRef(entry.Ref);
     if (IFDResult != 0) return false;
   }
-  StoreEntry(entry, DiplomRecord());
+  const bool own = StoreEntry(entry, DiplomRecord());
   if (entry.New) {
     file->Add();
   } else {
     file->Change();
   }
-  return IFDResult == 0;
+  const bool saved = IFDResult == 0;
+  // The award file is rebuilt at every start: an own award that reached only the award file would
+  // be lost when the program ends without its shutdown. The own-data file is written at once (when
+  // that fails, the shutdown tries again and tells the user). Its walk uses the record buffer,
+  // which the caller's list needs back on the award saved.
+  if (saved && own) {
+    uint8_t stored[kDiplomRecLen];
+    std::memcpy(stored, DiplomRecord().Bytes(), kDiplomRecLen);
+    ExportOwnData();
+    std::memcpy(DiplomRecord().Bytes(), stored, kDiplomRecLen);
+  }
+  return saved;
 }
 
 bool AwardNameGiven(const AwardEntry& entry) {

@@ -123,8 +123,11 @@ bool StoreEntry(const AwardEntry& entry, const DiplomRec& rec);
 AwardEntry LoadAwardForm(bool isNew);
 
 // Stores the values into the award file: a new award is added, a changed one re-read by its
-// reference and changed. A refusal of class 1 or 2 (for example a duplicate key) leaves the file
-// as it was and answers false; class 3 and above end the program through the error manager.
+// reference and changed. An award that is own afterwards is written to the own-data file at once,
+// with every other own award, so that it survives an end of the program without its shutdown; the
+// record buffer holds the award saved afterwards. A refusal of class 1 or 2 (for example a
+// duplicate key) leaves the file as it was and answers false; class 3 and above end the program
+// through the error manager.
 bool SaveAwardForm(const AwardEntry& entry);
 
 // The check of the OK button: false when the award name is empty or all blanks; the form then

@@ -3,7 +3,8 @@
 // file QXDIPEIG.DAT and the text files.
 //
 // QXDIPD is a working file: at every start it is rebuilt from QXDIPDT and QXDIPEIG.DAT; the
-// user's own awards reach QXDIPEIG.DAT at shutdown and when an own award is deleted.
+// user's own awards reach QXDIPEIG.DAT at shutdown, when an own award is saved through the entry
+// form and when one is deleted, so that a program killed or ended without its shutdown loses none.
 #pragma once
 
 #include <cstdint>

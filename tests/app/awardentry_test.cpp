@@ -403,6 +403,34 @@ TEST_F(EntryActions, ChangingOnlyThePointsMakesTheAwardOwnAcrossARestart) {
   EXPECT_EQ(again.shown.at(0).Caption, "Diplomausschreibung \xE4ndern");
 }
 
+TEST_F(EntryActions, SavedAwardsSurviveAnEndWithoutShutdown) {
+  AddImported("Anton", 10);
+  AddImported("Berta", 20);
+  OpenList();
+  ScriptedEntry add([](AwardEntry& e) {
+    e[F::eDName] = "Neu";
+    return true;
+  });
+  NewAward(add, panel_.get());
+  EXPECT_EQ(CursorName(), "Neu");  // the list is put on the award saved
+  PutCursorOn("Berta");
+  ScriptedEntry change([](AwardEntry& e) {
+    e[F::eMOrt] = "Kassel";
+    return true;
+  });
+  ChangeAward(change, *panel_);
+  EXPECT_EQ(CursorName(), "Berta");
+
+  // The program is killed: no shutdown writes the own awards; the next start rebuilds the award
+  // file from the files.
+  RebuildDiplomFile();
+  EXPECT_EQ(DiplomFile()->LiveRecordCount(), 3);
+  EXPECT_EQ(Award(10000).Get(d::DName), "Neu");
+  EXPECT_EQ(Award(20).Get(d::MOrt), "Kassel");
+  EXPECT_EQ(DiplomRecord().GetChar(d::Eigen), 'E');
+  EXPECT_NE(Award(10).GetChar(d::Eigen), 'E');
+}
+
 TEST_F(EntryActions, CancelOrAnUnreadableRowChangesNothing) {
   AddImported("Anton", 10);
   OpenList();

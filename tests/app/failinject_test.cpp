@@ -37,9 +37,9 @@
 #include "engine/dbobject.h"
 #include "engine/filetrace.h"
 #include "engine/opframe.h"
+#include "tests/support/appcheck.h"
 #include "tests/support/filelog.h"
 #include "tests/support/testsupport.h"
-#include "tools/pairinspect.h"
 
 namespace {
 
@@ -152,67 +152,6 @@ ChildResult RunChild(const std::string& dir, const Operation& op, int64_t failAt
 
 // ---- The parent's checks ------------------------------------------------------------------------
 
-using Keyed = std::map<long, std::string>;  // award number or text number -> its line(s)
-
-Keyed OwnAwards(const std::string& dir) {
-  TextLines lines;
-  Keyed out;
-  if (!LoadLines(dir + "/" + kOwnDataFile, lines)) return {{-1, "unreadable"}};
-  uint8_t rec[kDiplomRecLen];
-  for (const std::string& l : lines) {
-    ParseOwnLine(l, DiplomRec(rec));
-    out[DiplomRec(rec).GetInt(diplom::DipNr)] = l;
-  }
-  return out;
-}
-
-Keyed OwnTexts(const std::string& dir) {
-  TextLines lines;
-  Keyed out;
-  if (!LoadLines(dir + "/" + kOwnTextFile, lines)) return {{-1, "unreadable"}};
-  long current = -1;
-  for (const std::string& l : lines) {
-    if (IsTextStart(l)) current = std::strtol(l.substr(0, 8).c_str(), nullptr, 10);
-    out[current] += l + "\n";
-  }
-  return out;
-}
-
-// Each key holds what it held before or what the operation gives it when nothing fails.
-std::string CompareKeyed(const char* what, const Keyed& before, const Keyed& done,
-                         const Keyed& after) {
-  std::map<long, bool> keys;
-  for (const Keyed* k : {&before, &done, &after}) {
-    for (const auto& [n, v] : *k) keys[n] = true;
-  }
-  auto at = [](const Keyed& k, long n) -> std::optional<std::string> {
-    const auto it = k.find(n);
-    if (it == k.end()) return std::nullopt;
-    return it->second;
-  };
-  for (const auto& [n, unused] : keys) {
-    const auto a = at(after, n);
-    if (a != at(before, n) && a != at(done, n)) {
-      return std::string(what) + " " + std::to_string(n) + " is " + (a ? "'" + *a + "'" : "gone");
-    }
-  }
-  return "";
-}
-
-std::string VerifyPairs(const std::string& dir) {
-  std::string faults;
-  for (const char* pair : {kDiplomFileName, kImportFileName}) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    const int rc = VerifyPair(dir + "/" + pair, out, out);
-    std::fclose(out);
-    if (rc != kExitOk) faults += std::string(pair) + ": " + text;
-    std::free(text);
-  }
-  return faults;
-}
-
 bool FullRun() {
   return std::getenv("DIPLOME_FAILINJECT_FULL") != nullptr;
 }
@@ -253,18 +192,6 @@ class FailInjection : public ::testing::Test {
 };
 
 FolderImage* FailInjection::base_ = nullptr;
-
-// A few rows of the sample list with their memo file: enough for every path of the import.
-void PutSmallList(const std::string& dir, uint32_t rows) {
-  std::vector<uint8_t> dbf = ReadFileBytes(std::string(SAMPLES_DIR) + "/DIPLOME.DBF");
-  const uint32_t headerLen = dbf[8] | (dbf[9] << 8);
-  const uint32_t rowLen = dbf[10] | (dbf[11] << 8);
-  dbf.resize(headerLen + rows * rowLen);
-  dbf.push_back(0x1A);
-  std::memcpy(&dbf[4], &rows, 4);  // little-endian, as the machines this runs on
-  WriteFileBytes(dir + "/" + kTableFile, dbf);
-  WriteFileBytes(dir + "/" + kMemoFile, ReadFileBytes(std::string(SAMPLES_DIR) + "/DIPLOME.DBT"));
-}
 
 int32_t FirstImportedNumber() {
   DiplomFile()->FirstRec(kKeyDipNr);

@@ -31,6 +31,7 @@
 #include "app/userio.h"
 #include "engine/engineerrors.h"
 #include "engine/opframe.h"
+#include "tests/support/appcheck.h"
 #include "tests/support/filelog.h"
 #include "tests/support/testsupport.h"
 #include "tools/pairinspect.h"
@@ -125,21 +126,6 @@ void FillDisk(off_t leave) {
   close(fd);
 }
 
-// ifdtool's checks on both record file pairs: "" when they are sound.
-std::string VerifyPairs(const std::string& dir) {
-  std::string faults;
-  for (const char* pair : {kDiplomFileName, kImportFileName}) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    const int rc = VerifyPair(dir + "/" + pair, out, out);
-    std::fclose(out);
-    if (rc != kExitOk) faults += std::string(pair) + ": " + text;
-    std::free(text);
-  }
-  return faults;
-}
-
 // The names of the files that differ between two images of the folder.
 std::string Changed(const FolderImage& before, const FolderImage& after) {
   std::string names;
@@ -155,20 +141,6 @@ std::string Changed(const FolderImage& before, const FolderImage& after) {
     if (before.count(name) == 0) names += name + " (new) ";
   }
   return names;
-}
-
-// The table of the sample list cut to its first `rows` rows, and its memo file.
-void PutList(const std::string& dir, uint32_t rows) {
-  std::vector<uint8_t> dbf = ReadFileBytes(std::string(SAMPLES_DIR) + "/" + kTableFile);
-  const uint32_t headerLen = dbf[8] | (dbf[9] << 8);
-  const uint32_t rowLen = dbf[10] | (dbf[11] << 8);
-  if (headerLen + rows * rowLen < dbf.size()) {
-    dbf.resize(headerLen + rows * rowLen);
-    dbf.push_back(0x1A);
-    std::memcpy(&dbf[4], &rows, 4);  // little-endian, as the machines this runs on
-  }
-  WriteFileBytes(dir + "/" + kTableFile, dbf);
-  WriteFileBytes(dir + "/" + kMemoFile, ReadFileBytes(std::string(SAMPLES_DIR) + "/" + kMemoFile));
 }
 
 // An own award with an own text; its fields make the own-data file a few pages long.
@@ -209,7 +181,7 @@ class ProgramFolderOnTmpfs : public ::testing::Test {
   // The folder after an import of the first 40 rows of the sample list and 80 own awards with
   // their texts, holding the whole list for the next import (a longer list than the one imported).
   FolderImage Prepare() {
-    PutList(dir_.Path(), 40);
+    PutSmallList(dir_.Path(), 40);
     const ChildRun r = RunProgram(dir_.Path(), [] {
       StartUp();
       ImportList(false);
@@ -218,7 +190,7 @@ class ProgramFolderOnTmpfs : public ::testing::Test {
     });
     EXPECT_EQ(r.Status, 0) << r.Shown;
     EXPECT_EQ(r.Shown, "");
-    PutList(dir_.Path(), 100000);
+    PutSmallList(dir_.Path(), 100000);
     return ReadFolder(dir_.Path());
   }
 
