@@ -219,7 +219,9 @@ TEST_F(PowerLoss, InJournalModeEveryPointOpensBeforeOrAfterTheOperation) {
   FileLog log(dir_.Path());
   EngineFile* f = Open(true);
   ASSERT_NE(f, nullptr);
-  std::vector<size_t> ends{log.Count()};  // log position after each operation
+  // Log positions where each operation begins; the opening counts with the first one, as it
+  // changes no record.
+  std::vector<size_t> ends{0};
   std::vector<PairState> states;
   std::string problem, mismatch;
   states.push_back(ReadState(f, problem, mismatch));
