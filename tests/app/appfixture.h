@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/diplomrec.h"
+#include "app/userio.h"
 #include "tests/support/testsupport.h"
 
 class AppTest : public ::testing::Test {
@@ -22,4 +24,16 @@ class AppTest : public ::testing::Test {
 
   TempDir dir_;
   char oldDir_[4096] = {};
+};
+
+// Keeps what the program tells the user, and answers every question with no.
+class Told : public UserIO {
+ public:
+  bool AskYesNo(const std::string&) override { return false; }
+  void ShowInfo(const std::string& text) override { shown.push_back(text); }
+  void ProgressShow(const std::string&, int, int) override {}
+  void ProgressPosition(int) override {}
+  void ProgressHide() override {}
+  void ProcessMessages() override {}
+  std::vector<std::string> shown;
 };

@@ -15,18 +15,6 @@
 
 namespace {
 
-// Keeps what the program tells the user.
-class Told : public UserIO {
- public:
-  bool AskYesNo(const std::string&) override { return false; }
-  void ShowInfo(const std::string& text) override { shown.push_back(text); }
-  void ProgressShow(const std::string&, int, int) override {}
-  void ProgressPosition(int) override {}
-  void ProgressHide() override {}
-  void ProcessMessages() override {}
-  std::vector<std::string> shown;
-};
-
 class AwardFiles : public AppTest {
  protected:
   // (name, award number, own) of every award in the order of key k.

@@ -20,17 +20,6 @@
 
 namespace {
 
-class Told : public UserIO {
- public:
-  bool AskYesNo(const std::string&) override { return false; }
-  void ShowInfo(const std::string& text) override { shown.push_back(text); }
-  void ProgressShow(const std::string&, int, int) override {}
-  void ProgressPosition(int) override {}
-  void ProgressHide() override {}
-  void ProcessMessages() override {}
-  std::vector<std::string> shown;
-};
-
 struct Row {
   bool Deleted = false;
   std::string Name;

@@ -8,20 +8,10 @@
 #include <vector>
 
 #include "app/userio.h"
+#include "tests/app/appfixture.h"
 #include "tests/support/testsupport.h"
 
 namespace {
-
-class Told : public UserIO {
- public:
-  bool AskYesNo(const std::string&) override { return false; }
-  void ShowInfo(const std::string& text) override { shown.push_back(text); }
-  void ProgressShow(const std::string&, int, int) override {}
-  void ProgressPosition(int) override {}
-  void ProgressHide() override {}
-  void ProcessMessages() override {}
-  std::vector<std::string> shown;
-};
 
 // The text files live in the current directory: each test works in a folder of its own.
 class TextFiles : public ::testing::Test {
