@@ -1,6 +1,7 @@
 #include "app/awardsheet.h"
 
 #include "app/cp1252.h"
+#include "app/textfiles.h"
 #include "engine/dateconv.h"
 
 namespace {
@@ -99,4 +100,12 @@ std::string AwardSheetHtml(const DiplomRec& r, const std::string& text, const st
   }
   h += "</table>\n</body></html>\n";
   return h;
+}
+
+std::string AwardSheetHtmlWithTexts(const DiplomRec& award) {
+  std::string text;
+  std::string note;
+  ReadText(award.Get(diplom::DText), text);
+  ReadText(award.Get(diplom::EText), note);
+  return AwardSheetHtml(award, text, note);
 }

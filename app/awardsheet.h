@@ -15,3 +15,6 @@ std::string HtmlEscaped(std::string_view utf8);
 // `qsoRows` empty rows make the QSO table.
 std::string AwardSheetHtml(const DiplomRec& award, const std::string& text, const std::string& note,
                            int qsoRows = 20);
+
+// The sheet of an award with its texts as the text files hold them.
+std::string AwardSheetHtmlWithTexts(const DiplomRec& award);

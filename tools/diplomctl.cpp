@@ -260,11 +260,7 @@ int Sheet(int32_t number, const std::string& pdf) {
     return 1;
   }
   const DiplomRec r = DiplomRecord();
-  std::string text;
-  std::string note;
-  ReadText(r.Get(diplom::DText), text);
-  ReadText(r.Get(diplom::EText), note);
-  const std::string html = AwardSheetHtml(r, text, note);
+  const std::string html = AwardSheetHtmlWithTexts(r);
   if (pdf.empty()) {
     std::fputs(html.c_str(), stdout);
     return 0;
