@@ -1,10 +1,9 @@
 #include "app/awardentry.h"
 
-#include <cstring>
-#include <limits>
-
 #include "app/awardfiles.h"
 #include "app/awardlistactions.h"
+#include "app/ownaward.h"
+#include "app/userio.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
@@ -12,8 +11,6 @@
 namespace {
 
 constexpr const char* kDatePicture = "dd.mm.yyyy";
-constexpr int32_t kFirstOwnNumber = 10000;
-constexpr char kOwn = 'E';
 
 using F = EntryField;
 using S = EntrySection;
@@ -167,7 +164,7 @@ std::string ShowField(const EntryFieldDef& def, const DiplomRec& rec) {
 }
 
 std::string Caption(const DiplomRec& rec, bool isNew) {
-  if (rec.GetChar(d::Eigen) != kOwn) return "Diplomausschreibung  (Varnok-Datenbank)";
+  if (!IsOwnAward(rec)) return "Diplomausschreibung  (Varnok-Datenbank)";
   return isNew ? "neue Diplomausschreibung" : "Diplomausschreibung \xE4ndern";
 }
 
@@ -208,12 +205,6 @@ bool StoreField(const EntryFieldDef& def, const AwardEntry& entry, const DiplomR
 
 }  // namespace
 
-int32_t NextAwardNumber(bool fileHasAwards, int32_t highest) {
-  if (!fileHasAwards || highest < kFirstOwnNumber) return kFirstOwnNumber;
-  if (highest == std::numeric_limits<int32_t>::max()) return highest;
-  return highest + 1;
-}
-
 AwardEntry EntryFromRecord(const DiplomRec& rec, bool isNew) {
   AwardEntry entry;
   entry.New = isNew;
@@ -229,70 +220,35 @@ bool StoreEntry(const AwardEntry& entry, const DiplomRec& rec) {
   for (const EntryFieldDef& def : kEntryFields) {
     if (StoreField(def, entry, rec)) changed = true;
   }
-  if (changed) rec.SetChar(d::Eigen, kOwn);
-  return rec.GetChar(d::Eigen) == kOwn;
+  if (changed) MarkOwnAward(rec);
+  return IsOwnAward(rec);
 }
 
-namespace {
-
-// A cleared record with the next free number, marked as own.
-void PrepareNewRecord(int32_t number) {
-  DiplomFile()->ClearRecord();
-  const DiplomRec rec = DiplomRecord();
-  rec.SetInt(d::DipNr, number);
-  rec.SetChar(d::Eigen, kOwn);
+AwardRecord NewAwardRecord() {
+  AwardRecord rec;
+  rec.SetInt(d::DipNr, Awards().FreeOwnNumber());
+  MarkOwnAward(rec);
+  return rec;
 }
 
-int32_t NewAwardNumber() {
-  IFDFile* file = DiplomFile();
-  file->LastRec(kKeyDipNr);
-  const bool found = IFDResult == 0;
-  const int32_t highest = found ? DiplomRecord().GetInt(d::DipNr) : 0;
-  return NextAwardNumber(found, highest);
-}
-
-}  // namespace
-
-AwardEntry LoadAwardForm(bool isNew) {
-  AwardEntry entry;
-  if (isNew) {
-    PrepareNewRecord(NewAwardNumber());
-    entry = EntryFromRecord(DiplomRecord(), true);
-  } else {
-    entry = EntryFromRecord(DiplomRecord(), false);
-    entry.Ref = DiplomFile()->GetCurrentRef();
-  }
+AwardEntry LoadAwardForm(const AwardRecord& rec, int32_t ref) {
+  AwardEntry entry = EntryFromRecord(rec, ref == 0);
+  entry.Ref = ref;
   return entry;
 }
 
-bool SaveAwardForm(const AwardEntry& entry) {
-  IFDFile* file = DiplomFile();
+AwardSaveResult SaveAwardForm(const AwardEntry& entry, AwardRecord& saved) {
   if (entry.New) {
-    PrepareNewRecord(entry.DipNr);
-  } else {
-    // Read again: whatever used the award file's buffer while the form was open, the comparison
-    // and the change are made against the stored award.
-    file->GetRecByRef(entry.Ref);
-    if (IFDResult != 0) return false;
+    saved = AwardRecord();
+    saved.SetInt(d::DipNr, entry.DipNr);
+    MarkOwnAward(saved);
+  } else if (!Awards().ReadAward(entry.Ref, saved)) {
+    // The comparison and the change are made against the stored award, whatever happened to
+    // the file while the form was open.
+    return {};
   }
-  const bool own = StoreEntry(entry, DiplomRecord());
-  if (entry.New) {
-    file->Add();
-  } else {
-    file->Change();
-  }
-  const bool saved = IFDResult == 0;
-  // The award file is rebuilt at every start: an own award that reached only the award file would
-  // be lost when the program ends without its shutdown. The own-data file is written at once (when
-  // that fails, the shutdown tries again and tells the user). Its walk uses the record buffer,
-  // which the caller's list needs back on the award saved.
-  if (saved && own) {
-    uint8_t stored[kDiplomRecLen];
-    std::memcpy(stored, DiplomRecord().Bytes(), kDiplomRecLen);
-    ExportOwnData();
-    std::memcpy(DiplomRecord().Bytes(), stored, kDiplomRecLen);
-  }
-  return saved;
+  StoreEntry(entry, saved);
+  return Awards().SaveAward(entry.New ? 0 : entry.Ref, saved);
 }
 
 bool AwardNameGiven(const AwardEntry& entry) {
@@ -314,15 +270,24 @@ std::string UpperCaseEntryText(std::string_view text) {
   return out;
 }
 
-void NewAward(AwardEntryDialog& dialog, AwardListPanel* list) {
-  AwardEntry entry = LoadAwardForm(true);
-  if (dialog.Execute(entry)) SaveAwardForm(entry);
-  if (list != nullptr) RepositionList(*list);
+AwardSaveResult NewAward(AwardEntryDialog& dialog, AwardListPanel* list) {
+  AwardRecord rec = NewAwardRecord();
+  AwardEntry entry = LoadAwardForm(rec, 0);
+  AwardSaveResult result;
+  if (dialog.Execute(entry)) result = SaveAwardForm(entry, rec);
+  if (list != nullptr) RepositionList(*list, rec);
+  return result;
 }
 
-void ChangeAward(AwardEntryDialog& dialog, AwardListPanel& list) {
-  if (!list.ReadCurrentRecord()) return;
-  AwardEntry entry = LoadAwardForm(false);
-  if (dialog.Execute(entry)) SaveAwardForm(entry);
-  RepositionList(list);
+AwardSaveResult ChangeAward(AwardEntryDialog& dialog, AwardListPanel& list, int32_t ref) {
+  AwardRecord rec;
+  if (ref <= 0 || !Awards().ReadAward(ref, rec)) {
+    User().ShowInfo(kMsgRecordNotRead);
+    return {};
+  }
+  AwardEntry entry = LoadAwardForm(rec, ref);
+  AwardSaveResult result;
+  if (dialog.Execute(entry)) result = SaveAwardForm(entry, rec);
+  RepositionList(list, rec);
+  return result;
 }

@@ -1,5 +1,5 @@
-// The entry form's rules without the form: the table of its fields, the field texts of one award
-// loaded from the award file's record buffer, and storing them back with the rules that mark the
+// The entry form's rules without the form: the table of its fields, the field texts of one award,
+// and storing them back with the rules that mark the
 // award as the user's own ("E"), which makes it survive every rebuild and import.
 //
 // The window shows the texts of an AwardEntry in its fields and collects them again; everything
@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/awardfiles.h"
 #include "app/diplomrec.h"
 #include "browser/qveditvalue.h"
 
@@ -104,9 +105,6 @@ struct AwardEntry {
   const std::string& operator[](EntryField f) const { return Texts[static_cast<size_t>(f)]; }
 };
 
-// The number of a new award: 10000 while the highest number is below it, else the highest + 1.
-int32_t NextAwardNumber(bool fileHasAwards, int32_t highest);
-
 // The values of a record; `isNew` only chooses the caption.
 AwardEntry EntryFromRecord(const DiplomRec& rec, bool isNew);
 
@@ -118,17 +116,23 @@ AwardEntry EntryFromRecord(const DiplomRec& rec, bool isNew);
 // keeps the number loaded. Answers whether the award is own afterwards.
 bool StoreEntry(const AwardEntry& entry, const DiplomRec& rec);
 
-// The award file's current record (or, with `isNew`, a cleared one with the next free number,
-// marked as own) as entry values. The award file must be open.
-AwardEntry LoadAwardForm(bool isNew);
+// A new own award with the next free number (FreeOwnNumber), not stored yet.
+AwardRecord NewAwardRecord();
+
+// The entry values of `rec`, the award of record `ref` of the award file (0 for a new award).
+AwardEntry LoadAwardForm(const AwardRecord& rec, int32_t ref);
 
 // Stores the values into the award file: a new award is added, a changed one re-read by its
-// reference and changed. An award that is own afterwards is written to the own-data file at once,
-// with every other own award, so that it survives an end of the program without its shutdown; the
-// record buffer holds the award saved afterwards. A refusal of class 1 or 2 (for example a
-// duplicate key) leaves the file as it was and answers false; class 3 and above end the program
-// through the error manager.
-bool SaveAwardForm(const AwardEntry& entry);
+// reference, compared and changed (AwardFiles::SaveAward, which writes an own award to the
+// own-data file at once). `saved` gets the award as stored (for a changed award that could not be
+// read again, it is left alone). A refusal of class 1 or 2 (for example a duplicate key) leaves
+// the file as it was and answers Saved false; class 3 and above end the program through the error
+// manager.
+AwardSaveResult SaveAwardForm(const AwardEntry& entry, AwardRecord& saved);
+inline AwardSaveResult SaveAwardForm(const AwardEntry& entry) {
+  AwardRecord saved;
+  return SaveAwardForm(entry, saved);
+}
 
 // The check of the OK button: false when the award name is empty or all blanks; the form then
 // keeps the dialog open with the focus on `eDName`.
@@ -148,10 +152,11 @@ class AwardEntryDialog {
   virtual bool Execute(AwardEntry& entry) = 0;
 };
 
-// "Neu": a new own award in the form; stored on OK. With a list, the list is put on the award in
-// the buffer afterwards.
-void NewAward(AwardEntryDialog& dialog, AwardListPanel* list);
+// "Neu": a new own award in the form; stored on OK. With a list, the list is put on the award
+// afterwards (on the award as it was in the form when it was not stored).
+AwardSaveResult NewAward(AwardEntryDialog& dialog, AwardListPanel* list);
 
-// "Ändern" (and double-click or Enter in the list): the award under the list's cursor in the form;
-// stored on OK; the list is put on it afterwards. Nothing happens when the row cannot be read.
-void ChangeAward(AwardEntryDialog& dialog, AwardListPanel& list);
+// "Ändern" (and double-click or Enter in the list): the award of record `ref` (the list's cursor
+// row) in the form; stored on OK; the list is put on it afterwards. When it cannot be read, the
+// user is told and nothing else happens.
+AwardSaveResult ChangeAward(AwardEntryDialog& dialog, AwardListPanel& list, int32_t ref);

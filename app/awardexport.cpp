@@ -5,6 +5,7 @@
 #include "app/awardfiles.h"
 #include "app/cp1252.h"
 #include "app/diplomrec.h"
+#include "app/ownaward.h"
 #include "app/textfiles.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
@@ -62,7 +63,7 @@ std::vector<Value> AwardValues(const DiplomRec& r, TextSnapshot& texts) {
       {Value::kText, worked == '\0' ? "" : AnsiToUtf8(std::string(1, worked))},
       Text(r, diplom::QRT),
       Text(r, diplom::Kurztext),
-      {Value::kBool, r.GetChar(diplom::Eigen) == 'E' ? "true" : "false"},
+      {Value::kBool, IsOwnAward(r) ? "true" : "false"},
       LongText(texts, r.Get(diplom::DText)),
       LongText(texts, r.Get(diplom::EText)),
   };
@@ -144,7 +145,6 @@ std::string IsoDate(int32_t day) {
 }
 
 bool ExportAwards(uint16_t keyNr, ExportFormat format, std::FILE* out) {
-  IFDFile* f = DiplomFile();
   TextSnapshot texts;
   bool ok = true;
   if (format == ExportFormat::kCsv) {
@@ -155,15 +155,18 @@ bool ExportAwards(uint16_t keyNr, ExportFormat format, std::FILE* out) {
     ok = Put(out, "[");
   }
   bool first = true;
-  for (f->FirstRec(keyNr); ok && IFDResult == 0; f->NextRec(keyNr)) {
-    const std::vector<Value> values = AwardValues(DiplomRecord(), texts);
+  // A walk that ends on a failure has not exported every award.
+  const bool whole = Awards().ForEachAward(keyNr, [&](const AwardRecord& rec) {
+    const std::vector<Value> values = AwardValues(rec, texts);
     if (format == ExportFormat::kCsv) {
       ok = Put(out, CsvRow(values));
     } else {
       ok = Put(out, std::string(first ? "\n" : ",\n") + JsonObject(values));
     }
     first = false;
-  }
+    return ok;
+  });
+  ok = ok && whole;
   if (ok && format == ExportFormat::kJson) ok = Put(out, first ? "]\n" : "\n]\n");
   return ok && std::fflush(out) == 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ownaward.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
 #include "app/userio.h"
@@ -15,28 +16,9 @@
 
 namespace {
 
-// One entry of the open-file table: the object and its record buffer.
-struct OpenRecordFile {
-  IFDFile* Object = nullptr;
-  uint8_t* Buffer = nullptr;
-};
-
-OpenRecordFile g_diplom;
-OpenRecordFile g_import;
-
-// Whether the award file holds the awards of the own-data file. Only then may the file be written
-// from the award file: an award file opened but not yet rebuilt, or rebuilt while the own-data
-// file could not be read, lacks the awards that the file holds, and writing it would lose them.
-enum class OwnData { kNotRead, kRead, kUnreadable };
-OwnData g_ownData = OwnData::kNotRead;
-
-struct KeyDef {
-  uint16_t Len;
-  bool Duplicates;
-};
-constexpr KeyDef kDiplomKeyDefs[] = {{5, false}, {10, true}, {20, true}, {4, true},
-                                     {5, true},  {30, true}, {4, true}};
-constexpr KeyDef kImportKeyDefs[] = {{5, false}, {5, false}};
+constexpr AwardFiles::KeyDef kDiplomKeyDefs[] = {{5, false}, {10, true}, {20, true}, {4, true},
+                                                 {5, true},  {30, true}, {4, true}};
+constexpr AwardFiles::KeyDef kImportKeyDefs[] = {{5, false}, {5, false}};
 
 // The text of a record field cut or filled with blanks to `len` characters, upper-cased as
 // KeyUpcase does when asked. Built in place: this runs for every key of every record written.
@@ -55,8 +37,37 @@ IFDKeyStr TextKey(const uint8_t* record, StrField field, uint8_t len, bool upcas
   return key;
 }
 
-bool Open(OpenRecordFile& entry, const char* name, uint16_t keyCount, IFDKeyProc keyProc,
-          const KeyDef* keys) {
+// True when the last call of a walk failed with class 1 and error `code`.
+bool EndedWith(int32_t code) {
+  if (IFDResult != 1) return false;
+  IFDErrorEntry entry;
+  GetEntry(WorstEntry(), entry);
+  return entry.Code == code;
+}
+
+// Keeps the award file's record buffer across a walk of the owner's own, so that whoever read an
+// award before it still finds that award in the buffer (invariant 3).
+class BufferGuard {
+ public:
+  explicit BufferGuard(uint8_t* buffer) : buffer_(buffer), saved_(buffer) {}
+  ~BufferGuard() { std::memcpy(buffer_, saved_.Bytes(), kDiplomRecLen); }
+  BufferGuard(const BufferGuard&) = delete;
+  BufferGuard& operator=(const BufferGuard&) = delete;
+
+ private:
+  uint8_t* buffer_;
+  AwardRecord saved_;
+};
+
+}  // namespace
+
+AwardFiles& Awards() {
+  static AwardFiles files;
+  return files;
+}
+
+bool AwardFiles::Open(RecordFile& entry, const char* name, uint16_t keyCount, IFDKeyProc keyProc,
+                      const KeyDef* keys) {
   if (IFDFile* open = FindFileByName(name); open != nullptr) {
     open->RefCount += 1;
     entry.Object = open;
@@ -90,7 +101,7 @@ bool Open(OpenRecordFile& entry, const char* name, uint16_t keyCount, IFDKeyProc
   return true;
 }
 
-void Close(OpenRecordFile& entry) {
+void AwardFiles::Close(RecordFile& entry) {
   if (entry.Object == nullptr) return;
   if (entry.Object->RefCount > 0) {
     entry.Object->RefCount -= 1;
@@ -102,74 +113,177 @@ void Close(OpenRecordFile& entry) {
   entry = {};
 }
 
+bool AwardFiles::OpenDiplomFile() {
+  if (diplom_.Object == nullptr) ownData_ = OwnData::kNotRead;
+  return Open(diplom_, kDiplomFileName, 7, DiplomKeys, kDiplomKeyDefs);
+}
+void AwardFiles::CloseDiplomFile() {
+  Close(diplom_);
+}
+bool AwardFiles::OpenImportFile() {
+  return Open(import_, kImportFileName, 2, ImportKeys, kImportKeyDefs);
+}
+void AwardFiles::CloseImportFile() {
+  Close(import_);
+}
+
+AwardRecord AwardFiles::DiplomCurrent() const {
+  return diplom_.Buffer != nullptr ? AwardRecord(diplom_.Buffer) : AwardRecord();
+}
+AwardRecord AwardFiles::ImportCurrent() const {
+  return import_.Buffer != nullptr ? AwardRecord(import_.Buffer) : AwardRecord();
+}
+
+bool AwardFiles::ReadAward(int32_t ref, AwardRecord& out) {
+  if (diplom_.Object == nullptr) return false;
+  diplom_.Object->GetRecByRef(ref);
+  if (IFDResult != 0) return false;
+  out = DiplomCurrent();
+  return true;
+}
+
+bool AwardFiles::FindAward(int32_t number, AwardRecord& out) {
+  if (diplom_.Object == nullptr) return false;
+  diplom_.Object->FindRec(kKeyDipNr, LongToKey(number));
+  if (IFDResult != 0) return false;
+  out = DiplomCurrent();
+  return true;
+}
+
+namespace {
+
+bool Put(IFDFile* f, uint8_t* buffer, const AwardRecord& rec) {
+  if (f == nullptr) return false;
+  f->ClearRecord();
+  std::memcpy(buffer, rec.Bytes(), kDiplomRecLen);
+  f->Add();
+  return IFDResult == 0;
+}
+
+}  // namespace
+
+bool AwardFiles::AddAward(const AwardRecord& rec) {
+  return Put(diplom_.Object, diplom_.Buffer, rec);
+}
+
+bool AwardFiles::AddImported(const AwardRecord& rec) {
+  return Put(import_.Object, import_.Buffer, rec);
+}
+
+bool AwardFiles::ChangeAward(int32_t ref, const AwardRecord& rec) {
+  IFDFile* f = diplom_.Object;
+  if (f == nullptr) return false;
+  // The change needs the stored record as the current one: its old keys are removed.
+  f->GetRecByRef(ref);
+  if (IFDResult != 0) return false;
+  const int32_t runNr = DiplomCurrent().GetInt(diplom::RunNr);
+  std::memcpy(diplom_.Buffer, rec.Bytes(), kDiplomRecLen);
+  DiplomRec(diplom_.Buffer).SetInt(diplom::RunNr, runNr);
+  f->Change();
+  return IFDResult == 0;
+}
+
+AwardSaveResult AwardFiles::SaveAward(int32_t ref, const AwardRecord& rec) {
+  AwardSaveResult result;
+  result.Saved = ref == 0 ? AddAward(rec) : ChangeAward(ref, rec);
+  if (!result.Saved) return result;
+  result.Ref = diplom_.Object->GetCurrentRef();
+  // The award file is rebuilt at every start: an own award that reached only the award file
+  // would be lost when the program ends without its shutdown. The own-data file is written at
+  // once (when that fails, the shutdown tries again and tells the user).
+  if (IsOwnAward(rec)) result.OwnDataWritten = ExportOwnData();
+  IFDResult = 0;
+  return result;
+}
+
+void AwardFiles::DeleteFromImport(int32_t number) {
+  if (!OpenImportFile()) return;
+  import_.Object->FindRec(kImportKeyDipNr, LongToKey(number));
+  if (IFDResult == 0) import_.Object->Delete(DeleteThen::kStay);
+  CloseImportFile();
+}
+
+bool AwardFiles::DeleteAward(int32_t ref, bool rewriteOwn, AwardRecord* deleted) {
+  AwardRecord rec;
+  if (!ReadAward(ref, rec)) return false;
+  if (deleted != nullptr) *deleted = rec;
+  DeleteFromImport(rec.GetInt(diplom::DipNr));
+  DeleteText(rec.Get(diplom::DText));
+  DeleteText(rec.Get(diplom::EText));
+  // The import copy and the text files are other files: the award read above is still current.
+  diplom_.Object->Delete(DeleteThen::kStay);
+  if (IFDResult != 0) return false;
+  if (IsOwnAward(rec) && rewriteOwn) ExportOwnData();
+  IFDResult = 0;
+  return true;
+}
+
 // Copies the import copy into the empty award file, each award with a new running number.
-void CopyImportedAwards() {
-  IFDFile* from = g_import.Object;
-  IFDFile* to = g_diplom.Object;
+void AwardFiles::CopyImportedAwards() {
+  IFDFile* from = import_.Object;
   for (from->FirstRec(kImportKeyRunNr); IFDResult == 0; from->NextRec(kImportKeyRunNr)) {
-    to->ClearRecord();
-    std::memcpy(g_diplom.Buffer, g_import.Buffer, kDiplomRecLen);
-    to->Add();
-    if (IFDResult != 0) break;
+    if (!AddAward(ImportCurrent())) break;
   }
 }
 
 // Finds the imported award of a number: the award file then holds at most one award of each
 // imported number, and own awards of that number applied before it are not "the imported one".
-bool FindImportedAward(int32_t number) {
-  IFDFile* f = g_diplom.Object;
+bool AwardFiles::FindImportedAward(int32_t number) {
+  IFDFile* f = diplom_.Object;
   for (f->FindRec(kKeyDipNr, LongToKey(number));
-       IFDResult == 0 && DiplomRecord().GetInt(diplom::DipNr) == number; f->NextRec(kKeyDipNr)) {
-    if (DiplomRecord().GetChar(diplom::Eigen) != 'E') return true;
+       IFDResult == 0 && DiplomCurrent().GetInt(diplom::DipNr) == number; f->NextRec(kKeyDipNr)) {
+    if (!IsOwnAward(DiplomRec(diplom_.Buffer))) return true;
   }
   return false;
 }
 
 // An own award replaces the imported award of the same number, or is added when there is none.
 // It never replaces another own award: two own awards of one number are two awards of the user.
-void ApplyOwnAward(const uint8_t* own) {
-  IFDFile* f = g_diplom.Object;
-  const DiplomRec rec(const_cast<uint8_t*>(own));
-  if (!FindImportedAward(rec.GetInt(diplom::DipNr))) {
-    f->ClearRecord();
-    std::memcpy(g_diplom.Buffer, own, kDiplomRecLen);
-    f->Add();
+void AwardFiles::ApplyOwnAward(const AwardRecord& own) {
+  if (!FindImportedAward(own.GetInt(diplom::DipNr))) {
+    AddAward(own);
     return;
   }
-  const int32_t runNr = DiplomRecord().GetInt(diplom::RunNr);
-  f->ClearRecord();
-  std::memcpy(g_diplom.Buffer, own, kDiplomRecLen);
-  DiplomRecord().SetInt(diplom::RunNr, runNr);
-  f->Change();
+  ChangeAward(diplom_.Object->GetCurrentRef(), own);
 }
 
-// The number a new own award gets: 10000, or one above the highest number when that is higher.
-// Above the largest number there is none: then the first number from 10000 up that no award has.
-int32_t FreeOwnNumber() {
-  constexpr int32_t kFirstOwnNumber = 10000;
-  IFDFile* f = g_diplom.Object;
+int32_t AwardFiles::FreeOwnNumber() {
+  IFDFile* f = diplom_.Object;
   f->LastRec(kKeyDipNr);
-  if (IFDResult != 0) return kFirstOwnNumber;
-  const int32_t highest = DiplomRecord().GetInt(diplom::DipNr);
-  if (highest < kFirstOwnNumber) return kFirstOwnNumber;
-  if (highest < INT32_MAX) return highest + 1;
-  int32_t n = kFirstOwnNumber;
-  for (f->FindRec(kKeyDipNr, LongToKey(n)); IFDResult == 0; f->FindRec(kKeyDipNr, LongToKey(n))) {
-    ++n;
-  }
-  return n;
+  std::optional<int32_t> highest;
+  if (IFDResult == 0) highest = DiplomCurrent().GetInt(diplom::DipNr);
+  return ::FreeOwnNumber(highest, [f](int32_t n) {
+    f->FindRec(kKeyDipNr, LongToKey(n));
+    return IFDResult == 0;
+  });
 }
 
 // Own awards whose number field was not a number (only after editing the file by hand) are kept
 // under a free number, as a new award gets one, and the user is told which.
-void ApplyUnnumberedOwnAwards(const std::vector<std::vector<uint8_t>>& awards) {
-  if (awards.empty()) return;
+void AwardFiles::ApplyOwnAwards() {
+  TextLines lines;
+  ownData_ = LoadLines(kOwnDataFile, lines) ? OwnData::kRead : OwnData::kUnreadable;
+  if (ownData_ == OwnData::kUnreadable) {
+    User().ShowInfo("Die Datei " + std::string(kOwnDataFile) +
+                    " kann nicht gelesen werden. Eigene Diplome werden nicht gespeichert, bis sie "
+                    "wieder lesbar ist.");
+    return;
+  }
+  std::vector<AwardRecord> unnumbered;
+  for (const std::string& line : lines) {
+    AwardRecord own;
+    if (ParseOwnLine(line, own)) {
+      ApplyOwnAward(own);
+    } else {
+      unnumbered.push_back(own);
+    }
+  }
+  if (unnumbered.empty()) return;
   std::string numbers;
-  for (const std::vector<uint8_t>& bytes : awards) {
-    std::vector<uint8_t> own = bytes;
+  for (AwardRecord& own : unnumbered) {
     const int32_t number = FreeOwnNumber();
-    DiplomRec(own.data()).SetInt(diplom::DipNr, number);
-    ApplyOwnAward(own.data());
+    own.SetInt(diplom::DipNr, number);
+    ApplyOwnAward(own);
     numbers += (numbers.empty() ? "" : ", ") + std::to_string(number);
   }
   User().ShowInfo(std::string(kOwnDataFile) +
@@ -177,36 +291,38 @@ void ApplyUnnumberedOwnAwards(const std::vector<std::vector<uint8_t>>& awards) {
                   ".");
 }
 
-void ApplyOwnAwards() {
+void AwardFiles::RebuildDiplomFile() {
+  if (diplom_.Object == nullptr || !OpenImportFile()) return;
+  diplom_.Object->EraseFiles();
+  CopyImportedAwards();
+  CloseImportFile();
+  ApplyOwnAwards();
+}
+
+bool AwardFiles::ForEachAward(uint16_t keyNr,
+                              const std::function<bool(const AwardRecord&)>& visit) {
+  IFDFile* f = diplom_.Object;
+  if (f == nullptr) return false;
+  bool firstStep = true;
+  for (f->FirstRec(keyNr); IFDResult == 0; f->NextRec(keyNr)) {
+    firstStep = false;
+    if (!visit(DiplomCurrent())) return false;
+  }
+  return WalkEndedNormally(firstStep);
+}
+
+bool AwardFiles::ExportOwnData() {
+  IFDFile* f = diplom_.Object;
+  if (f == nullptr || ownData_ != OwnData::kRead) return false;
+  const BufferGuard guard(diplom_.Buffer);
   TextLines lines;
-  g_ownData = LoadLines(kOwnDataFile, lines) ? OwnData::kRead : OwnData::kUnreadable;
-  if (g_ownData == OwnData::kUnreadable) {
-    User().ShowInfo("Die Datei " + std::string(kOwnDataFile) +
-                    " kann nicht gelesen werden. Eigene Diplome werden nicht gespeichert, bis sie "
-                    "wieder lesbar ist.");
-    return;
-  }
-  uint8_t own[kDiplomRecLen];
-  std::vector<std::vector<uint8_t>> unnumbered;
-  for (const std::string& line : lines) {
-    if (ParseOwnLine(line, DiplomRec(own))) {
-      ApplyOwnAward(own);
-    } else {
-      unnumbered.emplace_back(own, own + kDiplomRecLen);
-    }
-  }
-  ApplyUnnumberedOwnAwards(unnumbered);
+  // Only a walk that reached the end of the index knows every own award.
+  const bool whole = ForEachAward(kKeyRunNr, [&lines](const AwardRecord& rec) {
+    if (IsOwnAward(rec)) lines.push_back(FormatOwnLine(rec));
+    return true;
+  });
+  return whole && SaveLines(kOwnDataFile, lines);
 }
-
-// True when the last call of a walk failed with class 1 and error `code`.
-bool EndedWith(int32_t code) {
-  if (IFDResult != 1) return false;
-  IFDErrorEntry entry;
-  GetEntry(WorstEntry(), entry);
-  return entry.Code == code;
-}
-
-}  // namespace
 
 bool WalkEndedNormally(bool firstStep) {
   return EndedWith(kErrEndOfIndex) || (firstStep && EndedWith(kErrStartOfIndex));
@@ -244,79 +360,6 @@ IFDKeyStr ImportKeys(const void* record, uint16_t keyNr) {
       return LongToKey(r.GetInt(diplom::DipNr));
     default:
       return IFDKeyStr();
-  }
-}
-
-bool OpenDiplomFile() {
-  if (g_diplom.Object == nullptr) g_ownData = OwnData::kNotRead;
-  return Open(g_diplom, kDiplomFileName, 7, DiplomKeys, kDiplomKeyDefs);
-}
-void CloseDiplomFile() {
-  Close(g_diplom);
-}
-bool OpenImportFile() {
-  return Open(g_import, kImportFileName, 2, ImportKeys, kImportKeyDefs);
-}
-void CloseImportFile() {
-  Close(g_import);
-}
-
-IFDFile* DiplomFile() {
-  return g_diplom.Object;
-}
-IFDFile* ImportFile() {
-  return g_import.Object;
-}
-DiplomRec DiplomRecord() {
-  return DiplomRec(g_diplom.Buffer);
-}
-DiplomRec ImportRecord() {
-  return DiplomRec(g_import.Buffer);
-}
-
-void RebuildDiplomFile() {
-  if (g_diplom.Object == nullptr || !OpenImportFile()) return;
-  g_diplom.Object->EraseFiles();
-  CopyImportedAwards();
-  CloseImportFile();
-  ApplyOwnAwards();
-}
-
-bool ExportOwnData() {
-  IFDFile* f = g_diplom.Object;
-  if (f == nullptr || g_ownData != OwnData::kRead) return false;
-  TextLines lines;
-  bool firstStep = true;
-  for (f->FirstRec(kKeyRunNr); IFDResult == 0; f->NextRec(kKeyRunNr)) {
-    firstStep = false;
-    if (DiplomRecord().GetChar(diplom::Eigen) == 'E')
-      lines.push_back(FormatOwnLine(DiplomRecord()));
-  }
-  // Only a walk that reached the end of the index knows every own award.
-  if (!WalkEndedNormally(firstStep)) return false;
-  return SaveLines(kOwnDataFile, lines);
-}
-
-void DeleteAward(bool rewriteOwn) {
-  IFDFile* f = g_diplom.Object;
-  if (f == nullptr) return;
-  const DiplomRec rec = DiplomRecord();
-  if (OpenImportFile()) {
-    g_import.Object->FindRec(kImportKeyDipNr, LongToKey(rec.GetInt(diplom::DipNr)));
-    if (IFDResult == 0) g_import.Object->Delete(DeleteThen::kStay);
-    CloseImportFile();
-  }
-  DeleteText(rec.Get(diplom::DText));
-  DeleteText(rec.Get(diplom::EText));
-  const bool own = rec.GetChar(diplom::Eigen) == 'E';
-  f->Delete(DeleteThen::kStay);
-  if (own && rewriteOwn) {
-    // The walk of the export reads other awards into the buffer; the caller goes on from the
-    // deleted award (the list moves to the award after it), so the buffer gets it back.
-    uint8_t deleted[kDiplomRecLen];
-    std::memcpy(deleted, g_diplom.Buffer, kDiplomRecLen);
-    ExportOwnData();
-    std::memcpy(g_diplom.Buffer, deleted, kDiplomRecLen);
   }
 }
 

@@ -1,17 +1,29 @@
-// The award file QXDIPD and the import copy QXDIPDT: their keys, their use-counted opening and
-// closing, and the operations that keep the award file in step with the import copy, the own-data
-// file QXDIPEIG.DAT and the text files.
+// The award file QXDIPD and the import copy QXDIPDT: their keys, and the one owner of both files
+// with their record buffers, their use-counted opening and closing, and the operations that keep
+// the award file in step with the import copy, the own-data file QXDIPEIG.DAT and the text files.
 //
 // QXDIPD is a working file: at every start it is rebuilt from QXDIPDT and QXDIPEIG.DAT; the
 // user's own awards reach QXDIPEIG.DAT at shutdown, when an own award is saved through the entry
 // form and when one is deleted, so that a program killed or ended without its shutdown loses none.
+//
+// Invariants of the owner:
+//  1. Only the owner touches the record buffers of the two files. Everyone else gets and gives
+//     records as values (AwardRecord); the engine objects are handed out for the list panel's
+//     browser and for walks in key order, whose records are read with DiplomCurrent and
+//     ImportCurrent.
+//  2. The own-data file is written from the award file only while the award file holds the awards
+//     of that file: after a rebuild that could read it.
+//  3. A walk of the owner's own (the export of the own awards) leaves the award file's record
+//     buffer as it found it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "app/diplomrec.h"
 #include "engine/keystr.h"
+#include "engine/operations.h"
 
 class IFDFile;
 
@@ -35,32 +47,101 @@ enum ImportKey : uint16_t { kImportKeyRunNr = 1, kImportKeyDipNr = 2 };
 IFDKeyStr DiplomKeys(const void* record, uint16_t keyNr);
 IFDKeyStr ImportKeys(const void* record, uint16_t keyNr);
 
-// Opening an open file again only counts a further use; closing counts down and destroys the
-// object at the last close. False when the object cannot be made.
-bool OpenDiplomFile();
-void CloseDiplomFile();
-bool OpenImportFile();
-void CloseImportFile();
+// What saving an award did.
+struct AwardSaveResult {
+  bool Saved = false;           // the award file took the award (else IFDResult tells why)
+  bool OwnDataWritten = false;  // an own award reached the own-data file as well
+  int32_t Ref = 0;              // the award's record in the award file when saved
+};
 
-// The open objects (nullptr when closed) and views on their record buffers.
-IFDFile* DiplomFile();
-IFDFile* ImportFile();
-DiplomRec DiplomRecord();
-DiplomRec ImportRecord();
+class AwardFiles {
+ public:
+  AwardFiles() = default;
+  AwardFiles(const AwardFiles&) = delete;
+  AwardFiles& operator=(const AwardFiles&) = delete;
 
-// Builds QXDIPD anew from QXDIPDT and the own awards of QXDIPEIG.DAT. An own-data file that
-// exists but cannot be read is reported to the user, and the export leaves it alone until a later
-// rebuild reads it.
-void RebuildDiplomFile();
-// Rewrites QXDIPEIG.DAT from the own awards of QXDIPD (empty when there is none). False, with the
-// file left as it was, when the award file has not been rebuilt from the file since it was opened,
-// the file could not be read at the last rebuild, the award file cannot be walked to its end, or
-// the file cannot be written.
-bool ExportOwnData();
-// Deletes the current award of QXDIPD everywhere: import copy, both text files, award file, and
-// with `rewriteOwn` the own-data file when it was an own award. The buffer still holds the deleted
-// award afterwards.
-void DeleteAward(bool rewriteOwn);
+  // Opening an open file again only counts a further use; closing counts down and destroys the
+  // object at the last close. False when the object cannot be made.
+  bool OpenDiplomFile();
+  void CloseDiplomFile();
+  bool OpenImportFile();
+  void CloseImportFile();
+
+  // The open engine objects (nullptr when closed), for the list panel and for walks in key order.
+  IFDFile* DiplomFile() const { return diplom_.Object; }
+  IFDFile* ImportFile() const { return import_.Object; }
+
+  // The record that the last call on the file read, as a value (a cleared record when closed).
+  AwardRecord DiplomCurrent() const;
+  AwardRecord ImportCurrent() const;
+
+  // Reads the award of record `ref` of the award file into `out`; false when it cannot be read.
+  bool ReadAward(int32_t ref, AwardRecord& out);
+  // Reads the first award with `number` (key 5) into `out`; false when there is none.
+  bool FindAward(int32_t number, AwardRecord& out);
+  // Adds a record to the award file or the import copy (running number assigned by the file);
+  // changes the award of record `ref`. False when the file refused (IFDResult tells).
+  bool AddAward(const AwardRecord& rec);
+  bool ChangeAward(int32_t ref, const AwardRecord& rec);
+  bool AddImported(const AwardRecord& rec);
+
+  // Saves an award from the entry form: added when `ref` is 0, else the award of `ref` changed.
+  // An own award is then written to the own-data file at once, with every other own award.
+  AwardSaveResult SaveAward(int32_t ref, const AwardRecord& rec);
+
+  // Deletes the award of record `ref` everywhere: import copy, both text files, award file, and
+  // with `rewriteOwn` the own-data file when it was an own award. `deleted` gets the award as it
+  // was. False when it could not be read or the award file refused the deletion.
+  bool DeleteAward(int32_t ref, bool rewriteOwn, AwardRecord* deleted = nullptr);
+
+  // Builds QXDIPD anew from QXDIPDT and the own awards of QXDIPEIG.DAT. An own-data file that
+  // exists but cannot be read is reported to the user, and the export leaves it alone until a
+  // later rebuild reads it.
+  void RebuildDiplomFile();
+  // Rewrites QXDIPEIG.DAT from the own awards of QXDIPD (empty when there is none). False, with
+  // the file left as it was, when the award file has not been rebuilt from the file since it was
+  // opened, the file could not be read at the last rebuild, the award file cannot be walked to
+  // its end, or the file cannot be written.
+  bool ExportOwnData();
+
+  // Hands every award of the award file in the order of `keyNr` to `visit` as a value, until
+  // `visit` answers false. True when the walk reached the end of the index (not a failure, not a
+  // stop).
+  bool ForEachAward(uint16_t keyNr, const std::function<bool(const AwardRecord&)>& visit);
+
+  // The number a new own award gets (see FreeOwnNumber in app/ownaward.h).
+  int32_t FreeOwnNumber();
+
+  // A key of one of the files: its length and whether it takes duplicates.
+  struct KeyDef {
+    uint16_t Len;
+    bool Duplicates;
+  };
+
+ private:
+  struct RecordFile {
+    IFDFile* Object = nullptr;
+    uint8_t* Buffer = nullptr;
+  };
+  // Whether the award file holds the awards of the own-data file (invariant 2).
+  enum class OwnData { kNotRead, kRead, kUnreadable };
+
+  static bool Open(RecordFile& entry, const char* name, uint16_t keyCount, IFDKeyProc keyProc,
+                   const KeyDef* keys);
+  static void Close(RecordFile& entry);
+  void CopyImportedAwards();
+  bool FindImportedAward(int32_t number);
+  void ApplyOwnAward(const AwardRecord& own);
+  void ApplyOwnAwards();
+  void DeleteFromImport(int32_t number);
+
+  RecordFile diplom_;
+  RecordFile import_;
+  OwnData ownData_ = OwnData::kNotRead;
+};
+
+// The program's award files.
+AwardFiles& Awards();
 
 // True when a walk (FirstRec, then NextRec until a failure) ended at the end of the index and not
 // on a failure; `firstStep` tells that the failing call was FirstRec (an empty index ends at its

@@ -116,16 +116,14 @@ void ImportMemoText(MemoFile& memo, std::string_view reference, TextLines& texts
 // Adds the live rows to the (empty) import copy and collects their memo texts.
 void AddRows(const Table& t, FILE* memoFile, bool listTextFile, ImportSummary& s,
              TextLines& texts) {
-  IFDFile* f = ImportFile();
   MemoFile memo(memoFile);
   User().ProgressShow("", 0, static_cast<int>(t.RecordCount));
   User().ProcessMessages();
   for (const std::string& row : t.Rows) {
-    f->ClearRecord();
     if (row[0] == ' ') {
-      if (AwardFromTableRow(row.data(), ImportRecord())) {
-        f->Add();
-        if (IFDResult == 0) {
+      AwardRecord award;
+      if (AwardFromTableRow(row.data(), award)) {
+        if (Awards().AddImported(award)) {
           ++s.Added;
         } else {
           ++s.Refused;  // an award number the list has twice
@@ -179,7 +177,7 @@ ImportSummary ReadAwardList() {
 
   // The list being replaced is kept aside for the comparison; failing that only loses the report.
   const bool oldListSaved = SaveListForComparison(kListCompareFile);
-  ImportFile()->EraseFiles();
+  Awards().ImportFile()->EraseFiles();
   FILE* memo = std::fopen(kMemoFile, "rb");
   TextLines texts;
   AddRows(t, memo, listTextFile, s, texts);
@@ -203,15 +201,15 @@ bool ImportList(bool ask, ImportSummary* summary) {
     return false;
   }
   ImportSummary s;
-  if (DiplomFile() != nullptr && !ExportOwnData()) {
+  if (Awards().DiplomFile() != nullptr && !Awards().ExportOwnData()) {
     User().ShowInfo("Die eigenen Diplome konnten nicht in " + std::string(kOwnDataFile) +
                     " gesichert werden. Die Datenbank wurde nicht eingelesen.");
     if (summary != nullptr) *summary = s;
     return true;
   }
-  if (OpenImportFile()) {
+  if (Awards().OpenImportFile()) {
     s = ReadAwardList();
-    CloseImportFile();
+    Awards().CloseImportFile();
   }
   s.OwnAwardsSaved = true;
   if (s.ListTextUnreadable) {
@@ -230,7 +228,7 @@ bool ImportList(bool ask, ImportSummary* summary) {
                     " konnte nicht geschrieben werden. Die Texte der Diplome sind nicht die der "
                     "eingelesenen Liste; bitte lesen Sie die Daten erneut ein.");
   }
-  RebuildDiplomFile();
+  Awards().RebuildDiplomFile();
   MarkHiddenByOwn(s.Changes);
   KeepChangeReport(s.Changes, &s.ChangeReportFile);
   if (summary != nullptr) *summary = s;

@@ -7,7 +7,7 @@
 
 int AwardRowOwner::BuildRow(RowRec& rr) {
   if (rr.Status != kRowReadable) return TKBrowserOwner::BuildRow(rr);
-  rr.Line(1).Assign(AwardRowText(DiplomRecord()));
+  rr.Line(1).Assign(AwardRowText(Awards().DiplomCurrent()));
   return 0;
 }
 
@@ -15,24 +15,26 @@ void BrowserListPanel::GotoKey(const IFDKeyStr& key, int32_t ref) {
   browser_.GotoKey(owner_, browser_.KeyNr, browser_.GetRows(), browser_.GetCurRow(), ref, key);
 }
 
-bool BrowserListPanel::ReadCurrentRecord() {
-  RowRec& row = browser_.Row(browser_.GetCurRow());
-  if (browser_.Valid && row.Ref > 0 && browser_.ReadCurrentRow(owner_, row) == 0) {
-    return true;
-  }
-  User().ShowInfo("Datensatz konnte nicht gelesen werden");
-  return false;
-}
-
-void RepositionList(AwardListPanel& list) {
+void RepositionList(AwardListPanel& list, const AwardRecord& rec) {
+  IFDFile* f = Awards().DiplomFile();
+  if (f == nullptr) return;
   IFDKeyStr key;
-  DiplomFile()->BuildKey(list.GetKeyNr(), key);
+  f->BuildKey(rec.Bytes(), list.GetKeyNr(), key);
   list.GotoKey(key, 0);
 }
 
+void RepositionList(AwardListPanel& list) {
+  RepositionList(list, Awards().DiplomCurrent());
+}
+
 void DeleteCurrentAward(AwardListPanel& list) {
-  if (!list.ReadCurrentRecord()) return;
-  DeleteAward(true);
-  // The buffer still holds the deleted award, so its key leads to the award after it.
-  RepositionList(list);
+  const int32_t ref = list.CurrentAwardRef();
+  AwardRecord deleted;
+  if (ref <= 0 || !Awards().ReadAward(ref, deleted)) {
+    User().ShowInfo(kMsgRecordNotRead);
+    return;
+  }
+  Awards().DeleteAward(ref, true);
+  // The deleted award's key leads to the award after it.
+  RepositionList(list, deleted);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "app/diplomrec.h"
 #include "browser/qvbrow.h"
 #include "engine/keystr.h"
 
@@ -17,12 +18,11 @@ class AwardListPanel {
   virtual uint16_t GetKeyNr() = 0;
   // Shows the first entry with `key` (and `ref`, 0 = any) at the cursor row, or the next greater.
   virtual void GotoKey(const IFDKeyStr& key, int32_t ref) = 0;
-  // Reads the cursor row's record into the award file's buffer; false (after telling the user)
-  // when it cannot be read.
-  virtual bool ReadCurrentRecord() = 0;
+  // The award file's record under the cursor; 0 when the cursor is on no award.
+  virtual int32_t CurrentAwardRef() = 0;
 };
 
-// Builds the award list's row text from the record just read into the award file's buffer.
+// Builds the award list's row text from the record that the browser has just read.
 class AwardRowOwner : public TKBrowserOwner {
  public:
   int BuildRow(RowRec& rr) override;
@@ -34,17 +34,20 @@ class BrowserListPanel : public AwardListPanel {
   BrowserListPanel(TKBrowser& browser, TKBrowserOwner& owner) : browser_(browser), owner_(owner) {}
   uint16_t GetKeyNr() override { return browser_.KeyNr; }
   void GotoKey(const IFDKeyStr& key, int32_t ref) override;
-  bool ReadCurrentRecord() override;
+  int32_t CurrentAwardRef() override { return browser_.CurrentRef(); }
 
  private:
   TKBrowser& browser_;
   TKBrowserOwner& owner_;
 };
 
-// Puts the list on the award in the award file's buffer, in the order shown: the first entry
-// with that award's key, or the next greater one when none is left.
+// Puts the list on `rec`, in the order shown: the first entry with that award's key, or the next
+// greater one when none is left.
+void RepositionList(AwardListPanel& list, const AwardRecord& rec);
+// The same on the record that the award file's last call read (after an import or a search).
 void RepositionList(AwardListPanel& list);
 
 // "Löschen": deletes the award under the cursor everywhere (own-data file rewritten when it was
-// an own award), without a question, and moves the list to the award after it.
+// an own award), without a question, and moves the list to the award after it. When the award
+// cannot be read, the user is told and nothing happens.
 void DeleteCurrentAward(AwardListPanel& list);

@@ -136,19 +136,16 @@ bool TestRecord(std::string_view typed, const DiplomRec& rec, const SearchOption
 
 void SearchAwards(std::string_view typed, const SearchOptions& options, SearchResults& results,
                   const std::function<bool()>& stop) {
-  IFDFile* f = DiplomFile();
-  if (f == nullptr) return;
-  uint8_t copy[kDiplomRecLen];
   // The text files stay as they are during the walk (the search dialog is modal), so they are
   // read once for all awards.
   TextSnapshot texts;
-  for (f->FirstRec(kKeyDipNr); IFDResult == 0; f->NextRec(kKeyDipNr)) {
+  Awards().ForEachAward(kKeyDipNr, [&](const AwardRecord& rec) {
     User().ProcessMessages();
-    if (stop && stop()) break;
-    std::memcpy(copy, DiplomRecord().Bytes(), kDiplomRecLen);
+    if (stop && stop()) return false;
     std::string line;
-    if (TestRecord(typed, DiplomRec(copy), options, texts, line)) results.insert(line);
-  }
+    if (TestRecord(typed, rec, options, texts, line)) results.insert(line);
+    return true;
+  });
 }
 
 std::vector<std::string> GridOrder(const SearchResults& results) {
@@ -169,11 +166,12 @@ std::optional<int32_t> ResultNumber(std::string_view line) {
 }
 
 void DeleteFoundAwards(const std::vector<int32_t>& numbers) {
-  IFDFile* f = DiplomFile();
-  if (f == nullptr) return;
+  if (Awards().DiplomFile() == nullptr) return;
   for (const int32_t n : numbers) {
-    f->FindRec(kKeyDipNr, LongToKey(n));
-    if (IFDResult == 0) DeleteAward(false);
+    AwardRecord award;
+    if (Awards().FindAward(n, award)) {
+      Awards().DeleteAward(Awards().DiplomFile()->GetCurrentRef(), false);
+    }
   }
-  ExportOwnData();
+  Awards().ExportOwnData();
 }

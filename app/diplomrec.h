@@ -3,6 +3,7 @@
 // numbers (-1 = no date; 0, a cleared record, shows as no date too).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -71,4 +72,34 @@ class DiplomRec {
 
  private:
   uint8_t* b_;
+};
+
+// An award record as a value: 796 bytes of its own. Records travel between the layers as values;
+// only the owner of the award files (app/awardfiles.h) copies them in and out of the record
+// files' buffers. Converts to a DiplomRec view for the routines that take one.
+class AwardRecord {
+ public:
+  AwardRecord() { bytes_.fill(0); }
+  explicit AwardRecord(const uint8_t* bytes) { std::memcpy(bytes_.data(), bytes, kDiplomRecLen); }
+
+  DiplomRec View() const { return DiplomRec(const_cast<uint8_t*>(bytes_.data())); }
+  operator DiplomRec() const { return View(); }  // NOLINT: a record is usable where a view is
+
+  // Writing is for records that someone keeps: a write into a temporary (for example the copy
+  // that AwardFiles::DiplomCurrent answers) would be lost, so it does not compile.
+  uint8_t* Bytes() & { return bytes_.data(); }
+  const uint8_t* Bytes() const& { return bytes_.data(); }
+  void Clear() & { bytes_.fill(0); }
+
+  std::string Get(StrField f) const { return View().Get(f); }
+  void Set(StrField f, std::string_view text) & { View().Set(f, text); }
+  int32_t GetInt(int offset) const { return View().GetInt(offset); }
+  void SetInt(int offset, int32_t v) & { View().SetInt(offset, v); }
+  char GetChar(int offset) const { return static_cast<char>(bytes_[offset]); }
+  void SetChar(int offset, char c) & { bytes_[offset] = static_cast<uint8_t>(c); }
+
+  bool operator==(const AwardRecord&) const = default;
+
+ private:
+  std::array<uint8_t, kDiplomRecLen> bytes_;
 };

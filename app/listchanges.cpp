@@ -10,6 +10,7 @@
 #include "app/awardfiles.h"
 #include "app/cp1252.h"
 #include "app/diplomrec.h"
+#include "app/ownaward.h"
 #include "app/textfiles.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
@@ -286,7 +287,7 @@ std::vector<FieldChange> Differences(ListAward& old, ListAward& now) {
 
 // The current award of the import copy with its texts.
 void ReadCurrent(const ListTexts& texts, ListAward& award) {
-  std::memcpy(award.Bytes, ImportRecord().Bytes(), kDiplomRecLen);
+  std::memcpy(award.Bytes, Awards().ImportCurrent().Bytes(), kDiplomRecLen);
   award.Text = texts.Of(award.Rec().Get(diplom::DText));
   award.Note = texts.Of(award.Rec().Get(diplom::EText));
 }
@@ -301,7 +302,7 @@ AwardChange Change(AwardChange::Kind kind, ListAward& award) {
 
 // The walk beside the saved list; false when either could not be read to its end.
 bool Merge(SavedList& old, const ListTexts& texts, std::vector<AwardChange>& out) {
-  IFDFile* f = ImportFile();
+  IFDFile* f = Awards().ImportFile();
   ListAward now;
   bool firstStep = true;
   f->FirstRec(kImportKeyDipNr);
@@ -350,7 +351,7 @@ const char* KindText(AwardChange::Kind kind) {
 }  // namespace
 
 bool SaveListForComparison(const char* path) {
-  IFDFile* f = ImportFile();
+  IFDFile* f = Awards().ImportFile();
   if (f == nullptr) return false;
   FilePtr out(std::fopen(path, "wb"), &std::fclose);
   if (!out) return false;
@@ -377,7 +378,7 @@ bool SaveListForComparison(const char* path) {
 
 ListChanges CompareWithSavedList(const char* path, const TextLines* importTexts) {
   ListChanges changes;
-  if (ImportFile() != nullptr) {
+  if (Awards().ImportFile() != nullptr) {
     ListTexts texts;
     texts.Own.Load(kOwnTextFile);
     if (importTexts != nullptr) {
@@ -394,19 +395,13 @@ ListChanges CompareWithSavedList(const char* path, const TextLines* importTexts)
 }
 
 void MarkHiddenByOwn(ListChanges& changes) {
-  IFDFile* f = DiplomFile();
-  if (f == nullptr) return;
-  // The look-ups leave the award file as the import left it: the list is put back on the award
-  // in its buffer afterwards.
-  uint8_t buffer[kDiplomRecLen];
-  std::memcpy(buffer, DiplomRecord().Bytes(), kDiplomRecLen);
+  if (Awards().DiplomFile() == nullptr) return;
   const auto result = IFDResult;
   for (AwardChange& c : changes.Awards) {
     if (c.Type == AwardChange::kWithdrawn) continue;  // no published award left to hide
-    f->FindRec(kKeyDipNr, LongToKey(c.DipNr));
-    c.HiddenByOwn = IFDResult == 0 && DiplomRecord().GetChar(diplom::Eigen) == 'E';
+    AwardRecord award;
+    c.HiddenByOwn = Awards().FindAward(c.DipNr, award) && IsOwnAward(award);
   }
-  std::memcpy(DiplomRecord().Bytes(), buffer, kDiplomRecLen);
   IFDResult = result;
 }
 

@@ -1,5 +1,7 @@
 #include "app/owndata.h"
 
+#include "app/ownaward.h"
+
 #include <cstdio>
 
 #include "app/dbaseimport.h"
@@ -94,6 +96,6 @@ bool ParseOwnLine(std::string_view line, const DiplomRec& rec) {
   for (const StrField f : kTailFields) rec.Set(f, r.Next());
   r.Next();  // the "E" of the file
   rec.Set(diplom::Kurztext, r.Rest());
-  rec.SetChar(diplom::Eigen, 'E');
+  MarkOwnAward(rec);
   return numberOk;
 }

@@ -21,7 +21,7 @@ AwardSearchWalk::AwardSearchWalk(std::string_view typed, const SearchOptions& op
 
 bool AwardSearchWalk::Start() {
   pending_ = false;
-  IFDFile* f = DiplomFile();
+  IFDFile* f = Awards().DiplomFile();
   if (f == nullptr || EngineBusy()) return false;
   f->FirstRec(kKeyDipNr);
   if (IFDResult == 0) Remember();
@@ -30,8 +30,8 @@ bool AwardSearchWalk::Start() {
 
 void AwardSearchWalk::Remember() {
   pending_ = true;
-  ref_ = DiplomFile()->GetCurrentRef();
-  key_ = LongToKey(DiplomRecord().GetInt(diplom::DipNr));
+  ref_ = Awards().DiplomFile()->GetCurrentRef();
+  key_ = LongToKey(Awards().DiplomCurrent().GetInt(diplom::DipNr));
 }
 
 void AwardSearchWalk::Step(SearchResults& results) {
@@ -40,21 +40,18 @@ void AwardSearchWalk::Step(SearchResults& results) {
   // one piece per step, before the first award is tested.
   if ((options_.Text || options_.Note) && !texts_.LoadSome(kTextPiece)) return;
   if (!BackInPlace()) return;
-  // The test works on a copy: the record buffer belongs to whoever reads next.
-  uint8_t copy[kDiplomRecLen];
-  std::memcpy(copy, DiplomRecord().Bytes(), kDiplomRecLen);
   std::string line;
-  if (TestRecord(typed_, DiplomRec(copy), options_, texts_, line)) results.insert(line);
+  if (TestRecord(typed_, Awards().DiplomCurrent(), options_, texts_, line)) results.insert(line);
   ++tested_;
   pending_ = false;
-  DiplomFile()->NextRec(kKeyDipNr);
+  Awards().DiplomFile()->NextRec(kKeyDipNr);
   if (IFDResult == 0) Remember();
 }
 
 // Someone may have read another award since the last step: then the waiting award is read again,
 // or the award after it when it has gone meanwhile (that one has not been tested yet either).
 bool AwardSearchWalk::BackInPlace() {
-  IFDFile* f = DiplomFile();
+  IFDFile* f = Awards().DiplomFile();
   if (f == nullptr) {
     pending_ = false;
     return false;
@@ -105,12 +102,10 @@ std::string ResultCountText(int count) {
 }
 
 bool GoToFoundAward(AwardListPanel& list, int32_t number) {
-  IFDFile* f = DiplomFile();
-  if (f == nullptr) return false;
-  f->FindRec(kKeyDipNr, LongToKey(number));
-  if (IFDResult != 0) return false;
+  AwardRecord award;
+  if (!Awards().FindAward(number, award)) return false;
   IFDKeyStr key;
-  f->BuildKey(list.GetKeyNr(), key);
-  list.GotoKey(key, f->GetCurrentRef());
+  Awards().DiplomFile()->BuildKey(award.Bytes(), list.GetKeyNr(), key);
+  list.GotoKey(key, Awards().DiplomFile()->GetCurrentRef());
   return true;
 }

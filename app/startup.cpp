@@ -21,15 +21,15 @@ void StartUp() {
   char cwd[kMaxFileName + 1];
   SetDataDir(ProgramDirectory(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ""));
   if (!InitFileManager()) std::exit(1);
-  if (OpenDiplomFile()) RebuildDiplomFile();
+  if (Awards().OpenDiplomFile()) Awards().RebuildDiplomFile();
 }
 
 void ShutDown() {
   // The own awards of this run exist nowhere else: a failure to write them must not pass unseen.
-  if (DiplomFile() != nullptr && !ExportOwnData()) {
+  if (Awards().DiplomFile() != nullptr && !Awards().ExportOwnData()) {
     User().ShowInfo("Die eigenen Diplome konnten nicht in " + std::string(kOwnDataFile) +
                     " gesichert werden.");
   }
-  while (DiplomFile() != nullptr) CloseDiplomFile();
+  while (Awards().DiplomFile() != nullptr) Awards().CloseDiplomFile();
   ExitEngine();
 }

@@ -81,7 +81,7 @@ double Seconds(const std::function<void()>& f) {
 }
 
 int AwardCount() {
-  return DiplomFile() != nullptr ? DiplomFile()->LiveRecordCount() : -1;
+  return Awards().DiplomFile() != nullptr ? Awards().DiplomFile()->LiveRecordCount() : -1;
 }
 
 std::string FileBytes(const char* name) {

@@ -23,14 +23,14 @@ class EngineStore : public Store {
     SetDefaultAskProc(CreateWithoutAsking);
     InitEngine(0, pageBuffers_, 32);
     Check("InitEngine");
-    if (!OpenDiplomFile()) Fail(name_, "the award file cannot be opened");
+    if (!Awards().OpenDiplomFile()) Fail(name_, "the award file cannot be opened");
     Check("OpenDiplomFile");
-    file_ = DiplomFile();
-    buffer_ = DiplomRecord().Bytes();
+    file_ = Awards().DiplomFile();
+    buffer_ = static_cast<uint8_t*>(file_->RecordBuffer());  // the engine's own interface
   }
 
   void Close() override {
-    CloseDiplomFile();
+    Awards().CloseDiplomFile();
     ExitEngine();
     Check("ExitEngine");
     SetDefaultAskProc(nullptr);
@@ -95,7 +95,7 @@ class EngineStore : public Store {
   void Change(const Workload& w, Checksum& ck) override {
     for (const NameChange& c : w.Changes) {
       FindByRunNr(c.RunNr);
-      DiplomRecord().Set(diplom::DName, c.NewName);
+      DiplomRec(buffer_).Set(diplom::DName, c.NewName);
       file_->Change();
       Check("Change");
       ck.AddRecord(buffer_);

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     // The comparison alone, as the import runs it: the import copy saved aside and walked beside
     // the saved file (here the same list, so nothing is reported but every award is compared).
     // The import hands over the text lines it has just written; they are read here untimed.
-    Check(OpenImportFile(), "cannot open the import copy");
+    Check(Awards().OpenImportFile(), "cannot open the import copy");
     TextLines written;
     Check(LoadLines(kImportTextFile, written), "cannot read the import's texts");
     ListChanges same;
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     const double walk = Seconds([&] { same = CompareWithSavedList(kListCompareFile, &written); });
     saves.push_back(save);
     compares.push_back(save + walk);
-    CloseImportFile();
+    Awards().CloseImportFile();
     Check(same.Compared && same.Awards.empty(), "the list differs from itself");
   }
   ShutDown();

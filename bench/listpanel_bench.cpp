@@ -119,7 +119,7 @@ void RunSize(int n, const Options& o, const std::string& dir, std::vector<Result
   Check(chdir(dir.c_str()) == 0, "cannot change to " + dir);
   StartUp();
   Check(ImportList(false, nullptr), "import failed");
-  Check(DiplomFile()->LiveRecordCount() == c.Awards(), "award count after import");
+  Check(Awards().DiplomFile()->LiveRecordCount() == c.Awards(), "award count after import");
 
   QWidget window;
   window.resize(700, 400);
@@ -159,7 +159,7 @@ void RunSize(int n, const Options& o, const std::string& dir, std::vector<Result
         panel->SearchEdit->clear();
         panel->ThumbGoto(int(rng() % (panel->Scale + 1u)));
         Check(panel->ReadCurrentRecord(), "cursor record");
-        name = QString::fromLatin1(DiplomRecord().Get(diplom::DName).c_str());
+        name = QString::fromLatin1(Awards().DiplomCurrent().Get(diplom::DName).c_str());
         typed = 0;
       },
       [&](int) { TypeKey(panel->SearchEdit, name[typed++]); }));

@@ -192,7 +192,8 @@ void PrepareList(const Options& o, const std::string& dir) {
   if (chdir(dir.c_str()) != 0) Fail("cannot change to " + dir);
   StartUp();
   ImportList(false);
-  if (DiplomFile()->LiveRecordCount() != counts.Awards()) Fail("award count after the import");
+  if (Awards().DiplomFile()->LiveRecordCount() != counts.Awards())
+    Fail("award count after the import");
   std::printf("%d awards (%d announcement texts, %d own awards with notes), term \"%s\"\n",
               counts.Awards(), counts.MemoTexts, counts.OwnChanged + counts.OwnNew, kTerm);
 }
@@ -215,7 +216,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = std::filesystem::absolute(o.Dir).string() + "/n" + std::to_string(o.N);
   PrepareList(o, dir);
-  const int awards = DiplomFile()->LiveRecordCount();
+  const int awards = Awards().DiplomFile()->LiveRecordCount();
   std::printf("\n%-27s %6s %8s %8s %7s %7s %7s %7s %s %6s\n", "case", "hits", "logic s", "window s",
               "max s", "cpu s", "gap ms", "max gap", "(at s, each run)", "turns");
   for (const Case& c : kCases) {

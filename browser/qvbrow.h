@@ -29,6 +29,8 @@ constexpr char kMsgDatabaseNotOpened[] =
     "Datenbank kann nicht ge\xF6"
     "ffnet werden!";
 constexpr char kMsgAllocationFailed[] = "Speicherallocierung fehlgeschlagen!";
+// Told when the record under the cursor cannot be read for an action on it.
+constexpr char kMsgRecordNotRead[] = "Datensatz konnte nicht gelesen werden";
 constexpr char kUnreadableRowText[] = " ***** Datensatz nicht lesbar *****";
 
 // Status values of a row.

@@ -39,7 +39,6 @@ using TBrowIntProc = std::function<void(int i)>;
 using TColumnKeys = std::array<uint8_t, 50>;
 
 constexpr char kMsgListNotBuilt[] = "Fehler beim Erstellen der Liste! (";
-constexpr char kMsgRecordNotRead[] = "Datensatz konnte nicht gelesen werden";
 
 class TqvBrow : public TPanel, public TKBrowserOwner {
   Q_OBJECT

@@ -19,11 +19,11 @@ AwardListBinding::AwardListBinding(TqvBrow& panel) : panel_(panel) {
 }
 
 void AwardListBinding::BindList() {
-  panel_.InitBrow(DiplomFile(), kKeyName, "", "", false);
+  panel_.InitBrow(Awards().DiplomFile(), kKeyName, "", "", false);
 }
 
 void AwardListBinding::BrowDiplomBuildRow(RowRec& RR) {
-  RR.Line(1).Assign(AwardRowText(DiplomRecord()));
+  RR.Line(1).Assign(AwardRowText(Awards().DiplomCurrent()));
 }
 
 void AwardListBinding::BrowDiplomSetHeaderFooter() {
@@ -53,8 +53,8 @@ void AwardListBinding::GotoKey(const IFDKeyStr& key, int32_t ref) {
   panel_.GotoKey(key, ref);
 }
 
-bool AwardListBinding::ReadCurrentRecord() {
-  return panel_.ReadCurrentRecord();
+int32_t AwardListBinding::CurrentAwardRef() {
+  return panel_.CurrentRef();
 }
 
 void PrepareAwardListGrid(TqvBrow& panel) {

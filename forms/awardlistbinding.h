@@ -29,7 +29,7 @@ class AwardListBinding : public AwardListPanel {
   // The list actions' view of the panel.
   uint16_t GetKeyNr() override;
   void GotoKey(const IFDKeyStr& key, int32_t ref) override;
-  bool ReadCurrentRecord() override;
+  int32_t CurrentAwardRef() override;
 
   TqvBrow& Panel() { return panel_; }
 

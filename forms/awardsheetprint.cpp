@@ -3,11 +3,16 @@
 #include "app/awardfiles.h"
 #include "app/awardlistactions.h"
 #include "app/awardsheet.h"
+#include "app/userio.h"
 #include "ui/controls.h"
 
 QString PrintAwardSheet(AwardListPanel& list) {
-  if (!list.ReadCurrentRecord()) return {};
-  const DiplomRec r = DiplomRecord();
+  AwardRecord r;
+  const int32_t ref = list.CurrentAwardRef();
+  if (ref <= 0 || !Awards().ReadAward(ref, r)) {
+    User().ShowInfo(kMsgRecordNotRead);
+    return {};
+  }
   const std::string html = AwardSheetHtmlWithTexts(r);
   TRichEdit page(nullptr, QStringLiteral("AntragText"));
   page.setHtml(QString::fromUtf8(html.data(), qsizetype(html.size())));

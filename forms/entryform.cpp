@@ -329,13 +329,3 @@ bool EntryFormDialog::Execute(AwardEntry& entry) {
   form.TakeEntry(entry);
   return true;
 }
-
-void NewAward(QWidget* owner, AwardListPanel* list) {
-  EntryFormDialog dialog(owner);
-  NewAward(dialog, list);
-}
-
-void ChangeAward(QWidget* owner, AwardListPanel& list) {
-  EntryFormDialog dialog(owner);
-  ChangeAward(dialog, list);
-}

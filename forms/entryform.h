@@ -70,11 +70,3 @@ class EntryFormDialog : public AwardEntryDialog {
  private:
   QWidget* owner_;
 };
-
-// The main window's "Neu": a new award in the entry form, stored on OK; with a list, the list is
-// put on it afterwards.
-void NewAward(QWidget* owner, AwardListPanel* list);
-
-// The main window's "Ändern" (and the list's double-click and Enter): the award under the list's
-// cursor in the entry form, stored on OK; the list is put on it afterwards.
-void ChangeAward(QWidget* owner, AwardListPanel& list);

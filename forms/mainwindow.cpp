@@ -468,11 +468,13 @@ void Tdiplomhauptwin::btnDiplomEinlesenClick() {
 }
 
 void Tdiplomhauptwin::NewAwardAction() {
-  ::NewAward(this, binding_.get());
+  EntryFormDialog dialog(this);
+  ::NewAward(dialog, binding_.get());
 }
 
 void Tdiplomhauptwin::ChangeAwardAction() {
-  ::ChangeAward(this, *binding_);
+  EntryFormDialog dialog(this);
+  ::ChangeAward(dialog, *binding_, binding_->CurrentAwardRef());
 }
 
 void Tdiplomhauptwin::DeleteAwardAction() {

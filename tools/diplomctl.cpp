@@ -28,6 +28,7 @@
 #include "app/awardsheet.h"
 #include "app/convert.h"
 #include "app/cp1252.h"
+#include "app/ownaward.h"
 #include "app/startup.h"
 #include "app/textfiles.h"
 #include "app/userio.h"
@@ -150,11 +151,13 @@ int Import() {
 }
 
 int List(uint16_t key) {
-  IFDFile* f = DiplomFile();
-  for (f->FirstRec(key); IFDResult == 0; f->NextRec(key)) {
-    std::printf("%s\n", AnsiToUtf8(AwardRowText(DiplomRecord())).c_str());
-  }
-  return 0;
+  const bool whole = Awards().ForEachAward(key, [](const AwardRecord& rec) {
+    std::printf("%s\n", AnsiToUtf8(AwardRowText(rec)).c_str());
+    return true;
+  });
+  if (whole) return 0;
+  std::fprintf(stderr, "diplomctl: the award file cannot be read to its end\n");
+  return 1;
 }
 
 int Search(const SearchOptions& options, const std::string& term) {
@@ -176,12 +179,11 @@ void PrintText(const char* title, std::string_view reference) {
 }
 
 int Show(int32_t number) {
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(number));
-  if (IFDResult != 0) {
+  AwardRecord r;
+  if (!Awards().FindAward(number, r)) {
     std::fprintf(stderr, "diplomctl: no award with number %d\n", number);
     return 1;
   }
-  const DiplomRec r = DiplomRecord();
   const auto date = [](int32_t d) {
     return std::string(FormatDatePicture("dd.mm.yyyy", ShownDate(d)).View());
   };
@@ -206,7 +208,7 @@ int Show(int32_t number) {
       {"gearbeitet", std::string(1, r.GetChar(diplom::Worked))},
       {"QRT", r.Get(diplom::QRT)},
       {"Kurztext", r.Get(diplom::Kurztext)},
-      {"eigenes Diplom", r.GetChar(diplom::Eigen) == 'E' ? "ja" : "nein"},
+      {"eigenes Diplom", IsOwnAward(r) ? "ja" : "nein"},
   };
   for (const auto& f : fields) std::printf("%s: %s\n", f.Label, AnsiToUtf8(f.Value).c_str());
   PrintText("Ausschreibung", r.Get(diplom::DText));
@@ -254,12 +256,11 @@ bool AwardNumber(const std::string& word, int32_t& n) {
 
 // sheet NR [--pdf FILE]: the application sheet as HTML on stdout, or as a PDF file.
 int Sheet(int32_t number, const std::string& pdf) {
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(number));
-  if (IFDResult != 0) {
+  AwardRecord r;
+  if (!Awards().FindAward(number, r)) {
     std::fprintf(stderr, "diplomctl: no award with number %d\n", number);
     return 1;
   }
-  const DiplomRec r = DiplomRecord();
   const std::string html = AwardSheetHtmlWithTexts(r);
   if (pdf.empty()) {
     std::fputs(html.c_str(), stdout);

@@ -21,8 +21,8 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
-  while (DiplomFile() != nullptr) CloseDiplomFile();
-  while (ImportFile() != nullptr) CloseImportFile();
+  while (Awards().DiplomFile() != nullptr) Awards().CloseDiplomFile();
+  while (Awards().ImportFile() != nullptr) Awards().CloseImportFile();
   ExitEngine();
   EXPECT_EQ(IFDResult, 0);
   IFDResult = 0;
@@ -32,15 +32,14 @@ void AppTest::TearDown() {
 
 void AppTest::AddImported(const std::string& name, int32_t dipNr, const std::string& prefix,
                           const std::string& dtext) {
-  ASSERT_TRUE(OpenImportFile());
-  ImportFile()->ClearRecord();
-  const DiplomRec r = ImportRecord();
+  ASSERT_TRUE(Awards().OpenImportFile());
+  AwardRecord r;
   r.Set(diplom::DName, name);
   r.SetInt(diplom::DipNr, dipNr);
   r.Set(diplom::DPrefix, prefix);
   r.Set(diplom::DText, dtext);
-  ImportFile()->Add();
-  CloseImportFile();
+  EXPECT_TRUE(Awards().AddImported(r));
+  Awards().CloseImportFile();
 }
 
 std::string AppTest::Content(const char* file) {

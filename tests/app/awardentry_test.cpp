@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/awardlist.h"
 #include "app/awardlistactions.h"
 #include "app/awardtext.h"
+#include "app/ownaward.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
 #include "engine/dateconv.h"
@@ -91,15 +93,17 @@ void FillAward(const DiplomRec& r) {
 }  // namespace
 
 TEST(EntryNumbers, NewNumbersStartAt10000AndFollowTheHighest) {
+  // Numbers from 10000 to 10002 are taken in the last cases: above the largest number there is no
+  // "highest + 1", so the first free number from 10000 up is given, never a taken one.
+  const auto taken = [](int32_t n) { return n >= 10000 && n <= 10002; };
   struct Case {
-    bool hasAwards;
-    int32_t highest;
+    std::optional<int32_t> highest;
     int32_t expected;
   };
   for (const Case c :
-       {Case{false, 0, 10000}, Case{true, 1, 10000}, Case{true, 9999, 10000},
-        Case{true, 10000, 10001}, Case{true, 99999, 100000}, Case{true, INT32_MAX, INT32_MAX}}) {
-    EXPECT_EQ(NextAwardNumber(c.hasAwards, c.highest), c.expected) << c.highest;
+       {Case{std::nullopt, 10000}, Case{1, 10000}, Case{9999, 10000}, Case{10002, 10003},
+        Case{99999, 100000}, Case{INT32_MAX - 1, INT32_MAX}, Case{INT32_MAX, 10003}}) {
+    EXPECT_EQ(FreeOwnNumber(c.highest, taken), c.expected) << c.highest.value_or(-1);
   }
 }
 
@@ -283,9 +287,9 @@ TEST(EntryTable, UpperCaseFieldsAreThePrefixAndTheCall) {
 class EntryActions : public AppTest {
  protected:
   void OpenList() {
-    ASSERT_TRUE(OpenDiplomFile());
-    RebuildDiplomFile();
-    browser_ = std::make_unique<TKBrowser>(DiplomFile(), kKeyName, "", "", false, 4, 1);
+    ASSERT_TRUE(Awards().OpenDiplomFile());
+    Awards().RebuildDiplomFile();
+    browser_ = std::make_unique<TKBrowser>(Awards().DiplomFile(), kKeyName, "", "", false, 4, 1);
     browser_->SetRows(4);
     browser_->GoFirst(owner_);
     panel_ = std::make_unique<BrowserListPanel>(*browser_, owner_);
@@ -301,11 +305,11 @@ class EntryActions : public AppTest {
     const size_t from = row.find(';', 2) + 1;
     return row.substr(from, row.find(';', from) - from);
   }
-  // Reads the award with that number into the award file's buffer.
-  DiplomRec Award(int32_t dipNr) {
-    DiplomFile()->FindRec(kKeyDipNr, LongToKey(dipNr));
-    EXPECT_EQ(IFDResult, 0) << dipNr;
-    return DiplomRecord();
+  // The award with that number.
+  AwardRecord Award(int32_t dipNr) {
+    AwardRecord award;
+    EXPECT_TRUE(Awards().FindAward(dipNr, award)) << dipNr;
+    return award;
   }
 
   AwardRowOwner owner_;
@@ -339,20 +343,20 @@ TEST_F(EntryActions, TheFirstOwnAwardGets10000AndTheNext10001) {
   }
   EXPECT_EQ(form.shown[1][F::eDipNr], "10001");
   EXPECT_EQ(Award(10000).Get(d::DName), "Neu 1");
-  EXPECT_EQ(DiplomRecord().GetChar(d::Eigen), 'E');
-  EXPECT_EQ(DiplomRecord().GetInt(d::Eindatum), NoDate);
+  EXPECT_EQ(Awards().DiplomCurrent().GetChar(d::Eigen), 'E');
+  EXPECT_EQ(Awards().DiplomCurrent().GetInt(d::Eindatum), NoDate);
   EXPECT_EQ(Award(10001).Get(d::DName), "Neu 2");
-  EXPECT_EQ(DiplomFile()->LiveRecordCount(), 4);
+  EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), 4);
 }
 
 TEST_F(EntryActions, NewAwardsInAnEmptyFileAndCancelledOnes) {
-  ASSERT_TRUE(OpenDiplomFile());
+  ASSERT_TRUE(Awards().OpenDiplomFile());
   ScriptedEntry cancel([](AwardEntry& e) {
     e[F::eDName] = "verworfen";
     return false;
   });
   NewAward(cancel, nullptr);
-  EXPECT_EQ(DiplomFile()->LiveRecordCount(), 0);
+  EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), 0);
   ScriptedEntry confirm([](AwardEntry& e) {
     e[F::eDName] = "Erstes";
     return true;
@@ -384,22 +388,22 @@ TEST_F(EntryActions, ChangingOnlyThePointsMakesTheAwardOwnAcrossARestart) {
     e[F::ePunkte] = "42";
     return true;
   });
-  ChangeAward(form, *panel_);
+  ChangeAward(form, *panel_, panel_->CurrentAwardRef());
   EXPECT_EQ(form.shown.at(0).Caption, "Diplomausschreibung  (Varnok-Datenbank)");
   EXPECT_EQ(CursorName(), "Berta");
   EXPECT_EQ(Award(20).GetChar(d::Eigen), 'E');
 
   // Shutdown writes it to the own-data file; the next start puts it over the imported one.
-  ExportOwnData();
-  RebuildDiplomFile();
-  EXPECT_EQ(DiplomFile()->LiveRecordCount(), 2);
+  Awards().ExportOwnData();
+  Awards().RebuildDiplomFile();
+  EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), 2);
   EXPECT_EQ(Award(20).Get(d::Punkte), "42");
-  EXPECT_EQ(DiplomRecord().GetChar(d::Eigen), 'E');
+  EXPECT_EQ(Awards().DiplomCurrent().GetChar(d::Eigen), 'E');
 
   // Now an own award, it opens as such.
   PutCursorOn("Berta");
   ScriptedEntry again(Unchanged);
-  ChangeAward(again, *panel_);
+  ChangeAward(again, *panel_, panel_->CurrentAwardRef());
   EXPECT_EQ(again.shown.at(0).Caption, "Diplomausschreibung \xE4ndern");
 }
 
@@ -418,16 +422,16 @@ TEST_F(EntryActions, SavedAwardsSurviveAnEndWithoutShutdown) {
     e[F::eMOrt] = "Kassel";
     return true;
   });
-  ChangeAward(change, *panel_);
+  ChangeAward(change, *panel_, panel_->CurrentAwardRef());
   EXPECT_EQ(CursorName(), "Berta");
 
   // The program is killed: no shutdown writes the own awards; the next start rebuilds the award
   // file from the files.
-  RebuildDiplomFile();
-  EXPECT_EQ(DiplomFile()->LiveRecordCount(), 3);
+  Awards().RebuildDiplomFile();
+  EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), 3);
   EXPECT_EQ(Award(10000).Get(d::DName), "Neu");
   EXPECT_EQ(Award(20).Get(d::MOrt), "Kassel");
-  EXPECT_EQ(DiplomRecord().GetChar(d::Eigen), 'E');
+  EXPECT_EQ(Awards().DiplomCurrent().GetChar(d::Eigen), 'E');
   EXPECT_NE(Award(10).GetChar(d::Eigen), 'E');
 }
 
@@ -439,14 +443,14 @@ TEST_F(EntryActions, CancelOrAnUnreadableRowChangesNothing) {
     e[F::eDName] = "Zeppelin";
     return false;
   });
-  ChangeAward(cancel, *panel_);
+  ChangeAward(cancel, *panel_, panel_->CurrentAwardRef());
   EXPECT_EQ(Award(10).Get(d::DName), "Anton");
-  EXPECT_NE(DiplomRecord().GetChar(d::Eigen), 'E');
+  EXPECT_NE(Awards().DiplomCurrent().GetChar(d::Eigen), 'E');
 
-  DiplomFile()->Delete(DeleteThen::kStay);
+  Awards().DiplomFile()->Delete(DeleteThen::kStay);
   browser_->GoFirst(owner_);  // an empty list: no row to read
   ScriptedEntry never(Unchanged);
-  ChangeAward(never, *panel_);
+  ChangeAward(never, *panel_, panel_->CurrentAwardRef());
   EXPECT_TRUE(never.shown.empty());
 }
 
@@ -456,15 +460,15 @@ TEST_F(EntryActions, TheChangeGoesToTheAwardOpenedWhateverUsedTheBufferMeanwhile
   OpenList();
   PutCursorOn("Anton");
   ScriptedEntry form([](AwardEntry& e) {
-    DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));  // the list repaints under the dialog
+    Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));  // the list repaints under the dialog
     e[F::eMOrt] = "Kassel";
     return true;
   });
-  ChangeAward(form, *panel_);
+  ChangeAward(form, *panel_, panel_->CurrentAwardRef());
   EXPECT_EQ(Award(10).Get(d::MOrt), "Kassel");
-  EXPECT_EQ(DiplomRecord().Get(d::DName), "Anton");
+  EXPECT_EQ(Awards().DiplomCurrent().Get(d::DName), "Anton");
   EXPECT_EQ(Award(20).Get(d::MOrt), "");
-  EXPECT_NE(DiplomRecord().GetChar(d::Eigen), 'E');
+  EXPECT_NE(Awards().DiplomCurrent().GetChar(d::Eigen), 'E');
 }
 
 TEST_F(EntryActions, AnEditedImportedTextMarksTheAwardOwnWhenTheFormIsConfirmed) {
@@ -478,14 +482,14 @@ TEST_F(EntryActions, AnEditedImportedTextMarksTheAwardOwnWhenTheFormIsConfirmed)
     EditText(e[F::eDText], edited);
     return confirm;
   });
-  ChangeAward(form, *panel_);  // the text is stored, the award is not
+  ChangeAward(form, *panel_, panel_->CurrentAwardRef());  // the text is stored, the award is not
   EXPECT_EQ(Award(10).Get(d::DText), "       513");
-  EXPECT_NE(DiplomRecord().GetChar(d::Eigen), 'E');
+  EXPECT_NE(Awards().DiplomCurrent().GetChar(d::Eigen), 'E');
 
   confirm = true;
-  ChangeAward(form, *panel_);
+  ChangeAward(form, *panel_, panel_->CurrentAwardRef());
   EXPECT_EQ(Award(10).Get(d::DText), "00200002");
-  EXPECT_EQ(DiplomRecord().GetChar(d::Eigen), 'E');
+  EXPECT_EQ(Awards().DiplomCurrent().GetChar(d::Eigen), 'E');
   EXPECT_EQ(Content(kImportTextFile), "00000513Ausschreibung\r\n");
 }
 
@@ -503,8 +507,9 @@ class SampleEntry : public EntryActions {
   }
   std::vector<int32_t> Refs() {
     std::vector<int32_t> refs;
-    for (DiplomFile()->FirstRec(kKeyRunNr); IFDResult == 0; DiplomFile()->NextRec(kKeyRunNr)) {
-      refs.push_back(DiplomFile()->GetCurrentRef());
+    for (Awards().DiplomFile()->FirstRec(kKeyRunNr); IFDResult == 0;
+         Awards().DiplomFile()->NextRec(kKeyRunNr)) {
+      refs.push_back(Awards().DiplomFile()->GetCurrentRef());
     }
     return refs;
   }
@@ -513,13 +518,14 @@ class SampleEntry : public EntryActions {
 TEST_F(SampleEntry, ImportedAwardsConfirmedUnchangedStayImportedUnlessTheirFlagIsBlank) {
   int kept = 0, withUnsetDate = 0, blank = 0;
   for (const int32_t ref : Refs()) {
-    DiplomFile()->GetRecByRef(ref);
+    Awards().DiplomFile()->GetRecByRef(ref);
     ASSERT_EQ(IFDResult, 0);
-    std::vector<uint8_t> before(DiplomRecord().Bytes(), DiplomRecord().Bytes() + kDiplomRecLen);
-    const char worked = DiplomRecord().GetChar(d::Worked);
-    ASSERT_TRUE(SaveAwardForm(LoadAwardForm(false)));
-    DiplomFile()->GetRecByRef(ref);
-    const DiplomRec after = DiplomRecord();
+    std::vector<uint8_t> before(Awards().DiplomCurrent().Bytes(),
+                                Awards().DiplomCurrent().Bytes() + kDiplomRecLen);
+    const char worked = Awards().DiplomCurrent().GetChar(d::Worked);
+    ASSERT_TRUE(SaveAwardForm(LoadAwardForm(Awards().DiplomCurrent(), ref)).Saved);
+    Awards().DiplomFile()->GetRecByRef(ref);
+    const AwardRecord after = Awards().DiplomCurrent();
     if (worked == 'J' || worked == 'N') {
       EXPECT_EQ(std::memcmp(before.data(), after.Bytes(), kDiplomRecLen), 0) << ref;
       ++kept;
@@ -544,29 +550,29 @@ TEST_F(SampleEntry, ImportedAwardsConfirmedUnchangedStayImportedUnlessTheirFlagI
 
 TEST_F(SampleEntry, AChangedNameAndNoteSurviveRestartAndImport) {
   // An award whose worked flag is set, so that only the changes make it own.
-  DiplomFile()->FirstRec(kKeyName);
-  while (IFDResult == 0 && DiplomRecord().GetChar(d::Worked) == ' ') {
-    DiplomFile()->NextRec(kKeyName);
+  Awards().DiplomFile()->FirstRec(kKeyName);
+  while (IFDResult == 0 && Awards().DiplomCurrent().GetChar(d::Worked) == ' ') {
+    Awards().DiplomFile()->NextRec(kKeyName);
   }
   ASSERT_EQ(IFDResult, 0);
-  ASSERT_NE(DiplomRecord().GetChar(d::Eigen), 'E');
-  const int32_t dipNr = DiplomRecord().GetInt(d::DipNr);
+  ASSERT_NE(Awards().DiplomCurrent().GetChar(d::Eigen), 'E');
+  const int32_t dipNr = Awards().DiplomCurrent().GetInt(d::DipNr);
   IFDKeyStr key;
-  DiplomFile()->BuildKey(kKeyName, key);
-  panel_->GotoKey(key, DiplomFile()->GetCurrentRef());
+  Awards().DiplomFile()->BuildKey(kKeyName, key);
+  panel_->GotoKey(key, Awards().DiplomFile()->GetCurrentRef());
   TypedText note("Meine Notiz\r\nzweite Zeile");
   ScriptedEntry form([&](AwardEntry& e) {
     e[F::eDName] = "Mein Diplom \xE4\xF6\xFC";
     EditText(e[F::eEText], note);
     return true;
   });
-  ChangeAward(form, *panel_);
+  ChangeAward(form, *panel_, panel_->CurrentAwardRef());
   EXPECT_EQ(CursorName(), "Mein Diplom \xE4\xF6\xFC");
 
-  ExportOwnData();      // shutdown
-  RebuildDiplomFile();  // start
+  Awards().ExportOwnData();      // shutdown
+  Awards().RebuildDiplomFile();  // start
   ASSERT_TRUE(ImportList(false));
-  const DiplomRec r = Award(dipNr);
+  const AwardRecord r = Award(dipNr);
   EXPECT_EQ(r.GetChar(d::Eigen), 'E');
   EXPECT_EQ(r.Get(d::DName), "Mein Diplom \xE4\xF6\xFC");
   std::string text;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/awardfiles.h"
+#include "app/ownaward.h"
 #include "app/textfiles.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
@@ -77,8 +78,8 @@ class Export : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    ASSERT_TRUE(OpenDiplomFile());
-    RebuildDiplomFile();
+    ASSERT_TRUE(Awards().OpenDiplomFile());
+    Awards().RebuildDiplomFile();
   }
   // Exports and reads the file back with Python.
   std::string ReadBack(ExportFormat format, uint16_t key) {
@@ -98,9 +99,8 @@ class Export : public AppTest {
 TEST_F(Export, CsvAndJsonReadBackEqualToTheRecords) {
   Put(kImportTextFile, "00000007Erste Zeile, \"zitiert\"\r\nZweite Zeile: \xC4rger\r\n");
   Put(kOwnTextFile, "00200001Notiz; \xDF\r\n\r\nnach Leerzeile\r\n");
-  IFDFile* f = DiplomFile();
-  f->ClearRecord();
-  DiplomRec r = DiplomRecord();
+  IFDFile* f = Awards().DiplomFile();
+  AwardRecord r;
   r.SetInt(diplom::DipNr, 42);
   r.Set(diplom::DName, "W\xFCrzburger \"Dom\", Diplom");
   r.Set(diplom::DAusgeber, "DARC");
@@ -129,14 +129,12 @@ TEST_F(Export, CsvAndJsonReadBackEqualToTheRecords) {
   r.Set(diplom::Kurztext, "Kurz;text\t\xA7 5");
   r.Set(diplom::DText, "         7");
   r.Set(diplom::EText, "    200001");
-  r.SetChar(diplom::Eigen, 'E');
-  f->Add();
-  ASSERT_EQ(IFDResult, 0);
-  f->ClearRecord();
-  r.SetInt(diplom::DipNr, 7);
-  r.Set(diplom::DName, "Aachen");
-  f->Add();
-  ASSERT_EQ(IFDResult, 0);
+  MarkOwnAward(r);
+  ASSERT_TRUE(Awards().AddAward(r));
+  AwardRecord aachen;
+  aachen.SetInt(diplom::DipNr, 7);
+  aachen.Set(diplom::DName, "Aachen");
+  ASSERT_TRUE(Awards().AddAward(aachen));
 
   std::map<std::string, std::string> full = {
       {"DipNr", "42"},
@@ -177,10 +175,10 @@ TEST_F(Export, CsvAndJsonReadBackEqualToTheRecords) {
     EXPECT_EQ(ReadBack(format, kKeyAusgeber), ExpectedLines({bare, full}));
   }
   // A different order really changes the order of the records.
-  f->FindRec(kKeyDipNr, LongToKey(7));
-  ASSERT_EQ(IFDResult, 0);
-  DiplomRecord().Set(diplom::DName, "Zwickau");
-  f->Change();
+  AwardRecord seven;
+  ASSERT_TRUE(Awards().FindAward(7, seven));
+  seven.Set(diplom::DName, "Zwickau");
+  ASSERT_TRUE(Awards().ChangeAward(f->GetCurrentRef(), seven));
   bare["DName"] = "Zwickau";
   EXPECT_EQ(ReadBack(ExportFormat::kJson, kKeyName), ExpectedLines({full, bare}));
   EXPECT_EQ(ReadBack(ExportFormat::kCsv, kKeyDipNr), ExpectedLines({bare, full}));

@@ -1,4 +1,5 @@
 #include "app/awardfiles.h"
+#include "app/ownaward.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,11 @@ namespace {
 class AwardFiles : public AppTest {
  protected:
   // (name, award number, own) of every award in the order of key k.
-  std::vector<std::string> Awards(uint16_t k) {
+  std::vector<std::string> Listed(uint16_t k) {
     std::vector<std::string> out;
-    IFDFile* f = DiplomFile();
+    IFDFile* f = Awards().DiplomFile();
     for (f->FirstRec(k); IFDResult == 0; f->NextRec(k)) {
-      const DiplomRec r = DiplomRecord();
+      const AwardRecord r = Awards().DiplomCurrent();
       out.push_back(r.Get(diplom::DName) + "#" + std::to_string(r.GetInt(diplom::DipNr)) +
                     (r.GetChar(diplom::Eigen) == 'E' ? "E" : ""));
     }
@@ -30,9 +31,9 @@ class AwardFiles : public AppTest {
   }
   std::vector<int32_t> RunNrs() {
     std::vector<int32_t> out;
-    IFDFile* f = DiplomFile();
+    IFDFile* f = Awards().DiplomFile();
     for (f->FirstRec(kKeyRunNr); IFDResult == 0; f->NextRec(kKeyRunNr)) {
-      out.push_back(DiplomRecord().GetInt(diplom::RunNr));
+      out.push_back(Awards().DiplomCurrent().GetInt(diplom::RunNr));
     }
     return out;
   }
@@ -42,14 +43,14 @@ TEST_F(AwardFiles, RebuildCopiesTheImportWithNewRunningNumbers) {
   AddImported("Alpha", 10);
   AddImported("Beta", 20);
   AddImported("Gamma", 30);
-  ASSERT_TRUE(OpenDiplomFile());
-  RebuildDiplomFile();
-  const auto withoutOwn = Awards(kKeyRunNr);
+  ASSERT_TRUE(Awards().OpenDiplomFile());
+  Awards().RebuildDiplomFile();
+  const auto withoutOwn = Listed(kKeyRunNr);
   EXPECT_EQ(withoutOwn, (std::vector<std::string>{"Alpha#10", "Beta#20", "Gamma#30"}));
   EXPECT_EQ(RunNrs(), (std::vector<int32_t>{1, 2, 3}));
   Put(kOwnDataFile, "");  // an empty own-data file is the same as none
-  RebuildDiplomFile();
-  EXPECT_EQ(Awards(kKeyRunNr), withoutOwn);
+  Awards().RebuildDiplomFile();
+  EXPECT_EQ(Listed(kKeyRunNr), withoutOwn);
 }
 
 TEST_F(AwardFiles, OwnAwardsReplaceImportedOnesOfTheSameNumber) {
@@ -59,25 +60,25 @@ TEST_F(AwardFiles, OwnAwardsReplaceImportedOnesOfTheSameNumber) {
       "Beta mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;20;J;;;;;E;\r\n"
       "Beta again;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;20;J;;;;;E;\r\n"
       "New one;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;99;N;;;;;E;kurz\r\n");
-  ASSERT_TRUE(OpenDiplomFile());
-  RebuildDiplomFile();
+  ASSERT_TRUE(Awards().OpenDiplomFile());
+  Awards().RebuildDiplomFile();
   // The second own award of number 20 is another award of the user: it is kept beside the first.
-  EXPECT_EQ(Awards(kKeyDipNr), (std::vector<std::string>{"Alpha#10", "Beta mine#20E",
+  EXPECT_EQ(Listed(kKeyDipNr), (std::vector<std::string>{"Alpha#10", "Beta mine#20E",
                                                          "Beta again#20E", "New one#99E"}));
   // The replaced award keeps its running number.
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
+  Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
   ASSERT_EQ(IFDResult, 0);
-  EXPECT_EQ(DiplomRecord().GetInt(diplom::RunNr), 2);
+  EXPECT_EQ(Awards().DiplomCurrent().GetInt(diplom::RunNr), 2);
 
   // Written back at shutdown: exactly the own awards, and the next start gives the same list.
-  ExportOwnData();
+  Awards().ExportOwnData();
   const std::string own = Content(kOwnDataFile);
   EXPECT_NE(own.find("Beta again;"), std::string::npos);
   EXPECT_NE(own.find("New one;"), std::string::npos);
   EXPECT_EQ(own.find("Alpha"), std::string::npos);
-  const auto before = Awards(kKeyName);
-  RebuildDiplomFile();
-  EXPECT_EQ(Awards(kKeyName), before);
+  const auto before = Listed(kKeyName);
+  Awards().RebuildDiplomFile();
+  EXPECT_EQ(Listed(kKeyName), before);
 }
 
 // Own awards whose number field is not a number (edited by hand) each get a free number from
@@ -90,20 +91,20 @@ TEST_F(AwardFiles, OwnAwardsWithoutAValidNumberGetFreeNumbers) {
                         "Prefixed" + fields + "X7;J;;;;;E;\r\n" + "Blank" + fields +
                         ";J;;;;;E;\r\n" + "Too big" + fields + "4294967296;J;;;;;E;\r\n" + "Valid" +
                         fields + "10;J;;;;;E;\r\n");
-  ASSERT_TRUE(OpenDiplomFile());
+  ASSERT_TRUE(Awards().OpenDiplomFile());
   Told told;
   SetUser(&told);
-  RebuildDiplomFile();
+  Awards().RebuildDiplomFile();
   SetUser(nullptr);
   EXPECT_EQ(told.shown, std::vector<std::string>{"QXDIPEIG.DAT: eigene Diplome ohne g\xFCltige "
                                                  "Diplomnummer erhielten die Nummern 10000, "
                                                  "10001, 10002, 10003."});
   const std::vector<std::string> expected = {"Zero#0",          "Valid#10E",    "Letters#10000E",
                                              "Prefixed#10001E", "Blank#10002E", "Too big#10003E"};
-  EXPECT_EQ(Awards(kKeyDipNr), expected);
-  ASSERT_TRUE(ExportOwnData());
-  RebuildDiplomFile();
-  EXPECT_EQ(Awards(kKeyDipNr), expected);
+  EXPECT_EQ(Listed(kKeyDipNr), expected);
+  ASSERT_TRUE(Awards().ExportOwnData());
+  Awards().RebuildDiplomFile();
+  EXPECT_EQ(Listed(kKeyDipNr), expected);
 }
 
 // An own-data file that exists but cannot be read (here: a read gives an I/O error) is not an
@@ -111,25 +112,26 @@ TEST_F(AwardFiles, OwnAwardsWithoutAValidNumberGetFreeNumbers) {
 TEST_F(AwardFiles, AnUnreadableOwnDataFileIsNeverOverwritten) {
   AddImported("Alpha", 10);
   std::filesystem::create_symlink("/proc/self/mem", kOwnDataFile);
-  ASSERT_TRUE(OpenDiplomFile());
+  ASSERT_TRUE(Awards().OpenDiplomFile());
   Told told;
   SetUser(&told);
-  RebuildDiplomFile();
+  Awards().RebuildDiplomFile();
   SetUser(nullptr);
   EXPECT_EQ(told.shown, std::vector<std::string>{"Die Datei QXDIPEIG.DAT kann nicht gelesen "
                                                  "werden. Eigene Diplome werden nicht "
                                                  "gespeichert, bis sie wieder lesbar ist."});
-  EXPECT_EQ(Awards(kKeyDipNr), std::vector<std::string>{"Alpha#10"});
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(10));
-  DiplomRecord().SetChar(diplom::Eigen, 'E');
-  DiplomFile()->Change();
-  EXPECT_FALSE(ExportOwnData());
+  EXPECT_EQ(Listed(kKeyDipNr), std::vector<std::string>{"Alpha#10"});
+  AwardRecord alpha;
+  ASSERT_TRUE(Awards().FindAward(10, alpha));
+  MarkOwnAward(alpha);
+  ASSERT_TRUE(Awards().ChangeAward(Awards().DiplomFile()->GetCurrentRef(), alpha));
+  EXPECT_FALSE(Awards().ExportOwnData());
   EXPECT_TRUE(std::filesystem::is_symlink(kOwnDataFile));
 
   // Readable again: the next rebuild reads it and the export writes it.
   std::filesystem::remove(kOwnDataFile);
-  RebuildDiplomFile();
-  EXPECT_TRUE(ExportOwnData());
+  Awards().RebuildDiplomFile();
+  EXPECT_TRUE(Awards().ExportOwnData());
   EXPECT_EQ(Content(kOwnDataFile), "");
 }
 
@@ -138,9 +140,9 @@ TEST_F(AwardFiles, AFreeNumberWhenTheLargestIsTaken) {
   AddImported("Largest", INT32_MAX);
   AddImported("Taken", 10000);
   Put(kOwnDataFile, "Mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;x;J;;;;;E;\r\n");
-  ASSERT_TRUE(OpenDiplomFile());
-  RebuildDiplomFile();
-  EXPECT_EQ(Awards(kKeyDipNr),
+  ASSERT_TRUE(Awards().OpenDiplomFile());
+  Awards().RebuildDiplomFile();
+  EXPECT_EQ(Listed(kKeyDipNr),
             (std::vector<std::string>{"Taken#10000", "Mine#10001E", "Largest#2147483647"}));
 }
 
@@ -148,11 +150,11 @@ TEST_F(AwardFiles, AFreeNumberWhenTheLargestIsTaken) {
 TEST_F(AwardFiles, OnlyARebuiltAwardFileWritesTheOwnDataFile) {
   const std::string own = "Mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;10;J;;;;;E;\r\n";
   Put(kOwnDataFile, own);
-  ASSERT_TRUE(OpenDiplomFile());
-  EXPECT_FALSE(ExportOwnData());
+  ASSERT_TRUE(Awards().OpenDiplomFile());
+  EXPECT_FALSE(Awards().ExportOwnData());
   EXPECT_EQ(Content(kOwnDataFile), own);
-  RebuildDiplomFile();
-  EXPECT_TRUE(ExportOwnData());
+  Awards().RebuildDiplomFile();
+  EXPECT_TRUE(Awards().ExportOwnData());
   EXPECT_EQ(Content(kOwnDataFile), own);
 }
 
@@ -162,16 +164,16 @@ TEST_F(AwardFiles, DeleteAwardRemovesItEverywhere) {
   Put(kImportTextFile, "00000005Text of alpha\r\n00000007Other\r\n");
   Put(kOwnDataFile,
       "Alpha own;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;       5;10;J;;;;;E;\r\n");
-  ASSERT_TRUE(OpenDiplomFile());
-  RebuildDiplomFile();
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(10));
+  ASSERT_TRUE(Awards().OpenDiplomFile());
+  Awards().RebuildDiplomFile();
+  Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(10));
   ASSERT_EQ(IFDResult, 0);
-  DeleteAward(true);
-  EXPECT_EQ(Awards(kKeyDipNr), (std::vector<std::string>{"Beta#20"}));
+  Awards().DeleteAward(Awards().DiplomFile()->GetCurrentRef(), true);
+  EXPECT_EQ(Listed(kKeyDipNr), (std::vector<std::string>{"Beta#20"}));
   EXPECT_EQ(Content(kImportTextFile), "00000007Other\r\n");
   EXPECT_EQ(Content(kOwnDataFile), "");
-  RebuildDiplomFile();  // gone from every source of the next start
-  EXPECT_EQ(Awards(kKeyDipNr), (std::vector<std::string>{"Beta#20"}));
+  Awards().RebuildDiplomFile();  // gone from every source of the next start
+  EXPECT_EQ(Listed(kKeyDipNr), (std::vector<std::string>{"Beta#20"}));
 }
 
 // Deleting the last own award leaves an award file that is empty or has no own award: either way
@@ -182,16 +184,16 @@ TEST_F(AwardFiles, DeletingTheLastOwnAwardEmptiesTheOwnDataFile) {
     SCOPED_TRACE(withImported);
     if (withImported) AddImported("Imported", 20);
     Put(kOwnDataFile, ownLine);
-    ASSERT_TRUE(OpenDiplomFile());
-    RebuildDiplomFile();
-    DiplomFile()->FindRec(kKeyDipNr, LongToKey(10));
+    ASSERT_TRUE(Awards().OpenDiplomFile());
+    Awards().RebuildDiplomFile();
+    Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(10));
     ASSERT_EQ(IFDResult, 0);
-    DeleteAward(true);
+    Awards().DeleteAward(Awards().DiplomFile()->GetCurrentRef(), true);
     EXPECT_EQ(Content(kOwnDataFile), "");
-    RebuildDiplomFile();
-    EXPECT_EQ(Awards(kKeyDipNr),
+    Awards().RebuildDiplomFile();
+    EXPECT_EQ(Listed(kKeyDipNr),
               withImported ? std::vector<std::string>{"Imported#20"} : std::vector<std::string>{});
-    CloseDiplomFile();
+    Awards().CloseDiplomFile();
   }
 }
 
@@ -217,14 +219,14 @@ TEST_F(AwardFiles, KeysOfTheAwardFile) {
 }
 
 TEST_F(AwardFiles, OpeningTwiceCountsUses) {
-  ASSERT_TRUE(OpenDiplomFile());
-  IFDFile* first = DiplomFile();
-  ASSERT_TRUE(OpenDiplomFile());
-  EXPECT_EQ(DiplomFile(), first);
-  CloseDiplomFile();
-  EXPECT_EQ(DiplomFile(), first);
-  CloseDiplomFile();
-  EXPECT_EQ(DiplomFile(), nullptr);
+  ASSERT_TRUE(Awards().OpenDiplomFile());
+  IFDFile* first = Awards().DiplomFile();
+  ASSERT_TRUE(Awards().OpenDiplomFile());
+  EXPECT_EQ(Awards().DiplomFile(), first);
+  Awards().CloseDiplomFile();
+  EXPECT_EQ(Awards().DiplomFile(), first);
+  Awards().CloseDiplomFile();
+  EXPECT_EQ(Awards().DiplomFile(), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/awardfiles.h"
 #include "app/dbaseimport.h"
+#include "app/ownaward.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
 #include "app/userio.h"
@@ -67,18 +68,18 @@ class Import : public AppTest {
  protected:
   // The award file as the program's start leaves it: opened and rebuilt.
   static void StartAwardFile() {
-    ASSERT_TRUE(OpenDiplomFile());
-    RebuildDiplomFile();
+    ASSERT_TRUE(Awards().OpenDiplomFile());
+    Awards().RebuildDiplomFile();
   }
   std::vector<std::string> ImportedNames() {
     std::vector<std::string> out;
-    EXPECT_TRUE(OpenImportFile());
-    IFDFile* f = ImportFile();
+    EXPECT_TRUE(Awards().OpenImportFile());
+    IFDFile* f = Awards().ImportFile();
     for (f->FirstRec(kImportKeyDipNr); IFDResult == 0; f->NextRec(kImportKeyDipNr)) {
-      out.push_back(ImportRecord().Get(diplom::DName) + "#" +
-                    std::to_string(ImportRecord().GetInt(diplom::DipNr)));
+      out.push_back(Awards().ImportCurrent().Get(diplom::DName) + "#" +
+                    std::to_string(Awards().ImportCurrent().GetInt(diplom::DipNr)));
     }
-    CloseImportFile();
+    Awards().CloseImportFile();
     return out;
   }
 };
@@ -110,9 +111,9 @@ TEST_F(Import, TableAndMemoBecomeImportCopyAndTexts) {
   EXPECT_EQ(Content(kTableHeaderFile).size(), static_cast<size_t>(kTableHeaderCopyLen));
 
   // The fields of a row.
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
+  Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
   ASSERT_EQ(IFDResult, 0);
-  const DiplomRec r = DiplomRecord();
+  const AwardRecord r = Awards().DiplomCurrent();
   EXPECT_EQ(r.Get(diplom::DName), "Beta");
   EXPECT_EQ(r.Get(diplom::MNachname), "M\x81ller");  // table texts stay as they are
   EXPECT_EQ(r.Get(diplom::DText), "         2");     // copied unchanged
@@ -130,9 +131,9 @@ TEST_F(Import, ListTextFileTakesPrecedenceAndOwnAwardsSurvive) {
   StartAwardFile();
   ASSERT_TRUE(ImportList(false));
   EXPECT_EQ(Content(kImportTextFile), "00000001From the list file\r\nsecond line\r\n");
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
+  Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
   ASSERT_EQ(IFDResult, 0);
-  EXPECT_EQ(DiplomRecord().Get(diplom::DName), "Beta mine");
+  EXPECT_EQ(Awards().DiplomCurrent().Get(diplom::DName), "Beta mine");
 }
 
 // Own awards entered or changed since the start reach the own-data file before the award file is
@@ -188,25 +189,25 @@ TEST_F(Import, OwnAwardsOfTheSameRunSurvive) {
   Put(kTableFile, MakeTable({{false, "Alpha", "10", ""}, {false, "Beta", "20", ""}}, 2));
   StartAwardFile();
   ASSERT_TRUE(ImportList(false));
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
-  ASSERT_EQ(IFDResult, 0);
-  DiplomRecord().Set(diplom::DName, "Beta changed");
-  DiplomRecord().SetChar(diplom::Eigen, 'E');
-  DiplomFile()->Change();
-  DiplomFile()->ClearRecord();
-  DiplomRecord().Set(diplom::DName, "New own");
-  DiplomRecord().SetInt(diplom::DipNr, 10000);
-  DiplomRecord().SetChar(diplom::Eigen, 'E');
-  DiplomFile()->Add();
-  ASSERT_EQ(IFDResult, 0);
+  AwardRecord beta;
+  ASSERT_TRUE(Awards().FindAward(20, beta));
+  beta.Set(diplom::DName, "Beta changed");
+  MarkOwnAward(beta);
+  ASSERT_TRUE(Awards().ChangeAward(Awards().DiplomFile()->GetCurrentRef(), beta));
+  AwardRecord own;
+  own.Set(diplom::DName, "New own");
+  own.SetInt(diplom::DipNr, 10000);
+  MarkOwnAward(own);
+  ASSERT_TRUE(Awards().AddAward(own));
 
   ImportSummary s;
   ASSERT_TRUE(ImportList(false, &s));
   EXPECT_TRUE(s.OwnAwardsSaved);
   const auto names = [] {
     std::vector<std::string> out;
-    for (DiplomFile()->FirstRec(kKeyDipNr); IFDResult == 0; DiplomFile()->NextRec(kKeyDipNr)) {
-      out.push_back(DiplomRecord().Get(diplom::DName));
+    for (Awards().DiplomFile()->FirstRec(kKeyDipNr); IFDResult == 0;
+         Awards().DiplomFile()->NextRec(kKeyDipNr)) {
+      out.push_back(Awards().DiplomCurrent().Get(diplom::DName));
     }
     return out;
   };
@@ -252,9 +253,9 @@ TEST_F(Import, MemoReferencesReadByOneRule) {
   EXPECT_EQ(Content(kImportTextFile), "00000001eins\r\n00000004vier\r\n00000005f\xFCnf\r\n");
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].Ref);
-    DiplomFile()->FindRec(kKeyDipNr, LongToKey(static_cast<int32_t>(i + 1)));
+    Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(static_cast<int32_t>(i + 1)));
     ASSERT_EQ(IFDResult, 0);
-    const std::string ref = DiplomRecord().Get(diplom::DText);
+    const std::string ref = Awards().DiplomCurrent().Get(diplom::DText);
     std::string text;
     EXPECT_EQ(ReadText(ref, text), *cases[i].Text ? kTextImported : kTextNotFound);
     EXPECT_EQ(text, cases[i].Text);

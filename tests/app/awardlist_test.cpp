@@ -81,8 +81,8 @@ class Search : public AppTest {
     AddImported("Award of Berlin", 5);
     AddImported("Kassel", 123);
     Put(kImportTextFile, "00000005Ausschreibung mit Leuchtturm\r\n");
-    ASSERT_TRUE(OpenDiplomFile());
-    RebuildDiplomFile();
+    ASSERT_TRUE(Awards().OpenDiplomFile());
+    Awards().RebuildDiplomFile();
   }
   std::vector<std::string> Find(const std::string& term, SearchOptions o) {
     SearchResults results;
@@ -143,7 +143,7 @@ TEST_F(Search, DeletingFoundAwardsRemovesThemEverywhere) {
   DeleteFoundAwards({17, 999});
   std::string text;
   EXPECT_EQ(ReadText("5", text), kTextNotFound);
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(17));
+  Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(17));
   EXPECT_NE(IFDResult, 0);
   EXPECT_EQ(Content(kOwnDataFile), "");
 }

@@ -8,6 +8,7 @@
 
 #include "app/awardfiles.h"
 #include "app/awardlist.h"
+#include "app/ownaward.h"
 #include "app/owndata.h"
 #include "app/userio.h"
 #include "engine/dbobject.h"
@@ -27,9 +28,9 @@ class ListActions : public AppTest {
     AddImported("Dora", 40);
     AddImported("Emil", 50);
     Put(kOwnDataFile, "Zeppelin;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;60;N;;;;;E;\r\n");
-    ASSERT_TRUE(OpenDiplomFile());
-    RebuildDiplomFile();
-    browser_ = std::make_unique<TKBrowser>(DiplomFile(), kKeyName, "", "", false, 4, 1);
+    ASSERT_TRUE(Awards().OpenDiplomFile());
+    Awards().RebuildDiplomFile();
+    browser_ = std::make_unique<TKBrowser>(Awards().DiplomFile(), kKeyName, "", "", false, 4, 1);
     browser_->SetRows(4);
     ASSERT_EQ(browser_->GoFirst(owner_), 0);
     panel_ = std::make_unique<BrowserListPanel>(*browser_, owner_);
@@ -62,10 +63,10 @@ TEST_F(ListActions, DeletingMovesToTheNextAwardOrThePreviousAtTheEnd) {
   PutCursorOn("Berta");
   DeleteCurrentAward(*panel_);
   EXPECT_EQ(CursorName(), "Caesar");
-  OpenImportFile();  // gone from the import copy as well, so it stays gone after a restart
-  ImportFile()->FindRec(kImportKeyDipNr, LongToKey(20));
+  Awards().OpenImportFile();  // gone from the import copy as well, so it stays gone after a restart
+  Awards().ImportFile()->FindRec(kImportKeyDipNr, LongToKey(20));
   EXPECT_NE(IFDResult, 0);
-  CloseImportFile();
+  Awards().CloseImportFile();
 
   PutCursorOn("Zeppelin");  // the last award, an own one
   DeleteCurrentAward(*panel_);
@@ -78,10 +79,10 @@ TEST_F(ListActions, DeletingMovesToTheNextAwardOrThePreviousAtTheEnd) {
 // the list still moves to the award after the deleted one.
 TEST_F(ListActions, DeletingAnOwnAwardMovesToTheNextAward) {
   PutCursorOn("Berta");
-  ASSERT_TRUE(panel_->ReadCurrentRecord());
-  DiplomRecord().SetChar(diplom::Eigen, 'E');
-  DiplomFile()->Change();
-  ASSERT_EQ(IFDResult, 0);
+  AwardRecord berta;
+  ASSERT_TRUE(Awards().ReadAward(panel_->CurrentAwardRef(), berta));
+  MarkOwnAward(berta);
+  ASSERT_TRUE(Awards().ChangeAward(panel_->CurrentAwardRef(), berta));
   DeleteCurrentAward(*panel_);
   EXPECT_EQ(CursorName(), "Caesar");
   EXPECT_EQ(Content(kOwnDataFile).find("Berta"), std::string::npos);
@@ -90,16 +91,16 @@ TEST_F(ListActions, DeletingAnOwnAwardMovesToTheNextAward) {
 TEST_F(ListActions, RepositionShowsTheAwardInTheBufferInTheOrderShown) {
   // An award changed by an action is found again under its new name.
   PutCursorOn("Anton");
-  ASSERT_TRUE(panel_->ReadCurrentRecord());
-  DiplomRecord().Set(diplom::DName, "Xaver");
-  DiplomFile()->Change();
-  ASSERT_EQ(IFDResult, 0);
-  RepositionList(*panel_);
+  AwardRecord anton;
+  ASSERT_TRUE(Awards().ReadAward(panel_->CurrentAwardRef(), anton));
+  anton.Set(diplom::DName, "Xaver");
+  ASSERT_TRUE(Awards().ChangeAward(panel_->CurrentAwardRef(), anton));
+  RepositionList(*panel_, anton);
   EXPECT_EQ(CursorName(), "Xaver");
 
   // In the order of award numbers the number key is used.
   browser_->KeyNr = kKeyDipNr;
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(40));
+  Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(40));
   ASSERT_EQ(IFDResult, 0);
   RepositionList(*panel_);
   EXPECT_EQ(CursorName(), "Dora");
@@ -108,7 +109,7 @@ TEST_F(ListActions, RepositionShowsTheAwardInTheBufferInTheOrderShown) {
 TEST_F(ListActions, AnEmptyListDeletesNothing) {
   PutCursorOn("Anton");
   for (int i = 0; i < 6; ++i) DeleteCurrentAward(*panel_);
-  EXPECT_EQ(DiplomFile()->LiveRecordCount(), 0);
+  EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), 0);
   EXPECT_TRUE(told_.shown.empty());
   DeleteCurrentAward(*panel_);  // nothing under the cursor: the user is told, nothing happens
   EXPECT_EQ(told_.shown, std::vector<std::string>{"Datensatz konnte nicht gelesen werden"});

@@ -102,13 +102,14 @@ class ErrorDump : public AppTest {
 };
 
 TEST_F(ErrorDump, NamesTheInitialFileWhenAnotherFileFailedToo) {
-  ASSERT_TRUE(OpenDiplomFile());
-  ASSERT_TRUE(OpenImportFile());
-  const std::string award = DiplomFile()->FileName, import = ImportFile()->FileName;
+  ASSERT_TRUE(Awards().OpenDiplomFile());
+  ASSERT_TRUE(Awards().OpenImportFile());
+  const std::string award = Awards().DiplomFile()->FileName,
+                    import = Awards().ImportFile()->FileName;
   ErrorManager->Clear();
-  ErrorManager->InitialObject = DiplomFile();
-  RecordError(DiplomFile(), 10070, 1);
-  RecordError(ImportFile(), 10075, 2);
+  ErrorManager->InitialObject = Awards().DiplomFile();
+  RecordError(Awards().DiplomFile(), 10070, 1);
+  RecordError(Awards().ImportFile(), 10075, 2);
   RecordError(nullptr, 10140, 3);
   EXPECT_EQ(DumpedLines(), (std::vector<std::string>{
                                "     InitialFileblock  " + award,
@@ -121,8 +122,8 @@ TEST_F(ErrorDump, NamesTheInitialFileWhenAnotherFileFailedToo) {
 
   // Failures of the initial file alone: no InitialFileblock line.
   ErrorManager->Clear();
-  ErrorManager->InitialObject = ImportFile();
-  RecordError(ImportFile(), 10070, 1);
+  ErrorManager->InitialObject = Awards().ImportFile();
+  RecordError(Awards().ImportFile(), 10070, 1);
   EXPECT_EQ(DumpedLines(),
             (std::vector<std::string>{"     Fileblock  " + import, "     - Err: 10070"}));
   ErrorManager->Clear();

@@ -194,12 +194,12 @@ class FailInjection : public ::testing::Test {
 FolderImage* FailInjection::base_ = nullptr;
 
 int32_t FirstImportedNumber() {
-  DiplomFile()->FirstRec(kKeyDipNr);
-  return DiplomRecord().GetInt(diplom::DipNr);
+  Awards().DiplomFile()->FirstRec(kKeyDipNr);
+  return Awards().DiplomCurrent().GetInt(diplom::DipNr);
 }
 
 bool FindAward(int32_t nr) {
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(nr));
+  Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(nr));
   return IFDResult == 0;
 }
 
@@ -210,11 +210,11 @@ void Require(bool ok) {
 
 // An own award with an own text.
 void AddOwnAward(const char* name, const char* text) {
-  AwardEntry e = LoadAwardForm(true);
+  AwardEntry e = LoadAwardForm(NewAwardRecord(), 0);
   e.New = true;
   e[EntryField::eDName] = name;
   e[EntryField::eDText] = SaveText(kTextNotFound, text, "");
-  Require(SaveAwardForm(e));
+  Require(SaveAwardForm(e).Saved);
 }
 
 void FailInjection::SetUpTestSuite() {
@@ -225,9 +225,10 @@ void FailInjection::SetUpTestSuite() {
                           AddOwnAward("OWN ONE", "first own text");
                           AddOwnAward("OWN TWO", "second own text");
                           Require(FindAward(FirstImportedNumber()));
-                          AwardEntry e = LoadAwardForm(false);
+                          AwardEntry e = LoadAwardForm(Awards().DiplomCurrent(),
+                                                       Awards().DiplomFile()->GetCurrentRef());
                           e[EntryField::eDName] = "CHANGED IMPORTED";
-                          Require(SaveAwardForm(e));
+                          Require(SaveAwardForm(e).Saved);
                         }};
   const ChildResult r = RunChild(dir.Path(), build, -1, false);
   ASSERT_EQ(r.Status, 0);
@@ -364,9 +365,10 @@ void FailInjection::PowerLossLoop(const Operation& op) {
 // ---- The operations -----------------------------------------------------------------------------
 
 int32_t OwnNumber(const char* name) {
-  for (DiplomFile()->FirstRec(kKeyDipNr); IFDResult == 0; DiplomFile()->NextRec(kKeyDipNr)) {
-    if (DiplomRecord().Get(diplom::DName).find(name) == 0) {
-      return DiplomRecord().GetInt(diplom::DipNr);
+  for (Awards().DiplomFile()->FirstRec(kKeyDipNr); IFDResult == 0;
+       Awards().DiplomFile()->NextRec(kKeyDipNr)) {
+    if (Awards().DiplomCurrent().Get(diplom::DName).find(name) == 0) {
+      return Awards().DiplomCurrent().GetInt(diplom::DipNr);
     }
   }
   return 0;
@@ -387,7 +389,7 @@ TEST_F(FailInjection, ShutdownExport) {
 
 TEST_F(FailInjection, AddAnAward) {
   Check({"add (SaveAwardForm)", false, nullptr, [] {
-           AwardEntry e = LoadAwardForm(true);
+           AwardEntry e = LoadAwardForm(NewAwardRecord(), 0);
            e.New = true;
            e[EntryField::eDName] = "NEW OWN";
            SaveAwardForm(e);
@@ -399,7 +401,7 @@ TEST_F(FailInjection, ChangeAnAward) {
   Check({"change (SaveAwardForm)", false,
          [] {
            FindAward(OwnNumber("OWN ONE"));
-           entry = LoadAwardForm(false);
+           entry = LoadAwardForm(Awards().DiplomCurrent(), Awards().DiplomFile()->GetCurrentRef());
            entry[EntryField::eDName] = "OWN ONE CHANGED";
          },
          [] { SaveAwardForm(entry); }});
@@ -414,7 +416,7 @@ TEST_F(FailInjection, ChangeAnOwnText) {
   Check({"SaveText (change)", false,
          [] {
            FindAward(OwnNumber("OWN TWO"));
-           ref = DiplomRecord().Get(diplom::DText);
+           ref = Awards().DiplomCurrent().Get(diplom::DText);
          },
          [] { SaveText(kTextOwn, "second own text, changed", ref); }});
 }
@@ -424,13 +426,14 @@ TEST_F(FailInjection, DeleteAText) {
   Check({"DeleteText", false,
          [] {
            FindAward(OwnNumber("OWN TWO"));
-           ref = DiplomRecord().Get(diplom::DText);
+           ref = Awards().DiplomCurrent().Get(diplom::DText);
          },
          [] { DeleteText(ref); }});
 }
 
 TEST_F(FailInjection, DeleteAnAward) {
-  Check({"DeleteAward", false, [] { FindAward(OwnNumber("OWN ONE")); }, [] { DeleteAward(true); }});
+  Check({"DeleteAward", false, [] { FindAward(OwnNumber("OWN ONE")); },
+         [] { Awards().DeleteAward(Awards().DiplomFile()->GetCurrentRef(), true); }});
 }
 
 TEST_F(FailInjection, DeleteFoundAwards) {

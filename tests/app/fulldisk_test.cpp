@@ -145,13 +145,13 @@ std::string Changed(const FolderImage& before, const FolderImage& after) {
 
 // An own award with an own text; its fields make the own-data file a few pages long.
 void AddOwnAward(int n) {
-  AwardEntry e = LoadAwardForm(true);
+  AwardEntry e = LoadAwardForm(NewAwardRecord(), 0);
   e.New = true;
   e[EntryField::eDName] = "EIGENES DIPLOM " + std::to_string(n);
   e[EntryField::eMOrt] = "Ort eines eigenen Diploms mit einem recht langen Namen";
   e[EntryField::eKurztext] = "Ein eigenes Diplom, von Hand eingegeben, mit einem langen Kurztext";
   e[EntryField::eDText] = SaveText(kTextNotFound, "Eigener Text " + std::to_string(n), "");
-  if (!SaveAwardForm(e)) _exit(93);
+  if (!SaveAwardForm(e).Saved) _exit(93);
 }
 
 void StartAndEnd() {

@@ -9,6 +9,7 @@
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
 #include "app/dbaseimport.h"
+#include "app/ownaward.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "tests/app/appfixture.h"
@@ -69,8 +70,8 @@ class ListChangesTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    ASSERT_TRUE(OpenDiplomFile());
-    RebuildDiplomFile();
+    ASSERT_TRUE(Awards().OpenDiplomFile());
+    Awards().RebuildDiplomFile();
   }
   static ImportSummary Import(const std::vector<Award>& list) {
     WriteList(list);
@@ -115,12 +116,11 @@ TEST_F(ListChangesTest, SecondVersionReportsExactlyItsChangesInNumberOrder) {
   EXPECT_FALSE(first.Changes.Compared);  // nothing to compare the first list with
   EXPECT_TRUE(first.ChangeReportFile.empty());
   // The user's own copy of 20: kept over the list's change, which it hides.
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
-  ASSERT_EQ(IFDResult, 0);
-  DiplomRecord().Set(diplom::DName, "Beta (mine)");
-  DiplomRecord().SetChar(diplom::Eigen, 'E');
-  DiplomFile()->Change();
-  ASSERT_EQ(IFDResult, 0);
+  AwardRecord mine;
+  ASSERT_TRUE(Awards().FindAward(20, mine));
+  mine.Set(diplom::DName, "Beta (mine)");
+  MarkOwnAward(mine);
+  ASSERT_TRUE(Awards().ChangeAward(Awards().DiplomFile()->GetCurrentRef(), mine));
 
   const ImportSummary second = Import(kSecond);
   ASSERT_TRUE(second.Changes.Compared);
@@ -135,8 +135,8 @@ TEST_F(ListChangesTest, SecondVersionReportsExactlyItsChangesInNumberOrder) {
                                        "N 70 New last:",
                                    }));
   // The own copy is still what the award file shows.
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
-  EXPECT_EQ(DiplomRecord().Get(diplom::DName), "Beta (mine)");
+  Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
+  EXPECT_EQ(Awards().DiplomCurrent().Get(diplom::DName), "Beta (mine)");
 
   // Kept in the program directory, under the day's name.
   ASSERT_FALSE(second.ChangeReportFile.empty());
@@ -197,7 +197,7 @@ TEST_F(ListChangesTest, LongListsAndACutWorkFile) {
             std::vector<std::string>{"C 7991 Renamed: "
                                      "Name=Award number 7991>Renamed"});
 
-  ASSERT_TRUE(OpenImportFile());
+  ASSERT_TRUE(Awards().OpenImportFile());
   ASSERT_TRUE(SaveListForComparison(kListCompareFile));
   std::vector<uint8_t> saved = ReadFileBytes(kListCompareFile);
   ASSERT_GT(saved.size(), size_t{1} << 20);
@@ -208,7 +208,7 @@ TEST_F(ListChangesTest, LongListsAndACutWorkFile) {
     EXPECT_FALSE(c.Compared) << cut;
     EXPECT_TRUE(c.Awards.empty()) << cut;
   }
-  CloseImportFile();
+  Awards().CloseImportFile();
 }
 
 // A table that is refused changes nothing, and leaves no work file behind; the next import still

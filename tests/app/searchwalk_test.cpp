@@ -26,8 +26,8 @@ class SearchWalk : public AppTest {
     AddImported("Dom-Diplom", 50);
     AddImported("Burg-Diplom", 20);
     AddImported("Insel-Diplom", 40);
-    ASSERT_TRUE(OpenDiplomFile());
-    RebuildDiplomFile();
+    ASSERT_TRUE(Awards().OpenDiplomFile());
+    Awards().RebuildDiplomFile();
   }
 
   // The award numbers of the result lines, in the order of the list.
@@ -37,8 +37,8 @@ class SearchWalk : public AppTest {
     return n;
   }
   static int32_t RefOf(int32_t number) {
-    DiplomFile()->FindRec(kKeyDipNr, LongToKey(number));
-    return DiplomFile()->GetCurrentRef();
+    Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(number));
+    return Awards().DiplomFile()->GetCurrentRef();
   }
 };
 
@@ -54,14 +54,14 @@ TEST_F(SearchWalk, TestsEveryAwardOnceInNumberOrderWhateverIsReadBetweenTwoSteps
   } cases[] = {
       {"nothing", [](int) {}, {10, 20, 30, 40, 50}},
       {"another award read",
-       [&](int) { DiplomFile()->GetRecByRef(otherRef); },
+       [&](int) { Awards().DiplomFile()->GetRecByRef(otherRef); },
        {10, 20, 30, 40, 50}},
       {"the waiting award deleted",
        [&](int step) {
          if (step != 1) return;
-         DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
-         DiplomFile()->Delete(DeleteThen::kStay);
-         DiplomFile()->GetRecByRef(otherRef);
+         Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(20));
+         Awards().DiplomFile()->Delete(DeleteThen::kStay);
+         Awards().DiplomFile()->GetRecByRef(otherRef);
        },
        {10, 30, 40, 50}},
   };
@@ -112,7 +112,7 @@ TEST_F(SearchWalk, AStopRequestEndsTheWalkBeforeTheNextAwardAndIsCleared) {
 }
 
 TEST_F(SearchWalk, NothingToWalkWithoutAwardFile) {
-  CloseDiplomFile();
+  Awards().CloseDiplomFile();
   AwardSearchWalk walk("diplom", {});
   EXPECT_FALSE(walk.Start());
   EXPECT_FALSE(walk.Pending());
@@ -218,9 +218,9 @@ class GoToAward : public AppTest {
     AddImported("Berta", 21);
     AddImported("Caesar", 30);
     AddImported("Dora", 40);
-    ASSERT_TRUE(OpenDiplomFile());
-    RebuildDiplomFile();
-    browser_ = std::make_unique<TKBrowser>(DiplomFile(), kKeyName, "", "", false, 3, 1);
+    ASSERT_TRUE(Awards().OpenDiplomFile());
+    Awards().RebuildDiplomFile();
+    browser_ = std::make_unique<TKBrowser>(Awards().DiplomFile(), kKeyName, "", "", false, 3, 1);
     browser_->SetRows(3);
     panel_ = std::make_unique<BrowserListPanel>(*browser_, owner_);
   }

@@ -13,6 +13,7 @@
 
 #include "app/awardfiles.h"
 #include "app/errorreport.h"
+#include "app/ownaward.h"
 #include "app/owndata.h"
 #include "app/userio.h"
 #include "engine/dbobject.h"
@@ -45,15 +46,15 @@ int InChild(const TempDir& dir, Body body) {
 }
 
 void AddAward(const char* name, int32_t nr, bool own) {
-  DiplomFile()->ClearRecord();
-  DiplomRecord().Set(diplom::DName, name);
-  DiplomRecord().SetInt(diplom::DipNr, nr);
-  if (own) DiplomRecord().SetChar(diplom::Eigen, 'E');
-  DiplomFile()->Add();
+  AwardRecord r;
+  r.Set(diplom::DName, name);
+  r.SetInt(diplom::DipNr, nr);
+  if (own) MarkOwnAward(r);
+  Awards().AddAward(r);
 }
 
 bool HasAward(int32_t nr) {
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(nr));
+  Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(nr));
   return IFDResult == 0;
 }
 
@@ -160,14 +161,14 @@ TEST(StartUp, DamagedIndexEndsTheProgramWithTheMessageAndIsBuiltAgainAtTheNextSt
   ASSERT_EQ(InChild(dir,
                     [] {
                       StartUp();
-                      OpenImportFile();
+                      Awards().OpenImportFile();
                       for (int32_t nr = 1; nr <= 80; ++nr) {
-                        ImportFile()->ClearRecord();
-                        ImportRecord().Set(diplom::DName, "Diplom " + std::to_string(nr));
-                        ImportRecord().SetInt(diplom::DipNr, nr);
-                        ImportFile()->Add();
+                        AwardRecord r;
+                        r.Set(diplom::DName, "Diplom " + std::to_string(nr));
+                        r.SetInt(diplom::DipNr, nr);
+                        Awards().AddImported(r);
                       }
-                      CloseImportFile();
+                      Awards().CloseImportFile();
                       ShutDown();
                     }),
             0);
@@ -180,8 +181,8 @@ TEST(StartUp, DamagedIndexEndsTheProgramWithTheMessageAndIsBuiltAgainAtTheNextSt
                       SetUser(&user);
                       HaltOnSevere = true;  // as in the program
                       StartUp();
-                      OpenImportFile();
-                      ImportFile()->FindRec(kImportKeyDipNr, LongToKey(40));
+                      Awards().OpenImportFile();
+                      Awards().ImportFile()->FindRec(kImportKeyDipNr, LongToKey(40));
                       _exit(0);  // not reached
                     }),
             kSevereFailureExitCode);

@@ -27,6 +27,16 @@ using F = EntryField;
 
 namespace {
 
+// The main window's "Ändern" and "Neu" with the real entry form.
+AwardSaveResult ChangeInForm(AwardListPanel& list) {
+  EntryFormDialog dialog(nullptr);
+  return ChangeAward(dialog, list, list.CurrentAwardRef());
+}
+AwardSaveResult NewInForm(AwardListPanel* list) {
+  EntryFormDialog dialog(nullptr);
+  return NewAward(dialog, list);
+}
+
 using EntryForm = SampleListTest;
 
 // A long name with umlauts: more than the field's 100 characters.
@@ -72,7 +82,7 @@ void ExpectNothingClippedOrOverlapping(TDiplomEingabe* form) {
 TEST_F(EntryForm, PicturesOfANewAndAChangedAwardAndOfTheTextDialog) {
   {
     TDiplomEingabe form(nullptr);
-    form.ShowEntry(LoadAwardForm(true));
+    form.ShowEntry(LoadAwardForm(NewAwardRecord(), 0));
     TypeInto(form.Field(F::eDName), kLongName);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -83,7 +93,7 @@ TEST_F(EntryForm, PicturesOfANewAndAChangedAwardAndOfTheTextDialog) {
   {
     Award(ImportedAwardWithText());
     TDiplomEingabe form(nullptr);
-    form.ShowEntry(LoadAwardForm(false));
+    form.ShowEntry(LoadAwardForm(Awards().DiplomCurrent(), Awards().DiplomFile()->GetCurrentRef()));
     form.Field(F::eDName)->setText(kLongName);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -107,7 +117,7 @@ TEST_F(EntryForm, PicturesOfANewAndAChangedAwardAndOfTheTextDialog) {
 
 TEST_F(EntryForm, TheFieldTableGivesTheFieldsTheirSettingsAndTheTabOrder) {
   TDiplomEingabe form(nullptr);
-  form.ShowEntry(LoadAwardForm(true));
+  form.ShowEntry(LoadAwardForm(NewAwardRecord(), 0));
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   EXPECT_EQ(form.windowTitle(), "Eingabe Diplom");
@@ -157,8 +167,10 @@ TEST_F(EntryForm, TheFieldTableGivesTheFieldsTheirSettingsAndTheTabOrder) {
 TEST_F(EntryForm, EveryImportedAwardComesBackFromTheFormAsShown) {
   TDiplomEingabe form(nullptr);
   int awards = 0;
-  for (DiplomFile()->FirstRec(kKeyRunNr); IFDResult == 0; DiplomFile()->NextRec(kKeyRunNr)) {
-    const AwardEntry shown = LoadAwardForm(false);
+  for (Awards().DiplomFile()->FirstRec(kKeyRunNr); IFDResult == 0;
+       Awards().DiplomFile()->NextRec(kKeyRunNr)) {
+    const AwardEntry shown =
+        LoadAwardForm(Awards().DiplomCurrent(), Awards().DiplomFile()->GetCurrentRef());
     form.ShowEntry(shown);
     AwardEntry taken = shown;
     taken.Texts = {};
@@ -168,18 +180,18 @@ TEST_F(EntryForm, EveryImportedAwardComesBackFromTheFormAsShown) {
     }
     ++awards;
   }
-  EXPECT_EQ(awards, DiplomFile()->LiveRecordCount());
+  EXPECT_EQ(awards, Awards().DiplomFile()->LiveRecordCount());
 }
 
 TEST_F(EntryForm, AnImportedAwardConfirmedUnchangedStaysImportedAlsoWithAnUnsetDate) {
   const int32_t nr = ImportedAwardWithText(true);
   list_->PutCursorOn(nr);
-  const std::vector<uint8_t> before = RecordBytes(DiplomRecord());
+  const std::vector<uint8_t> before = RecordBytes(Awards().DiplomCurrent());
   InNextModal<TDiplomEingabe>([](TDiplomEingabe* form) {
     EXPECT_EQ(form->lCaption2->text(), "Diplomausschreibung  (Varnok-Datenbank)");
     QTest::keyClick(form->Field(F::eDName), Qt::Key_Return);  // the default button
   });
-  ChangeAward(nullptr, list_->Panel());
+  ChangeInForm(list_->Panel());
   EXPECT_EQ(RecordBytes(Award(nr)), before);
 }
 
@@ -187,9 +199,10 @@ TEST_F(EntryForm, AnImportedAwardConfirmedUnchangedStaysImportedAlsoWithAnUnsetD
 // reads back as the character 0) without any typing, or points typed and nothing else.
 TEST_F(EntryForm, ABlankWorkedFlagOrChangedPointsMakeAnImportedAwardOwn) {
   int32_t blankFlag = 0;
-  for (DiplomFile()->FirstRec(kKeyName); IFDResult == 0 && blankFlag == 0;
-       DiplomFile()->NextRec(kKeyName)) {
-    if (DiplomRecord().GetChar(d::Worked) == ' ') blankFlag = DiplomRecord().GetInt(d::DipNr);
+  for (Awards().DiplomFile()->FirstRec(kKeyName); IFDResult == 0 && blankFlag == 0;
+       Awards().DiplomFile()->NextRec(kKeyName)) {
+    if (Awards().DiplomCurrent().GetChar(d::Worked) == ' ')
+      blankFlag = Awards().DiplomCurrent().GetInt(d::DipNr);
   }
   ASSERT_NE(blankFlag, 0);
   struct Case {
@@ -198,22 +211,22 @@ TEST_F(EntryForm, ABlankWorkedFlagOrChangedPointsMakeAnImportedAwardOwn) {
   };
   for (const Case& c : {Case{blankFlag, {}}, Case{ImportedAwardWithText(), "123"}}) {
     list_->PutCursorOn(c.nr);
-    ASSERT_NE(DiplomRecord().GetChar(d::Eigen), 'E');
-    const std::string points = DiplomRecord().Get(d::Punkte);
+    ASSERT_NE(Awards().DiplomCurrent().GetChar(d::Eigen), 'E');
+    const std::string points = Awards().DiplomCurrent().Get(d::Punkte);
     InNextModal<TDiplomEingabe>([&c](TDiplomEingabe* form) {
       if (!c.points.isEmpty()) TypeInto(form->Field(F::ePunkte), c.points);
       QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     });
-    ChangeAward(nullptr, list_->Panel());
-    const DiplomRec r = Award(c.nr);
+    ChangeInForm(list_->Panel());
+    const AwardRecord r = Award(c.nr);
     EXPECT_EQ(r.GetChar(d::Eigen), 'E') << c.nr;
     EXPECT_EQ(r.Get(d::Punkte), c.points.isEmpty() ? points : ToAnsi(c.points));
   }
 }
 
 TEST_F(EntryForm, NewAwardsTypedIntoTheFormAreStoredWithTheNextNumbers) {
-  DiplomFile()->LastRec(kKeyDipNr);
-  const int32_t highest = DiplomRecord().GetInt(d::DipNr);
+  Awards().DiplomFile()->LastRec(kKeyDipNr);
+  const int32_t highest = Awards().DiplomCurrent().GetInt(d::DipNr);
   for (int i = 1; i <= 2; ++i) {
     InNextModal<TDiplomEingabe>([i, highest](TDiplomEingabe* form) {
       EXPECT_EQ(form->lCaption2->text(), "neue Diplomausschreibung");
@@ -226,11 +239,11 @@ TEST_F(EntryForm, NewAwardsTypedIntoTheFormAreStoredWithTheNextNumbers) {
       TypeInto(form->Field(F::eworked), QStringLiteral("J"));
       QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     });
-    NewAward(nullptr, &list_->Panel());
+    NewInForm(&list_->Panel());
     EXPECT_EQ(list_->CursorName(), "Neues Diplom Nr. " + std::to_string(i) + " f\xFCr K\xF6ln");
   }
   for (int i = 1; i <= 2; ++i) {
-    const DiplomRec r = Award(highest + i);
+    const AwardRecord r = Award(highest + i);
     EXPECT_EQ(r.Get(d::DName), "Neues Diplom Nr. " + std::to_string(i) + " f\xFCr K\xF6ln");
     EXPECT_EQ(r.GetChar(d::Eigen), 'E');
     EXPECT_EQ(r.GetInt(d::Eindatum), DayNumberOf(5, 3, 2024));
@@ -244,7 +257,7 @@ TEST_F(EntryForm, NewAwardsTypedIntoTheFormAreStoredWithTheNextNumbers) {
 TEST_F(EntryForm, AnEmptyNameKeepsTheDialogOpenWithTheFocusOnTheName) {
   const int32_t nr = ImportedAwardWithText();
   list_->PutCursorOn(nr);
-  const std::string name = DiplomRecord().Get(d::DName);
+  const std::string name = Awards().DiplomCurrent().Get(d::DName);
   InNextModal<TDiplomEingabe>([](TDiplomEingabe* form) {
     TypeInto(form->Field(F::eDName), QStringLiteral("   "));
     TypeInto(form->Field(F::eMOrt), QStringLiteral("Kassel"));
@@ -255,10 +268,10 @@ TEST_F(EntryForm, AnEmptyNameKeepsTheDialogOpenWithTheFocusOnTheName) {
     // Escape discards as "Abbrechen" does.
     QTest::keyClick(form->Field(F::eDName), Qt::Key_Escape);
   });
-  ChangeAward(nullptr, list_->Panel());
-  const DiplomRec r = Award(nr);
+  ChangeInForm(list_->Panel());
+  const AwardRecord r = Award(nr);
   EXPECT_EQ(r.Get(d::DName), name);
-  EXPECT_EQ(r.Get(d::MOrt), DiplomRecord().Get(d::MOrt));
+  EXPECT_EQ(r.Get(d::MOrt), Awards().DiplomCurrent().Get(d::MOrt));
   EXPECT_NE(r.Get(d::MOrt), "Kassel");
   EXPECT_NE(r.GetChar(d::Eigen), 'E');
 }
@@ -269,13 +282,13 @@ TEST_F(EntryForm, HilfeOpensTheHelpPageAndSavesNothing) {
   app->HelpFile = helpDir.filePath("Zertano.hlp");
   const int32_t nr = ImportedAwardWithText();
   list_->PutCursorOn(nr);
-  const std::vector<uint8_t> before = RecordBytes(DiplomRecord());
-  const int32_t count = DiplomFile()->LiveRecordCount();
+  const std::vector<uint8_t> before = RecordBytes(Awards().DiplomCurrent());
+  const int32_t count = Awards().DiplomFile()->LiveRecordCount();
   InNextModal<TDiplomEingabe>([](TDiplomEingabe* form) {
     TypeInto(form->Field(F::eDName), QStringLiteral("Nicht gespeichert"));
     QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
   });
-  ChangeAward(nullptr, list_->Panel());
+  ChangeInForm(list_->Panel());
   ASSERT_NE(app->HelpWindow(), nullptr);
   EXPECT_TRUE(app->HelpWindow()->isVisible());
   EXPECT_EQ(app->HelpWindow()->CurrentPage(), "700002001.html");
@@ -285,8 +298,8 @@ TEST_F(EntryForm, HilfeOpensTheHelpPageAndSavesNothing) {
     TypeInto(form->Field(F::eDName), QStringLiteral("Auch nicht"));
     QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
   });
-  NewAward(nullptr, &list_->Panel());
-  EXPECT_EQ(DiplomFile()->LiveRecordCount(), count);
+  NewInForm(&list_->Panel());
+  EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), count);
   app->HelpCommand(HELP_QUIT, 0);
   delete app->HelpWindow();
 }
@@ -296,8 +309,8 @@ TEST_F(EntryForm, HilfeOpensTheHelpPageAndSavesNothing) {
 TEST_F(EntryForm, TheTextButtonsEditTheAwardsTexts) {
   const int32_t nr = ImportedAwardWithText();
   list_->PutCursorOn(nr);
-  const std::string dtext = DiplomRecord().Get(d::DText);
-  const std::string etext = DiplomRecord().Get(d::EText);
+  const std::string dtext = Awards().DiplomCurrent().Get(d::DText);
+  const std::string etext = Awards().DiplomCurrent().Get(d::EText);
   std::string imported;
   ASSERT_EQ(ReadText(dtext, imported), kTextImported);
   const std::string importedFile = Content(kImportTextFile);
@@ -324,9 +337,9 @@ TEST_F(EntryForm, TheTextButtonsEditTheAwardsTexts) {
     EXPECT_GT(form->Field(F::eDText)->text().toInt(), 200000);
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
   });
-  ChangeAward(nullptr, list_->Panel());
+  ChangeInForm(list_->Panel());
 
-  const DiplomRec r = Award(nr);
+  const AwardRecord r = Award(nr);
   EXPECT_EQ(r.GetChar(d::Eigen), 'E');
   EXPECT_GT(std::stoi(r.Get(d::DText)), 200000);
   EXPECT_EQ(r.Get(d::EText), etext);
@@ -349,7 +362,7 @@ class RoundTrip : public ::testing::Test {
   }
   void TearDown() override {
     list_.reset();
-    if (DiplomFile() != nullptr) ShutDown();
+    if (Awards().DiplomFile() != nullptr) ShutDown();
     ErrorManager = manager_;
     ErrorManager->Init();
     IFDResult = 0;
@@ -360,7 +373,7 @@ class RoundTrip : public ::testing::Test {
     list_ = std::make_unique<AwardList>();
     list_->PutCursorOn(nr);
     EXPECT_EQ(list_->CursorName(), name);
-    const DiplomRec r = Award(nr);
+    const AwardRecord r = Award(nr);
     EXPECT_EQ(r.GetChar(d::Eigen), 'E');
     EXPECT_EQ(r.Get(d::DName), name);
     std::string text;
@@ -392,7 +405,7 @@ TEST_F(RoundTrip, AChangedNameAndNoteSurviveRestartAndImport) {
     QTest::mouseClick(form->btnFilterNotiz, Qt::LeftButton);
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
   });
-  ChangeAward(nullptr, list_->Panel());
+  ChangeInForm(list_->Panel());
   EXPECT_EQ(list_->CursorName(), ToAnsi(name));
   list_.reset();
   ShutDown();
@@ -416,15 +429,15 @@ using SmallNumbers = AppTest;
 TEST_F(SmallNumbers, NewAwardsStartAt10000) {
   AddImported("Anton", 10);
   AddImported("Berta", 9999);
-  ASSERT_TRUE(OpenDiplomFile());
-  RebuildDiplomFile();
+  ASSERT_TRUE(Awards().OpenDiplomFile());
+  Awards().RebuildDiplomFile();
   for (int32_t expected : {10000, 10001}) {
     InNextModal<TDiplomEingabe>([expected](TDiplomEingabe* form) {
       EXPECT_EQ(form->Field(F::eDipNr)->text(), QString::number(expected));
       TypeInto(form->Field(F::eDName), QStringLiteral("Eigenes"));
       QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     });
-    NewAward(nullptr, nullptr);
+    NewInForm(nullptr);
     EXPECT_EQ(Award(expected).Get(d::DName), "Eigenes");
   }
 }

@@ -7,7 +7,7 @@
 #include "engine/opframe.h"
 
 AwardList::AwardList() {
-  browser_ = std::make_unique<TKBrowser>(DiplomFile(), kKeyName, "", "", false, 4, 1);
+  browser_ = std::make_unique<TKBrowser>(Awards().DiplomFile(), kKeyName, "", "", false, 4, 1);
   browser_->SetRows(4);
   browser_->GoFirst(owner_);
   panel_ = std::make_unique<BrowserListPanel>(*browser_, owner_);
@@ -22,21 +22,22 @@ std::string AwardList::CursorName() {
 void AwardList::PutCursorOn(int32_t dipNr) {
   Award(dipNr);
   IFDKeyStr key;
-  DiplomFile()->BuildKey(kKeyName, key);
-  panel_->GotoKey(key, DiplomFile()->GetCurrentRef());
+  Awards().DiplomFile()->BuildKey(kKeyName, key);
+  panel_->GotoKey(key, Awards().DiplomFile()->GetCurrentRef());
   Award(dipNr);
 }
 
-DiplomRec Award(int32_t dipNr) {
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(dipNr));
-  EXPECT_EQ(IFDResult, 0) << dipNr;
-  return DiplomRecord();
+AwardRecord Award(int32_t dipNr) {
+  AwardRecord award;
+  EXPECT_TRUE(Awards().FindAward(dipNr, award)) << dipNr;
+  return award;
 }
 
 int32_t ImportedAwardWithText(bool unsetDate) {
   namespace d = diplom;
-  for (DiplomFile()->FirstRec(kKeyName); IFDResult == 0; DiplomFile()->NextRec(kKeyName)) {
-    const DiplomRec r = DiplomRecord();
+  for (Awards().DiplomFile()->FirstRec(kKeyName); IFDResult == 0;
+       Awards().DiplomFile()->NextRec(kKeyName)) {
+    const AwardRecord r = Awards().DiplomCurrent();
     const char worked = r.GetChar(d::Worked);
     const bool dateUnset = r.GetInt(d::Eindatum) == NoDate || r.GetInt(d::Editdatum) == NoDate ||
                            r.GetInt(d::AktDatum) == NoDate;
@@ -58,8 +59,8 @@ void CopySampleList() {
 void SampleListTest::SetUp() {
   AppTest::SetUp();
   CopySampleList();
-  ASSERT_TRUE(OpenDiplomFile());
-  RebuildDiplomFile();  // as the start does: the import first saves the own awards of it
+  ASSERT_TRUE(Awards().OpenDiplomFile());
+  Awards().RebuildDiplomFile();  // as the start does: the import first saves the own awards of it
   ASSERT_TRUE(ImportList(false));
   list_ = std::make_unique<AwardList>();
 }

@@ -33,8 +33,8 @@ class AwardList {
   std::unique_ptr<BrowserListPanel> panel_;
 };
 
-// Reads the award with that number into the award file's buffer.
-DiplomRec Award(int32_t dipNr);
+// The award with that number.
+AwardRecord Award(int32_t dipNr);
 
 // The number of an imported award with a text reference and its worked flag set, so that only a
 // change makes it own; with `unsetDate`, one of its dates is unset as well.

@@ -132,7 +132,7 @@ class BigList : public BigListTest {};
 // middle of the name order.
 TEST_F(BigList, ThumbInTheMiddleShowsTheMiddleOfTheOrder) {
   MakePanel(700, 400);
-  const int32_t live = DiplomFile()->LiveRecordCount();
+  const int32_t live = Awards().DiplomFile()->LiveRecordCount();
   ASSERT_EQ(live, 100000);
   EXPECT_EQ(panel_->VertBar->maximum(), 247);
   panel_->VertBar->setSliderDown(true);
@@ -140,7 +140,7 @@ TEST_F(BigList, ThumbInTheMiddleShowsTheMiddleOfTheOrder) {
   panel_->VertBar->setSliderDown(false);
   const int32_t ref = panel_->CurrentRef();
   // The cursor entry's place in the order, counted by walking the index.
-  IFDFile* f = DiplomFile();
+  IFDFile* f = Awards().DiplomFile();
   long rank = 0;
   bool found = false;
   for (f->FirstRec(kKeyName); IFDResult == 0 && !found; f->NextRec(kKeyName), ++rank) {

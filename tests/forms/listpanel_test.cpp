@@ -83,7 +83,7 @@ TEST_F(ListPanel, InitBrowFailuresNameTheirStep) {
     panel.OnInit_brDats = [&] { return !c.refuseInit; };
     panel.OnEntf_brDats = [&] { ++removed; };
     try {
-      panel.InitBrow(c.noFile ? nullptr : DiplomFile(), kKeyName, "", "", false);
+      panel.InitBrow(c.noFile ? nullptr : Awards().DiplomFile(), kKeyName, "", "", false);
       ADD_FAILURE() << c.marker;
     } catch (const EConstructorInvalid& e) {
       EXPECT_EQ(std::string(e.what()),
@@ -101,7 +101,7 @@ TEST_F(ListPanel, InitBrowFailuresNameTheirStep) {
     QWidget window;
     auto* panel = new TqvBrow(&window);
     panel->OnEntf_brDats = [&] { ++removed; };
-    EXPECT_TRUE(panel->InitBrow(DiplomFile(), kKeyName, "", "", false));
+    EXPECT_TRUE(panel->InitBrow(Awards().DiplomFile(), kKeyName, "", "", false));
     EXPECT_EQ(removed, 0);
   }
   EXPECT_EQ(removed, 1);
@@ -218,8 +218,8 @@ TEST_F(ListPanel, QuickSearchInTheNumberOrder) {
   ASSERT_EQ(panel_->GetKeyNr(), kKeyDipNr);
   std::vector<std::pair<int32_t, int32_t>> numbers;  // (number, reference) in the number order
   for (const OrderEntry& e : Order(kKeyDipNr)) {
-    DiplomFile()->GetRecByRef(e.Ref);
-    numbers.emplace_back(DiplomRecord().GetInt(diplom::DipNr), e.Ref);
+    Awards().DiplomFile()->GetRecByRef(e.Ref);
+    numbers.emplace_back(Awards().DiplomCurrent().GetInt(diplom::DipNr), e.Ref);
   }
   const auto firstFrom = [&](int32_t nr) {
     return std::find_if(numbers.begin(), numbers.end(), [nr](auto& p) { return p.first >= nr; });
@@ -404,7 +404,7 @@ TEST_F(ListPanel, MouseClicksWheelAndDoubleClick) {
     p.OnBrowScroll = [&] { ++scrolls; };
     p.OnBrowDoppelKlick = [&] {
       ++doubles;
-      doubleName = DiplomRecord().Get(diplom::DName);
+      doubleName = Awards().DiplomCurrent().Get(diplom::DName);
     };
   });
   TStringGrid* g = panel_->Grid;
@@ -475,15 +475,15 @@ TEST_F(ListPanel, CellsAreWrittenOnlyWhenTheirTextChanges) {
 TEST_F(ListPanel, DeleteAsksThenRemovesTheRecordFromTheAwardFile) {
   MakePanel(700, 400);
   Key(panel_->Grid, Qt::Key_Down);
-  const int32_t live = DiplomFile()->LiveRecordCount();
+  const int32_t live = Awards().DiplomFile()->LiveRecordCount();
   user_.answers = {false};
   Key(panel_->Grid, Qt::Key_Delete);
   ASSERT_EQ(user_.questions.size(), 1u);
   EXPECT_EQ(user_.questions[0], " L\xF6schen Datensatz");
-  EXPECT_EQ(DiplomFile()->LiveRecordCount(), live);
+  EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), live);
   user_.answers = {true};
   Key(panel_->Grid, Qt::Key_Delete);
-  EXPECT_EQ(DiplomFile()->LiveRecordCount(), live - 1);
+  EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), live - 1);
   EXPECT_EQ(panel_->CurrentRef(), names_[2].Ref);  // the next award under the cursor
   EXPECT_EQ(CursorCell(), names_[2].Name);
 }
@@ -492,16 +492,16 @@ TEST_F(ListPanel, DeleteOnAnUnreadableRowDeletesNothing) {
   MakePanel(700, 400);
   Key(panel_->Grid, Qt::Key_Down);
   // The award is removed behind the panel's back; its row still shows it.
-  DiplomFile()->GetRecByRef(panel_->CurrentRef());
+  Awards().DiplomFile()->GetRecByRef(panel_->CurrentRef());
   ASSERT_EQ(IFDResult, 0);
-  DiplomFile()->Delete(DeleteThen::kStay);
+  Awards().DiplomFile()->Delete(DeleteThen::kStay);
   ASSERT_EQ(IFDResult, 0);
-  const int32_t live = DiplomFile()->LiveRecordCount();
+  const int32_t live = Awards().DiplomFile()->LiveRecordCount();
   user_.answers = {true};
   Key(panel_->Grid, Qt::Key_Delete);
   EXPECT_EQ(user_.infos, std::vector<std::string>{"Datensatz konnte nicht gelesen werden"});
   EXPECT_TRUE(user_.questions.empty());
-  EXPECT_EQ(DiplomFile()->LiveRecordCount(), live);
+  EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), live);
 }
 
 TEST_F(ListPanel, ListActionsWorkOnThePanel) {
@@ -509,13 +509,13 @@ TEST_F(ListPanel, ListActionsWorkOnThePanel) {
   for (int i = 0; i < 4; ++i) Key(panel_->Grid, Qt::Key_Down);
   ASSERT_NE(names_[4].Name, names_[3].Name);  // a name of its own: the next award follows it
   ASSERT_NE(names_[4].Name, names_[5].Name);
-  const int32_t live = DiplomFile()->LiveRecordCount();
+  const int32_t live = Awards().DiplomFile()->LiveRecordCount();
   DeleteCurrentAward(*binding_);  // no question
   EXPECT_TRUE(user_.questions.empty());
-  EXPECT_EQ(DiplomFile()->LiveRecordCount(), live - 1);
+  EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), live - 1);
   EXPECT_EQ(panel_->CurrentRef(), names_[5].Ref);
   // RepositionList puts the list on the award in the buffer.
-  DiplomFile()->GetRecByRef(names_[100].Ref);
+  Awards().DiplomFile()->GetRecByRef(names_[100].Ref);
   RepositionList(*binding_);
   EXPECT_EQ(panel_->CurrentRef(), names_[100].Ref);
   EXPECT_EQ(CursorCell(), names_[100].Name);

@@ -40,8 +40,8 @@ void ListPanelTest::ImportSamples() {
   for (const char* f : {"DIPLOME.DBF", "DIPLOME.DBT"}) {
     std::filesystem::copy_file(std::string(SAMPLES_DIR) + "/" + f, dir_.File(f));
   }
-  ASSERT_TRUE(OpenDiplomFile());
-  RebuildDiplomFile();  // as the start does: the import first saves the own awards of it
+  ASSERT_TRUE(Awards().OpenDiplomFile());
+  Awards().RebuildDiplomFile();  // as the start does: the import first saves the own awards of it
   ImportSummary s;
   ASSERT_TRUE(ImportList(false, &s));
   ASSERT_GT(s.Added, 200);
@@ -66,9 +66,9 @@ void ListPanelTest::MakePanel(int width, int height, const std::function<void(Tq
 
 std::vector<OrderEntry> ListPanelTest::Order(uint16_t keyNr) {
   std::vector<OrderEntry> out;
-  IFDFile* f = DiplomFile();
+  IFDFile* f = Awards().DiplomFile();
   for (f->FirstRec(keyNr); IFDResult == 0; f->NextRec(keyNr)) {
-    out.push_back({f->GetCurrentRef(), DiplomRecord().Get(diplom::DName)});
+    out.push_back({f->GetCurrentRef(), Awards().DiplomCurrent().Get(diplom::DName)});
   }
   IFDResult = 0;
   return out;
@@ -110,11 +110,11 @@ void BigListTest::SetUpTestSuite() {
   SetDataDir(dir.Path() + "/");
   SetDefaultAskProc(AskRetry);
   InitEngine(0, 160, 32);
-  ASSERT_TRUE(OpenDiplomFile());
-  RebuildDiplomFile();  // as the start does: the import first saves the own awards of it
+  ASSERT_TRUE(Awards().OpenDiplomFile());
+  Awards().RebuildDiplomFile();  // as the start does: the import first saves the own awards of it
   ASSERT_TRUE(ImportList(false, nullptr));
-  while (DiplomFile() != nullptr) CloseDiplomFile();
-  while (ImportFile() != nullptr) CloseImportFile();
+  while (Awards().DiplomFile() != nullptr) Awards().CloseDiplomFile();
+  while (Awards().ImportFile() != nullptr) Awards().CloseImportFile();
   ExitEngine();
   ASSERT_EQ(chdir(old), 0);
 }
@@ -129,5 +129,5 @@ void BigListTest::SetUp() {
   // The fresh folder of the fixture is left for the one with the list.
   ASSERT_EQ(chdir(folder_->c_str()), 0);
   SetDataDir(*folder_ + "/");
-  ASSERT_TRUE(OpenDiplomFile());
+  ASSERT_TRUE(Awards().OpenDiplomFile());
 }

@@ -48,7 +48,7 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_EQ(IFDResult, 0);
     ASSERT_EQ(chdir(oldDir_), 0);
   }
-  int32_t AwardCount() { return DiplomFile()->LiveRecordCount(); }
+  int32_t AwardCount() { return Awards().DiplomFile()->LiveRecordCount(); }
 
   TempDir dir_;
   char oldDir_[4096] = {};
@@ -142,9 +142,10 @@ TEST_F(MainWindowTest, PopupPrintsTheApplicationSheetOfTheCursorAward) {
   window_->show();
   OnNextModal([](QWidget* box) { ButtonWithText(box, "&Ja")->click(); });
   window_->btnDiplomEinlesen->click();
-  ASSERT_TRUE(window_->List()->ReadCurrentRecord());
-  const int32_t nr = DiplomRecord().GetInt(diplom::DipNr);
-  const QString name = QString::fromLatin1(DiplomRecord().Get(diplom::DName));
+  AwardRecord cursor;
+  ASSERT_TRUE(Awards().ReadAward(window_->List()->CurrentAwardRef(), cursor));
+  const int32_t nr = cursor.GetInt(diplom::DipNr);
+  const QString name = QString::fromLatin1(cursor.Get(diplom::DName));
   OnNextModal([](QWidget* box) { box->close(); });  // the note naming the PDF
   window_->popupDiplome->ItemByCaption(QStringLiteral("Diplomantrag drucken"))->trigger();
   const QString pdf = window_->LastSheetPdf();
@@ -268,9 +269,9 @@ TEST_F(FilledWindowTest, EnterInTheQuickSearchFieldOpensTheChangeForm) {
 // (its progress shown in the bottom panel), the list complete and the own award kept.
 TEST_F(MainWindowTest, StartsWithADamagedIndexOrMissingRecordFiles) {
   ASSERT_TRUE(ImportList(false));
-  AwardEntry entry = LoadAwardForm(true);
+  AwardEntry entry = LoadAwardForm(NewAwardRecord(), 0);
   entry[EntryField::eDName] = "Eigenes Diplom";
-  ASSERT_TRUE(SaveAwardForm(entry));
+  ASSERT_TRUE(SaveAwardForm(entry).Saved);
   const int32_t awards = AwardCount();
   const struct {
     const char* name;

@@ -69,11 +69,11 @@ class SearchFormTest : public AppTest {
     std::string error;
     ASSERT_TRUE(WriteSampleFiles(dir_.Path(), awards, counts, error)) << error;
     Import();
-    ASSERT_EQ(DiplomFile()->LiveRecordCount(), counts.Awards());
+    ASSERT_EQ(Awards().DiplomFile()->LiveRecordCount(), counts.Awards());
   }
   void Import() {
-    ASSERT_TRUE(OpenDiplomFile());
-    RebuildDiplomFile();  // as the start does: the import first saves the own awards of it
+    ASSERT_TRUE(Awards().OpenDiplomFile());
+    Awards().RebuildDiplomFile();  // as the start does: the import first saves the own awards of it
     ImportSummary s;
     ASSERT_TRUE(ImportList(false, &s));
     ASSERT_TRUE(s.TableRead);
@@ -205,13 +205,13 @@ TEST_F(SearchFormTest, FindsByNameWhateverIsTickedAndByTheAwardNumber) {
 
   // Digits only: the award with that number, though none of its fields holds the digits.
   Form().btnneu->click();
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(2528));
+  Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(2528));
   ASSERT_EQ(IFDResult, 0);
   for (const StrField field :
        {diplom::DName, diplom::DAusgeber, diplom::DAusschreibung, diplom::MVorname,
         diplom::MNachname, diplom::MLandKZ, diplom::MPLZ, diplom::MOrt, diplom::MStrasse,
         diplom::MCall, diplom::Kurztext, diplom::DPrefix}) {
-    ASSERT_EQ(DiplomRecord().Get(field).find("2528"), std::string::npos);
+    ASSERT_EQ(Awards().DiplomCurrent().Get(field).find("2528"), std::string::npos);
   }
   Search("2528", {});
   EXPECT_EQ(Numbers().count(2528), 1u);
@@ -303,7 +303,7 @@ class ListAndSearch : public SearchFormTest {
   void SetUp() override {
     SearchFormTest::SetUp();
     ImportSampleList();
-    browser_ = std::make_unique<TKBrowser>(DiplomFile(), kKeyName, "", "", false, 10, 1);
+    browser_ = std::make_unique<TKBrowser>(Awards().DiplomFile(), kKeyName, "", "", false, 10, 1);
     browser_->SetRows(10);
     panel_ = std::make_unique<BrowserListPanel>(*browser_, owner_);
   }
@@ -381,7 +381,7 @@ TEST_F(ListAndSearch, ClosingWhileSearchingStopsTheSearchAndThenCloses) {
   ASSERT_EQ(browser_->GoFirst(owner_), 0);
   browser_->SetCurRow(4);
   const int32_t before = CursorNumber();
-  const int awards = DiplomFile()->LiveRecordCount();
+  const int awards = Awards().DiplomFile()->LiveRecordCount();
   const std::function<void(TDiplomSucheForm&)> closers[] = {
       [](TDiplomSucheForm& f) { QTest::keyClick(&f, Qt::Key_Escape); },
       [](TDiplomSucheForm& f) { f.close(); },
@@ -485,7 +485,7 @@ class RewriteCounter {
 
 TEST_F(SearchFormTest, DeletingFoundAwardsRemovesThemEverywhereAndWritesTheOwnDataOnce) {
   ImportGeneratedList(300);
-  const int before = DiplomFile()->LiveRecordCount();
+  const int before = Awards().DiplomFile()->LiveRecordCount();
   Search("Schlösser", {true, false, false, false});
   const std::set<int32_t> found = Numbers();
   // What the found awards have elsewhere: imported ones with texts, own ones with notes.
@@ -494,19 +494,19 @@ TEST_F(SearchFormTest, DeletingFoundAwardsRemovesThemEverywhereAndWritesTheOwnDa
     bool own = false, imported = false;
   };
   std::vector<std::pair<int32_t, Traces>> traces;
-  OpenImportFile();
+  Awards().OpenImportFile();
   for (const int32_t n : found) {
     Traces t;
-    DiplomFile()->FindRec(kKeyDipNr, LongToKey(n));
+    Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(n));
     ASSERT_EQ(IFDResult, 0);
-    t.text = DiplomRecord().Get(diplom::DText);
-    t.note = DiplomRecord().Get(diplom::EText);
-    t.own = DiplomRecord().GetChar(diplom::Eigen) == 'E';
-    ImportFile()->FindRec(kImportKeyDipNr, LongToKey(n));
+    t.text = Awards().DiplomCurrent().Get(diplom::DText);
+    t.note = Awards().DiplomCurrent().Get(diplom::EText);
+    t.own = Awards().DiplomCurrent().GetChar(diplom::Eigen) == 'E';
+    Awards().ImportFile()->FindRec(kImportKeyDipNr, LongToKey(n));
     t.imported = IFDResult == 0;
     traces.emplace_back(n, t);
   }
-  CloseImportFile();
+  Awards().CloseImportFile();
   const auto count = [&](auto pred) {
     return std::count_if(traces.begin(), traces.end(),
                          [&](const auto& t) { return pred(t.second); });
@@ -519,7 +519,7 @@ TEST_F(SearchFormTest, DeletingFoundAwardsRemovesThemEverywhereAndWritesTheOwnDa
   // "Nein" deletes nothing.
   OnNextModal([](QWidget* box) { ButtonWithText(box, "&Nein")->click(); });
   Form().btnloesch->click();
-  EXPECT_EQ(DiplomFile()->LiveRecordCount(), before);
+  EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), before);
   EXPECT_EQ(Rows().size(), found.size());
 
   OnNextModal([](QWidget* box) {
@@ -529,15 +529,15 @@ TEST_F(SearchFormTest, DeletingFoundAwardsRemovesThemEverywhereAndWritesTheOwnDa
   });
   Form().btnloesch->click();
   EXPECT_EQ(ownWrites.Count(), 1);
-  EXPECT_EQ(DiplomFile()->LiveRecordCount(), before - static_cast<int>(found.size()));
+  EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), before - static_cast<int>(found.size()));
   EXPECT_TRUE(Rows().empty());
   EXPECT_FALSE(Form().btnok->isEnabled());
-  OpenImportFile();
+  Awards().OpenImportFile();
   const std::string ownData = Content(kOwnDataFile);
   for (const auto& [n, t] : traces) {
-    DiplomFile()->FindRec(kKeyDipNr, LongToKey(n));
+    Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(n));
     EXPECT_NE(IFDResult, 0) << n;
-    ImportFile()->FindRec(kImportKeyDipNr, LongToKey(n));
+    Awards().ImportFile()->FindRec(kImportKeyDipNr, LongToKey(n));
     EXPECT_NE(IFDResult, 0) << n;
     std::string text;
     if (!t.text.empty()) {
@@ -548,7 +548,7 @@ TEST_F(SearchFormTest, DeletingFoundAwardsRemovesThemEverywhereAndWritesTheOwnDa
     }
     EXPECT_EQ(ownData.find(";" + std::to_string(n) + ";"), std::string::npos) << n;
   }
-  CloseImportFile();
+  Awards().CloseImportFile();
   // The own awards not found are still in the own data.
   EXPECT_NE(ownData.find("Seen-Diplom Graz"), std::string::npos);
 }
@@ -557,7 +557,7 @@ TEST_F(SearchFormTest, DeletingFoundAwardsRemovesThemEverywhereAndWritesTheOwnDa
 // shown and the window is ready for the next search. The window is grabbed while it searches.
 TEST_F(SearchFormTest, AnhaltenDuringALongSearchShowsTheResultsSoFar) {
   ImportGeneratedList(100000);
-  const int awards = DiplomFile()->LiveRecordCount();
+  const int awards = Awards().DiplomFile()->LiveRecordCount();
   TDiplomSucheForm& f = Form();
   f.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));

@@ -15,9 +15,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
   StartFuzzFolder();
-  if (DiplomFile() == nullptr) {
-    if (!OpenDiplomFile()) abort();
-    RebuildDiplomFile();
+  if (Awards().DiplomFile() == nullptr) {
+    if (!Awards().OpenDiplomFile()) abort();
+    Awards().RebuildDiplomFile();
   }
   std::vector<uint8_t> table, rest, memo, listText;
   SplitPair(in, size, table, rest);

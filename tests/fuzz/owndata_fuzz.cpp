@@ -28,12 +28,12 @@ void CheckLine(const std::string& line) {
 }
 
 std::vector<uint8_t> StartAndExport() {
-  if (!OpenDiplomFile()) abort();
-  RebuildDiplomFile();
+  if (!Awards().OpenDiplomFile()) abort();
+  Awards().RebuildDiplomFile();
   RequireNoSevereFailure();
-  const bool exported = ExportOwnData();
+  const bool exported = Awards().ExportOwnData();
   RequireNoSevereFailure();
-  CloseDiplomFile();
+  Awards().CloseDiplomFile();
   if (!exported) abort();
   return GetFile(kOwnDataFile);
 }

@@ -170,11 +170,12 @@ void CopyOwnFile(const char* name, const std::string& to) {
 // the own text file as it is.
 void SnapOwn(const std::string& to) {
   CopyOwnFile(kOwnTextFile, to);
-  if (DiplomFile() == nullptr) return CopyOwnFile(kOwnDataFile, to);
+  if (Awards().DiplomFile() == nullptr) return CopyOwnFile(kOwnDataFile, to);
   std::string lines;
-  for (DiplomFile()->FirstRec(kKeyRunNr); IFDResult == 0; DiplomFile()->NextRec(kKeyRunNr)) {
-    if (DiplomRecord().GetChar(diplom::Eigen) == 'E') {
-      lines += FormatOwnLine(DiplomRecord()) + "\r\n";
+  for (Awards().DiplomFile()->FirstRec(kKeyRunNr); IFDResult == 0;
+       Awards().DiplomFile()->NextRec(kKeyRunNr)) {
+    if (Awards().DiplomCurrent().GetChar(diplom::Eigen) == 'E') {
+      lines += FormatOwnLine(Awards().DiplomCurrent()) + "\r\n";
     }
   }
   WriteFileBytes(to + "/" + kOwnDataFile, std::vector<uint8_t>(lines.begin(), lines.end()));
@@ -218,10 +219,11 @@ struct AwardInfo {
   bool HasText;  // an announcement text or an own note
 };
 
-std::vector<AwardInfo> Awards() {
+std::vector<AwardInfo> AwardInfos() {
   std::vector<AwardInfo> out;
-  for (DiplomFile()->FirstRec(kKeyDipNr); IFDResult == 0; DiplomFile()->NextRec(kKeyDipNr)) {
-    const DiplomRec r = DiplomRecord();
+  for (Awards().DiplomFile()->FirstRec(kKeyDipNr); IFDResult == 0;
+       Awards().DiplomFile()->NextRec(kKeyDipNr)) {
+    const AwardRecord r = Awards().DiplomCurrent();
     out.push_back({r.GetInt(diplom::DipNr), r.GetChar(diplom::Eigen) == 'E',
                    TextNumber(r.Get(diplom::DText)) != 0 || TextNumber(r.Get(diplom::EText)) != 0});
   }
@@ -231,14 +233,14 @@ std::vector<AwardInfo> Awards() {
 // A random award (own ones with `ownShare` percent when there are any), put into the buffer;
 // false when the file is empty.
 bool PickAward(Rng& rng, int ownShare, bool withText = false) {
-  std::vector<AwardInfo> all = Awards(), own, chosen;
+  std::vector<AwardInfo> all = AwardInfos(), own, chosen;
   for (const AwardInfo& a : all) {
     if (a.Own) own.push_back(a);
     if (a.HasText) chosen.push_back(a);
   }
   if (!withText) chosen = !own.empty() && static_cast<int>(rng() % 100) < ownShare ? own : all;
   if (chosen.empty()) return false;
-  DiplomFile()->FindRec(kKeyDipNr, LongToKey(chosen[rng() % chosen.size()].Number));
+  Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(chosen[rng() % chosen.size()].Number));
   return IFDResult == 0;
 }
 
@@ -267,26 +269,28 @@ void ChangeAward(Rng& rng) {
   const EntryField field = rng() % 2 == 0 ? SomeTextField(rng) : EntryField::eDipNr;
   ScriptedEntry form(rename ? "CHANGED " + std::to_string(rng() % 100000) : "", field,
                      SomeText(rng));
-  AwardEntry entry = LoadAwardForm(false);
+  AwardEntry entry =
+      LoadAwardForm(Awards().DiplomCurrent(), Awards().DiplomFile()->GetCurrentRef());
   if (form.Execute(entry)) SaveAwardForm(entry);
 }
 
 void ClearText(Rng& rng) {
   if (!PickAward(rng, 0, true)) return;
-  const bool own = TextNumber(DiplomRecord().Get(diplom::EText)) != 0;
+  const bool own = TextNumber(Awards().DiplomCurrent().Get(diplom::EText)) != 0;
   ScriptedEntry form("", own ? EntryField::eEText : EntryField::eDText, "");
-  AwardEntry entry = LoadAwardForm(false);
+  AwardEntry entry =
+      LoadAwardForm(Awards().DiplomCurrent(), Awards().DiplomFile()->GetCurrentRef());
   if (form.Execute(entry)) SaveAwardForm(entry);
 }
 
 void DeleteOne(Rng& rng) {
-  if (PickAward(rng, 60)) DeleteAward(true);
+  if (PickAward(rng, 60)) Awards().DeleteAward(Awards().DiplomFile()->GetCurrentRef(), true);
 }
 
 void DeleteFound(Rng& rng) {
   std::vector<int32_t> numbers;
   for (uint64_t n = 1 + rng() % 3; n > 0; --n) {
-    if (PickAward(rng, 50)) numbers.push_back(DiplomRecord().GetInt(diplom::DipNr));
+    if (PickAward(rng, 50)) numbers.push_back(Awards().DiplomCurrent().GetInt(diplom::DipNr));
   }
   DeleteFoundAwards(numbers);
 }
@@ -303,8 +307,8 @@ OpKind ChooseOp(Rng& rng) {
   int k = 0;
   while (pick >= kWeights[k]) pick -= kWeights[k++];
   OpKind kind = static_cast<OpKind>(k + 1);
-  if (DiplomFile() != nullptr) {
-    const std::vector<AwardInfo> all = Awards();
+  if (Awards().DiplomFile() != nullptr) {
+    const std::vector<AwardInfo> all = AwardInfos();
     if (all.empty()) return OpKind::kImport;
     int own = 0;
     for (const AwardInfo& a : all) own += a.Own;
