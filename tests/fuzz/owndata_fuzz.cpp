@@ -1,8 +1,8 @@
 // libFuzzer target: the own-data file QXDIPEIG.DAT as the start-up reads it. Every line read and
-// written again must read back to the same award; the start-up's rebuild must take the file
-// without a severe failure, and exporting what it made, then starting again and exporting once
-// more, must give the same file (nothing is lost or changed on the way round) unless a line was
-// cut to the format's greatest length.
+// written again must read back to the same award, whatever its length or content; the start-up's
+// rebuild must take the file without a severe failure, and exporting what it made, then starting
+// again and exporting once more, must give the same file (nothing is lost or changed on the way
+// round).
 #include <stdlib.h>
 
 #include <cstring>
@@ -16,15 +16,12 @@
 
 namespace {
 
-// A line of the file's greatest length may have lost the end of its award on the way (the format
-// holds 255 characters): only a shorter one must come back whole.
 void CheckLine(const std::string& line) {
-  uint8_t a[kDiplomRecLen], b[kDiplomRecLen];
-  ParseOwnLine(line, DiplomRec(a));
-  const std::string once = FormatOwnLine(DiplomRec(a));
-  if (once.size() >= kOwnLineMax) return;
-  ParseOwnLine(once, DiplomRec(b));
-  if (std::memcmp(a, b, kDiplomRecLen) != 0 || FormatOwnLine(DiplomRec(b)) != once) abort();
+  AwardRecord a, b;
+  ParseOwnLine(line, a);
+  const std::string once = FormatOwnLine(a);
+  ParseOwnLine(once, b);
+  if (a != b || FormatOwnLine(b) != once) abort();
 }
 
 std::vector<uint8_t> StartAndExport() {
@@ -47,13 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
   if (!LoadLines(kOwnDataFile, lines)) abort();
   for (const std::string& line : lines) CheckLine(line);
   const std::vector<uint8_t> first = StartAndExport();
-  // A line of the greatest length may have been cut before its award number (long fields ahead of
-  // it), and its award then comes back under a new number: the format holds no more.
-  TextLines exported;
-  if (!LoadLines(kOwnDataFile, exported)) abort();
-  for (const std::string& line : exported) {
-    if (line.size() >= kOwnLineMax) return 0;
-  }
   if (StartAndExport() != first) abort();
   return 0;
 }
