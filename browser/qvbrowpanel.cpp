@@ -9,7 +9,8 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "app/userio.h"
+#include "app/colorscheme.h"
+#include "base/userio.h"
 #include "engine/dbobject.h"
 #include "engine/shortstr.h"
 #include "ui/qtbridge.h"

@@ -11,6 +11,7 @@
 #include "engine/opframe.h"
 #include "engine/shortstr.h"
 #include "forms/formhelp.h"
+#include "forms/formstyle.h"
 #include "ui/animate.h"
 #include "ui/flatbutton.h"
 #include "ui/qtbridge.h"

@@ -20,6 +20,7 @@
 #include "app/awardimport.h"
 #include "app/awardlist.h"
 #include "app/awardlistactions.h"
+#include "app/colorscheme.h"
 #include "app/owndata.h"
 #include "app/searchwalk.h"
 #include "app/textfiles.h"

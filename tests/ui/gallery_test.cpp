@@ -6,6 +6,7 @@
 #include <QTest>
 #include <set>
 
+#include "app/colorscheme.h"
 #include "tests/ui/uitestsupport.h"
 #include "ui/qtbridge.h"
 

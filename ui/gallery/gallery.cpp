@@ -4,6 +4,7 @@
 
 #include "browser/qvedit.h"
 #include "engine/shortstr.h"
+#include "forms/formstyle.h"
 #include "ui/qtbridge.h"
 #include "ui/uiroutines.h"
 
