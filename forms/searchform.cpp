@@ -7,7 +7,7 @@
 
 #include "app/dbaseimport.h"
 #include "app/searchwalk.h"
-#include "browser/qvedit.h"
+#include "browserqt/qvedit.h"
 #include "engine/opframe.h"
 #include "engine/shortstr.h"
 #include "forms/formhelp.h"

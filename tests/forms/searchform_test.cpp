@@ -25,7 +25,7 @@
 #include "app/searchwalk.h"
 #include "app/textfiles.h"
 #include "bench/award_sample.h"
-#include "browser/qvedit.h"
+#include "browserqt/qvedit.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "engine/strconv.h"

@@ -1,4 +1,4 @@
-#include "ui/gallery/gallery.h"
+#include "tools/gallery/gallery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The list panel's construction, binding, columns, layout and painting.
-#include "browser/qvbrowpanel.h"
+#include "browserqt/qvbrowpanel.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

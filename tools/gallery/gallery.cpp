@@ -1,8 +1,8 @@
-#include "ui/gallery/gallery.h"
+#include "tools/gallery/gallery.h"
 
 #include <QPainter>
 
-#include "browser/qvedit.h"
+#include "browserqt/qvedit.h"
 #include "engine/shortstr.h"
 #include "forms/formstyle.h"
 #include "ui/qtbridge.h"

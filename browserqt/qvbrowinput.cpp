@@ -8,7 +8,7 @@
 #include <QWheelEvent>
 
 #include "base/userio.h"
-#include "browser/qvbrowpanel.h"
+#include "browserqt/qvbrowpanel.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "engine/strconv.h"
