@@ -1,8 +1,8 @@
 #include "app/awardlist.h"
 
 #include "app/awardfiles.h"
-#include "app/convert.h"
 #include "app/uitext.h"
+#include "base/convert.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/strconv.h"

@@ -2,7 +2,7 @@
 
 #include "app/awardfiles.h"
 #include "app/awardlist.h"
-#include "app/userio.h"
+#include "base/userio.h"
 #include "engine/dbobject.h"
 
 int AwardRowOwner::BuildRow(RowRec& rr) {

@@ -8,7 +8,7 @@
 #include "app/similarity.h"
 #include "app/textfiles.h"
 #include "app/uitext.h"
-#include "app/userio.h"
+#include "base/userio.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "engine/strconv.h"

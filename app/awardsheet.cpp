@@ -1,7 +1,7 @@
 #include "app/awardsheet.h"
 
-#include "app/cp1252.h"
 #include "app/textfiles.h"
+#include "base/cp1252.h"
 #include "engine/dateconv.h"
 
 namespace {

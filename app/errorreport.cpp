@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/cp1252.h"
-#include "app/userio.h"
+#include "base/cp1252.h"
+#include "base/userio.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/engineerrors.h"

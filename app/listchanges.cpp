@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "app/awardfiles.h"
-#include "app/cp1252.h"
 #include "app/diplomrec.h"
 #include "app/ownaward.h"
 #include "app/textfiles.h"
+#include "base/cp1252.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"

@@ -7,7 +7,7 @@
 #include "app/awardfiles.h"
 #include "app/errorreport.h"
 #include "app/owndata.h"
-#include "app/userio.h"
+#include "base/userio.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <set>
 
-#include "app/userio.h"
+#include "base/userio.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/awardimport.h"
-#include "app/cp1252.h"
 #include "app/diplomrec.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
 #include "app/textlines.h"
+#include "base/cp1252.h"
 #include "engine/dateconv.h"
 
 namespace {

@@ -34,7 +34,7 @@
 #include "app/awardsearch.h"
 #include "app/startup.h"
 #include "bench/award_sample.h"
-#include "browser/qvedit.h"
+#include "browserqt/qvedit.h"
 #include "engine/dbobject.h"
 #include "forms/searchform.h"
 #include "ui/controls.h"

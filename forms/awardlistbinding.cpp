@@ -5,6 +5,7 @@
 
 #include "app/awardfiles.h"
 #include "app/awardlist.h"
+#include "app/colorscheme.h"
 #include "engine/shortstr.h"
 #include "ui/qtbridge.h"
 

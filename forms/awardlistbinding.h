@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/awardlistactions.h"
-#include "browser/qvbrowpanel.h"
+#include "browserqt/qvbrowpanel.h"
 
 class AwardListBinding : public AwardListPanel {
  public:

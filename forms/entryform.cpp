@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 
 #include "forms/formhelp.h"
+#include "forms/formstyle.h"
 #include "forms/memoform.h"
 #include "ui/qtbridge.h"
 #include "ui/uiroutines.h"

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "app/awardentry.h"
-#include "browser/qvedit.h"
+#include "browserqt/qvedit.h"
 #include "ui/flatbutton.h"
 #include "ui/forms.h"
 

@@ -16,6 +16,7 @@
 #include "forms/entryform.h"
 #include "forms/formhelp.h"
 #include "forms/formresources.h"
+#include "forms/formstyle.h"
 #include "forms/glyphs.h"
 #include "forms/searchform.h"
 #include "ui/jpegimage.h"

@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <memory>
 
-#include "app/userio.h"
+#include "base/userio.h"
 #include "forms/awardlistbinding.h"
 #include "ui/controls.h"
 #include "ui/forms.h"

@@ -7,10 +7,11 @@
 
 #include "app/dbaseimport.h"
 #include "app/searchwalk.h"
-#include "browser/qvedit.h"
+#include "browserqt/qvedit.h"
 #include "engine/opframe.h"
 #include "engine/shortstr.h"
 #include "forms/formhelp.h"
+#include "forms/formstyle.h"
 #include "ui/animate.h"
 #include "ui/flatbutton.h"
 #include "ui/qtbridge.h"

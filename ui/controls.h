@@ -20,7 +20,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/colorscheme.h"
+#include "base/color.h"
 
 using TNotifyEvent = std::function<void()>;
 

@@ -26,6 +26,9 @@ class TFlatButton : public TSpeedButton {
   TColor fill_ = 0x00AADFFF;
 };
 
+// The colour of the field underline (silver on white panels).
+constexpr TColor FieldLineColor = 0x02EFEFEF;
+
 // The line under an entry field. It follows its owners: under the left owner, under the right
 // owner, or from the left owner's left edge to the right owner's right edge with the left owner
 // centred vertically on the right one.

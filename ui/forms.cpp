@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/convert.h"
+#include "base/convert.h"
 #include "ui/help.h"
 #include "ui/qtbridge.h"
 

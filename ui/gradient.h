@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "app/colorscheme.h"
+#include "base/color.h"
 
 enum class TGradientStyle { gsHorizontal, gsVertical };
 

@@ -1,6 +1,6 @@
 #include "ui/qtbridge.h"
 
-#include "app/cp1252.h"
+#include "base/cp1252.h"
 
 QColor ToQColor(TColor c) {
   const TColor rgb = ColorToRGB(c);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/colorscheme.h"
+#include "base/color.h"
 
 // The QColor of a platform colour (system colours resolved).
 QColor ToQColor(TColor c);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/colorscheme.h"
+#include "base/color.h"
 #include "ui/vkeys.h"
 
 enum TGridOption : unsigned {

@@ -1,22 +1,8 @@
-// The shared routines of the windows: dialog styling by panel names, the owner drawing of popup
-// items, the two message boxes and opening the program's own web pages.
+// The shared routines of the windows: the two message boxes and opening the program's own web
+// pages.
 #pragma once
 
-#include <QPainter>
 #include <QString>
-
-class QWidget;
-class TMenuItem;
-
-// Colours a dialog: the form itself, then its panels, caption label and flat buttons at any depth,
-// found by their exact object names.
-void StyleForm(QWidget* form);
-
-// Popup item size: 19 high, the caption's width in Arial 9 plus 20 wide, at least 120.
-void MeasureMenuItem(TMenuItem* item, QPainter& canvas, int& width, int& height);
-
-// Popup item painting in the list's colours; a selected item in the caption colour.
-void DrawMenuItem(TMenuItem* item, QPainter& canvas, const QRect& rect, bool selected);
 
 // Confirmation box ("Bestätigung", "&Ja", "&Nein"); true when the user answers Yes.
 bool AskYesNo(const QString& text);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/diplomrec.h"
-#include "app/userio.h"
+#include "base/userio.h"
 #include "tests/support/testsupport.h"
 
 class AppTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 
 #include "app/owndata.h"
 #include "app/textfiles.h"
-#include "app/userio.h"
+#include "base/userio.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "tests/app/appfixture.h"

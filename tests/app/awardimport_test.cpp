@@ -13,7 +13,7 @@
 #include "app/ownaward.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
-#include "app/userio.h"
+#include "base/userio.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"

@@ -6,9 +6,9 @@
 
 #include "app/awardfiles.h"
 #include "app/awardsearch.h"
-#include "app/convert.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
+#include "base/convert.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"

@@ -10,7 +10,7 @@
 #include "app/awardlist.h"
 #include "app/ownaward.h"
 #include "app/owndata.h"
-#include "app/userio.h"
+#include "base/userio.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "tests/app/appfixture.h"

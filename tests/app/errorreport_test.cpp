@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/awardfiles.h"
-#include "app/userio.h"
+#include "base/userio.h"
 #include "engine/dbobject.h"
 #include "tests/app/appfixture.h"
 

@@ -15,7 +15,7 @@
 #include "app/errorreport.h"
 #include "app/ownaward.h"
 #include "app/owndata.h"
-#include "app/userio.h"
+#include "base/userio.h"
 #include "engine/dbobject.h"
 #include "engine/layout.h"
 #include "engine/opframe.h"

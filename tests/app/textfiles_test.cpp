@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/userio.h"
+#include "base/userio.h"
 #include "tests/app/appfixture.h"
 #include "tests/support/testsupport.h"
 

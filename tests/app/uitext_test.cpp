@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/convert.h"
-#include "app/cp1252.h"
 #include "app/uitext.h"
+#include "base/convert.h"
+#include "base/cp1252.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "browser/qvedit.h"
+#include "browserqt/qvedit.h"
 
 #include <gtest/gtest.h>
 

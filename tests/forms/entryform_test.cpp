@@ -11,6 +11,7 @@
 
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
+#include "app/colorscheme.h"
 #include "app/owndata.h"
 #include "app/startup.h"
 #include "app/textfiles.h"

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/awardfiles.h"
+#include "app/colorscheme.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "tests/forms/listpanelfixture.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/userio.h"
+#include "base/userio.h"
 #include "forms/awardlistbinding.h"
 #include "tests/app/appfixture.h"
 

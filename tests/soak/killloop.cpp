@@ -55,7 +55,7 @@
 #include "app/owndata.h"
 #include "app/startup.h"
 #include "app/textfiles.h"
-#include "app/userio.h"
+#include "base/userio.h"
 #include "engine/dbobject.h"
 #include "engine/filetrace.h"
 #include "engine/opframe.h"

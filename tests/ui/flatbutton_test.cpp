@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "app/colorscheme.h"
 #include "tests/ui/uitestsupport.h"
 #include "ui/gradient.h"
 #include "ui/qtbridge.h"

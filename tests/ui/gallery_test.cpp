@@ -1,4 +1,4 @@
-#include "ui/gallery/gallery.h"
+#include "tools/gallery/gallery.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <QTest>
 #include <set>
 
+#include "app/colorscheme.h"
 #include "tests/ui/uitestsupport.h"
 #include "ui/qtbridge.h"
 

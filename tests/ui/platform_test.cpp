@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/convert.h"
+#include "base/convert.h"
 #include "tests/ui/uitestsupport.h"
 #include "ui/forms.h"
 #include "ui/help.h"

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "forms/formstyle.h"
 #include "tests/ui/uitestsupport.h"
 #include "tests/ui/urlcatcher.h"
 #include "ui/flatbutton.h"

@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "browser/qvbrow.h"
-#include "browser/qvedit.h"
+#include "browserqt/qvedit.h"
 #include "ui/controls.h"
 #include "ui/stringgrid.h"
 

@@ -1,4 +1,4 @@
-#include "browser/qvedit.h"
+#include "browserqt/qvedit.h"
 
 #include <QKeyEvent>
 

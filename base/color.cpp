@@ -1,4 +1,4 @@
-#include "app/colorscheme.h"
+#include "base/color.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // The list panel's construction, binding, columns, layout and painting.
-#include "browser/qvbrowpanel.h"
+#include "browserqt/qvbrowpanel.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -9,7 +9,8 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "app/userio.h"
+#include "app/colorscheme.h"
+#include "base/userio.h"
 #include "engine/dbobject.h"
 #include "engine/shortstr.h"
 #include "ui/qtbridge.h"

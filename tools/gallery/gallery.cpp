@@ -1,9 +1,10 @@
-#include "ui/gallery/gallery.h"
+#include "tools/gallery/gallery.h"
 
 #include <QPainter>
 
-#include "browser/qvedit.h"
+#include "browserqt/qvedit.h"
 #include "engine/shortstr.h"
+#include "forms/formstyle.h"
 #include "ui/qtbridge.h"
 #include "ui/uiroutines.h"
 

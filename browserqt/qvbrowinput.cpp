@@ -7,8 +7,8 @@
 #include <QMimeData>
 #include <QWheelEvent>
 
-#include "app/userio.h"
-#include "browser/qvbrowpanel.h"
+#include "base/userio.h"
+#include "browserqt/qvbrowpanel.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "engine/strconv.h"
@@ -33,8 +33,8 @@ void TqvBrow::SetKeyRange(std::string_view lowKey, std::string_view highKey) {
 
 void TqvBrow::GotoKey(const IFDKeyStr& key, int32_t ref) {
   if (!IsReady()) return;
-  browser_->GotoKey(*this, static_cast<uint16_t>(GetKeyNr()), browser_->GetRows(), browser_->GetCurRow(), ref,
-                    key);
+  browser_->GotoKey(*this, static_cast<uint16_t>(GetKeyNr()), browser_->GetRows(),
+                    browser_->GetCurRow(), ref, key);
   Repaint(true);
   if (browser_->Valid) {
     UpdateVertBar();

@@ -1,4 +1,4 @@
-#include "app/userio.h"
+#include "base/userio.h"
 
 namespace {
 

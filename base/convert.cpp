@@ -1,4 +1,4 @@
-#include "app/convert.h"
+#include "base/convert.h"
 
 #include <charconv>
 

@@ -1,5 +1,5 @@
 // Shows the gallery's windows and its popup menu; run it to look at the components.
-#include "ui/gallery/gallery.h"
+#include "tools/gallery/gallery.h"
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
