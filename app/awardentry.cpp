@@ -3,7 +3,7 @@
 #include "app/awardfiles.h"
 #include "app/awardlistactions.h"
 #include "app/ownaward.h"
-#include "app/userio.h"
+#include "base/userio.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"

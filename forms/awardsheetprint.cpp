@@ -3,7 +3,7 @@
 #include "app/awardfiles.h"
 #include "app/awardlistactions.h"
 #include "app/awardsheet.h"
-#include "app/userio.h"
+#include "base/userio.h"
 #include "ui/controls.h"
 
 QString PrintAwardSheet(AwardListPanel& list) {
