@@ -248,7 +248,11 @@ AwardSaveResult SaveAwardForm(const AwardEntry& entry, AwardRecord& saved) {
     return {};
   }
   StoreEntry(entry, saved);
-  return Awards().SaveAward(entry.New ? 0 : entry.Ref, saved);
+  const AwardSaveResult result = Awards().SaveAward(entry.New ? 0 : entry.Ref, saved);
+  // The award is in the award file, but a kill or a power loss before the shutdown would lose
+  // it: the user hears of it now, while the form's values are still on the screen.
+  if (result.Saved && !result.Complete()) User().ShowInfo(OwnDataNotSavedText());
+  return result;
 }
 
 bool AwardNameGiven(const AwardEntry& entry) {

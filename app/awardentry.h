@@ -125,9 +125,10 @@ AwardEntry LoadAwardForm(const AwardRecord& rec, int32_t ref);
 // Stores the values into the award file: a new award is added, a changed one re-read by its
 // reference, compared and changed (AwardFiles::SaveAward, which writes an own award to the
 // own-data file at once). `saved` gets the award as stored (for a changed award that could not be
-// read again, it is left alone). A refusal of class 1 or 2 (for example a duplicate key) leaves
-// the file as it was and answers Saved false; class 3 and above end the program through the error
-// manager.
+// read again, it is left alone). An own award that the own-data file could not take is saved in
+// the award file, and the user is told at once. A refusal of class 1 or 2 (for example a duplicate
+// key) leaves the file as it was and answers Saved false; class 3 and above end the program through
+// the error manager.
 AwardSaveResult SaveAwardForm(const AwardEntry& entry, AwardRecord& saved);
 inline AwardSaveResult SaveAwardForm(const AwardEntry& entry) {
   AwardRecord saved;

@@ -61,6 +61,10 @@ class BufferGuard {
 
 }  // namespace
 
+std::string OwnDataNotSavedText() {
+  return "Die eigenen Diplome konnten nicht in " + std::string(kOwnDataFile) + " gesichert werden.";
+}
+
 AwardFiles& Awards() {
   static AwardFiles files;
   return files;
@@ -191,7 +195,8 @@ AwardSaveResult AwardFiles::SaveAward(int32_t ref, const AwardRecord& rec) {
   // The award file is rebuilt at every start: an own award that reached only the award file
   // would be lost when the program ends without its shutdown. The own-data file is written at
   // once (when that fails, the shutdown tries again and tells the user).
-  if (IsOwnAward(rec)) result.OwnDataWritten = ExportOwnData();
+  result.Own = IsOwnAward(rec);
+  if (result.Own) result.OwnDataWritten = ExportOwnData();
   IFDResult = 0;
   return result;
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "app/diplomrec.h"
@@ -50,9 +51,15 @@ IFDKeyStr ImportKeys(const void* record, uint16_t keyNr);
 // What saving an award did.
 struct AwardSaveResult {
   bool Saved = false;           // the award file took the award (else IFDResult tells why)
+  bool Own = false;             // the award saved is an own award
   bool OwnDataWritten = false;  // an own award reached the own-data file as well
   int32_t Ref = 0;              // the award's record in the award file when saved
+  // Saved, and an own award safe in the own-data file too.
+  bool Complete() const { return Saved && (!Own || OwnDataWritten); }
 };
+
+// What the user is told when the own awards could not be written to the own-data file.
+std::string OwnDataNotSavedText();
 
 class AwardFiles {
  public:

@@ -202,8 +202,7 @@ bool ImportList(bool ask, ImportSummary* summary) {
   }
   ImportSummary s;
   if (Awards().DiplomFile() != nullptr && !Awards().ExportOwnData()) {
-    User().ShowInfo("Die eigenen Diplome konnten nicht in " + std::string(kOwnDataFile) +
-                    " gesichert werden. Die Datenbank wurde nicht eingelesen.");
+    User().ShowInfo(OwnDataNotSavedText() + " Die Datenbank wurde nicht eingelesen.");
     if (summary != nullptr) *summary = s;
     return true;
   }

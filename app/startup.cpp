@@ -27,8 +27,7 @@ void StartUp() {
 void ShutDown() {
   // The own awards of this run exist nowhere else: a failure to write them must not pass unseen.
   if (Awards().DiplomFile() != nullptr && !Awards().ExportOwnData()) {
-    User().ShowInfo("Die eigenen Diplome konnten nicht in " + std::string(kOwnDataFile) +
-                    " gesichert werden.");
+    User().ShowInfo(OwnDataNotSavedText());
   }
   while (Awards().DiplomFile() != nullptr) Awards().CloseDiplomFile();
   ExitEngine();

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -433,6 +434,33 @@ TEST_F(EntryActions, SavedAwardsSurviveAnEndWithoutShutdown) {
   EXPECT_EQ(Award(20).Get(d::MOrt), "Kassel");
   EXPECT_EQ(Awards().DiplomCurrent().GetChar(d::Eigen), 'E');
   EXPECT_NE(Award(10).GetChar(d::Eigen), 'E');
+}
+
+// An own award that cannot reach the own-data file would be lost by a kill before the shutdown:
+// the save tells the user at once, and its result says so.
+TEST_F(EntryActions, AnOwnAwardTheOwnDataFileCannotTakeIsToldAtSaveTime) {
+  AddImported("Anton", 10);
+  OpenList();
+  Told told;
+  SetUser(&told);
+  ASSERT_TRUE(std::filesystem::create_directory(std::string(kOwnDataFile) + ".new"));
+  ScriptedEntry add([](AwardEntry& e) {
+    e[F::eDName] = "Neu";
+    return true;
+  });
+  const AwardSaveResult result = NewAward(add, panel_.get());
+  EXPECT_TRUE(result.Saved);
+  EXPECT_FALSE(result.OwnDataWritten);
+  EXPECT_FALSE(result.Complete());
+  EXPECT_EQ(told.shown, std::vector<std::string>{OwnDataNotSavedText()});
+
+  // An imported award confirmed unchanged stays imported: nothing to write, nothing to tell.
+  told.shown.clear();
+  PutCursorOn("Anton");
+  ScriptedEntry confirm([](AwardEntry&) { return true; });
+  EXPECT_TRUE(ChangeAward(confirm, *panel_, panel_->CurrentAwardRef()).Complete());
+  EXPECT_TRUE(told.shown.empty());
+  SetUser(nullptr);
 }
 
 TEST_F(EntryActions, CancelOrAnUnreadableRowChangesNothing) {
