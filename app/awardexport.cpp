@@ -27,9 +27,9 @@ Value Date(const DiplomRec& r, int offset) {
 }
 
 // A text of the text files with LF between its lines.
-Value LongText(TextSnapshot& texts, std::string_view reference) {
+Value LongText(TextSnapshot& texts, std::string_view reference, bool& unreadable) {
   std::string text;
-  texts.Read(reference, text);
+  if (texts.Read(reference, text) == kTextUnreadable) unreadable = true;
   std::string out;
   for (const char c : AnsiToUtf8(text)) {
     if (c != '\r') out += c;
@@ -38,7 +38,7 @@ Value LongText(TextSnapshot& texts, std::string_view reference) {
 }
 
 // The values of one award, in the order of kExportFields.
-std::vector<Value> AwardValues(const DiplomRec& r, TextSnapshot& texts) {
+std::vector<Value> AwardValues(const DiplomRec& r, TextSnapshot& texts, bool& unreadable) {
   const char worked = r.GetChar(diplom::Worked);
   return {
       {Value::kNumber, std::to_string(r.GetInt(diplom::DipNr))},
@@ -64,8 +64,8 @@ std::vector<Value> AwardValues(const DiplomRec& r, TextSnapshot& texts) {
       Text(r, diplom::QRT),
       Text(r, diplom::Kurztext),
       {Value::kBool, IsOwnAward(r) ? "true" : "false"},
-      LongText(texts, r.Get(diplom::DText)),
-      LongText(texts, r.Get(diplom::EText)),
+      LongText(texts, r.Get(diplom::DText), unreadable),
+      LongText(texts, r.Get(diplom::EText), unreadable),
   };
 }
 
@@ -157,7 +157,10 @@ bool ExportAwards(uint16_t keyNr, ExportFormat format, std::FILE* out) {
   bool first = true;
   // A walk that ends on a failure has not exported every award.
   const bool whole = Awards().ForEachAward(keyNr, [&](const AwardRecord& rec) {
-    const std::vector<Value> values = AwardValues(rec, texts);
+    bool unreadable = false;
+    const std::vector<Value> values = AwardValues(rec, texts, unreadable);
+    // An award whose text cannot be read is not exported with an empty one.
+    if (unreadable) return ok = false;
     if (format == ExportFormat::kCsv) {
       ok = Put(out, CsvRow(values));
     } else {

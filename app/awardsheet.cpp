@@ -102,10 +102,13 @@ std::string AwardSheetHtml(const DiplomRec& r, const std::string& text, const st
   return h;
 }
 
-std::string AwardSheetHtmlWithTexts(const DiplomRec& award) {
+bool AwardSheetHtmlWithTexts(const DiplomRec& award, std::string& html, const char*& unreadable) {
   std::string text;
   std::string note;
-  ReadText(award.Get(diplom::DText), text);
-  ReadText(award.Get(diplom::EText), note);
-  return AwardSheetHtml(award, text, note);
+  if (ReadText(award.Get(diplom::DText), text, &unreadable) == kTextUnreadable ||
+      ReadText(award.Get(diplom::EText), note, &unreadable) == kTextUnreadable) {
+    return false;
+  }
+  html = AwardSheetHtml(award, text, note);
+  return true;
 }

@@ -16,5 +16,6 @@ std::string HtmlEscaped(std::string_view utf8);
 std::string AwardSheetHtml(const DiplomRec& award, const std::string& text, const std::string& note,
                            int qsoRows = 20);
 
-// The sheet of an award with its texts as the text files hold them.
-std::string AwardSheetHtmlWithTexts(const DiplomRec& award);
+// The sheet of an award with its texts as the text files hold them. False, with `unreadable` the
+// name of the text file, when a text file cannot be read: a sheet without the text is no sheet.
+bool AwardSheetHtmlWithTexts(const DiplomRec& award, std::string& html, const char*& unreadable);

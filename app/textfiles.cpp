@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <tuple>
 
 #include "base/userio.h"
 
@@ -123,18 +124,30 @@ bool IsTextStart(std::string_view line) {
   return true;
 }
 
-TextState ReadText(std::string_view reference, std::string& text) {
-  return TextSnapshot().Read(reference, text);
+std::string TextFileUnreadableText(const char* file) {
+  return "Die Datei " + std::string(file) + " kann nicht gelesen werden.";
 }
 
-TextState TextSnapshot::Read(std::string_view reference, std::string& text) {
+TextState ReadText(std::string_view reference, std::string& text, const char** unreadable) {
+  return TextSnapshot().Read(reference, text, unreadable);
+}
+
+TextState TextSnapshot::Read(std::string_view reference, std::string& text,
+                             const char** unreadable) {
   text.clear();
   const long n = TextNumber(reference);
   if (n == 0) return kTextNotFound;
-  if (Find(own_, kOwnTextFile, n, text)) return kTextOwn;
-  text.clear();
-  if (Find(imported_, kImportTextFile, n, text)) return kTextImported;
-  text.clear();
+  // The user's file is searched first: while it cannot be read, an imported text of the same
+  // number may not be the one the award means.
+  for (auto [file, name, state] : {std::tuple{&own_, kOwnTextFile, kTextOwn},
+                                   std::tuple{&imported_, kImportTextFile, kTextImported}}) {
+    if (Find(*file, name, n, text)) return state;
+    text.clear();
+    if (!file->Readable) {
+      if (unreadable != nullptr) *unreadable = name;
+      return kTextUnreadable;
+    }
+  }
   return kTextNotFound;
 }
 

@@ -26,20 +26,27 @@ constexpr long kLargestTextNumber = 99999999;
 // text that the program writes under a reference must be found again under it.
 long TextNumber(std::string_view reference);
 
-enum TextState { kTextNotFound = 0, kTextOwn = 1, kTextImported = 2 };
+// kTextUnreadable: a text file that would have to be searched exists but cannot be read, so
+// whether the text exists is not known. It is never taken for "no text".
+enum TextState { kTextNotFound = 0, kTextOwn = 1, kTextImported = 2, kTextUnreadable = 3 };
+
+// What the user is told when a text file cannot be read.
+std::string TextFileUnreadableText(const char* file);
 
 // True when the line begins an entry: at least 8 characters, the first 8 all digits.
 bool IsTextStart(std::string_view line);
 
-// The text of a reference (a number, possibly with blanks), with CR LF between its lines.
-TextState ReadText(std::string_view reference, std::string& text);
+// The text of a reference (a number, possibly with blanks), with CR LF between its lines. With
+// kTextUnreadable, `unreadable` (when given) gets the name of the file that cannot be read.
+TextState ReadText(std::string_view reference, std::string& text,
+                   const char** unreadable = nullptr);
 
 // Both text files, each read once at its first use, for walks that read the texts of many awards
 // (the extended search), where reading the files anew for every award made the walk quadratic in
 // the number of texts. Answers exactly as ReadText does while the files are not changed.
 class TextSnapshot {
  public:
-  TextState Read(std::string_view reference, std::string& text);
+  TextState Read(std::string_view reference, std::string& text, const char** unreadable = nullptr);
 
   // Loads the text files a piece at a time, about `bytes` characters per call, so that a walk
   // can let the window handle its messages meanwhile; true once both files are loaded. Read

@@ -3,6 +3,7 @@
 #include "app/awardfiles.h"
 #include "app/awardlistactions.h"
 #include "app/awardsheet.h"
+#include "app/textfiles.h"
 #include "base/userio.h"
 #include "ui/controls.h"
 
@@ -13,7 +14,12 @@ QString PrintAwardSheet(AwardListPanel& list) {
     User().ShowInfo(kMsgRecordNotRead);
     return {};
   }
-  const std::string html = AwardSheetHtmlWithTexts(r);
+  std::string html;
+  const char* unreadable = nullptr;
+  if (!AwardSheetHtmlWithTexts(r, html, unreadable)) {
+    User().ShowInfo(TextFileUnreadableText(unreadable));
+    return {};
+  }
   TRichEdit page(nullptr, QStringLiteral("AntragText"));
   page.setHtml(QString::fromUtf8(html.data(), qsizetype(html.size())));
   return page.Print(QStringLiteral("Diplomantrag-%1").arg(r.GetInt(diplom::DipNr)));

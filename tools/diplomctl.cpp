@@ -167,15 +167,21 @@ int Search(const SearchOptions& options, const std::string& term) {
   return 0;
 }
 
-void PrintText(const char* title, std::string_view reference) {
+// False (with a message) when the text file cannot be read.
+bool PrintText(const char* title, std::string_view reference) {
   std::string text;
-  ReadText(reference, text);
+  const char* unreadable = nullptr;
+  if (ReadText(reference, text, &unreadable) == kTextUnreadable) {
+    std::fprintf(stderr, "diplomctl: %s cannot be read\n", unreadable);
+    return false;
+  }
   std::string shown = AnsiToUtf8(text);
   std::string out;
   for (const char c : shown) {
     if (c != '\r') out += c;
   }
   std::printf("%s:\n%s\n", title, out.c_str());
+  return true;
 }
 
 int Show(int32_t number) {
@@ -211,9 +217,9 @@ int Show(int32_t number) {
       {"eigenes Diplom", IsOwnAward(r) ? "ja" : "nein"},
   };
   for (const auto& f : fields) std::printf("%s: %s\n", f.Label, AnsiToUtf8(f.Value).c_str());
-  PrintText("Ausschreibung", r.Get(diplom::DText));
-  PrintText("eigene Notiz", r.Get(diplom::EText));
-  return 0;
+  const bool texts = PrintText("Ausschreibung", r.Get(diplom::DText)) &&
+                     PrintText("eigene Notiz", r.Get(diplom::EText));
+  return texts ? 0 : 1;
 }
 
 // export [--format csv|json] [ORDER]: CSV unless told otherwise, in Name order by default.
@@ -261,7 +267,12 @@ int Sheet(int32_t number, const std::string& pdf) {
     std::fprintf(stderr, "diplomctl: no award with number %d\n", number);
     return 1;
   }
-  const std::string html = AwardSheetHtmlWithTexts(r);
+  std::string html;
+  const char* unreadable = nullptr;
+  if (!AwardSheetHtmlWithTexts(r, html, unreadable)) {
+    std::fprintf(stderr, "diplomctl: %s cannot be read\n", unreadable);
+    return 1;
+  }
   if (pdf.empty()) {
     std::fputs(html.c_str(), stdout);
     return 0;

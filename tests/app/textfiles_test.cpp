@@ -167,7 +167,7 @@ TEST_F(TextFiles, AnUnreadableOwnTextFileIsNeverOverwritten) {
             "Die Datei QXDIPTE.DAT kann nicht gelesen oder geschrieben werden. Der Text wurde "
             "nicht gespeichert.");
   std::string text;
-  EXPECT_EQ(ReadText("00200001", text), kTextNotFound);
+  EXPECT_EQ(ReadText("00200001", text), kTextUnreadable);  // never "no text"
   DeleteText("00200001");
   EXPECT_TRUE(std::filesystem::is_symlink(kOwnTextFile));
 }

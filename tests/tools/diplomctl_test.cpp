@@ -1,6 +1,8 @@
 // diplomctl as the program it is: the built binary run on the sample list in a fresh folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -160,6 +162,31 @@ TEST_F(Diplomctl, ExportFormatsAndOrders) {
        {"export --format xml", "export --format", "export Farbe", "export Name Prefix"}) {
     EXPECT_EQ(Ctl(dir_, bad).Status, 2) << bad;
   }
+}
+
+// A text file that cannot be read is an error, never "no text": nothing is exported, shown or
+// put on a sheet with empty texts in place of the real ones.
+TEST_F(Diplomctl, AnUnreadableTextFileFailsInsteadOfGivingEmptyTexts) {
+  const auto byNumber = Lines(Ctl(dir_, "list Diplomnummer").Out);
+  std::string withText;
+  for (const std::string& row : byNumber) {
+    const std::string nr = std::to_string(std::stoi(row.substr(2, 5)));
+    const CtlRun shown = Ctl(dir_, "show " + nr);
+    if (shown.Out.find("Ausschreibung:\n\n") == std::string::npos) {
+      withText = nr;
+      break;
+    }
+  }
+  ASSERT_FALSE(withText.empty());
+  ASSERT_EQ(std::rename(dir_.File("QXDIPT.DAT").c_str(), dir_.File("texts").c_str()), 0);
+  ASSERT_EQ(mkdir(dir_.File("QXDIPT.DAT").c_str(), 0755), 0);  // exists, cannot be read
+  EXPECT_EQ(Ctl(dir_, "export").Status, 1);
+  EXPECT_EQ(Ctl(dir_, "show " + withText).Status, 1);
+  EXPECT_EQ(Ctl(dir_, "sheet " + withText).Status, 1);
+  ASSERT_EQ(rmdir(dir_.File("QXDIPT.DAT").c_str()), 0);
+  ASSERT_EQ(std::rename(dir_.File("texts").c_str(), dir_.File("QXDIPT.DAT").c_str()), 0);
+  EXPECT_EQ(Ctl(dir_, "export").Status, 0);
+  EXPECT_EQ(Ctl(dir_, "sheet " + withText).Status, 0);
 }
 
 }  // namespace
