@@ -149,10 +149,10 @@ QString LabelName(const char* fieldName, const char* suffix = "") {
 }  // namespace
 
 TDiplomEingabe::TDiplomEingabe(QWidget* owner) : TForm(owner, "DiplomEingabe") {
-  SetCaption(QStringLiteral("Eingabe Diplom"));
-  SetClientSize(kClientWidth, kClientHeight);
+  setWindowTitle(QStringLiteral("Eingabe Diplom"));
+  resize(kClientWidth, kClientHeight);
   ScreenCenter = true;
-  SetFormFont(QStringLiteral("Arial"), 12);
+  setFont(QFont(QStringLiteral("Arial"), 12));
   HelpContext = kHelpEntryForm;
   BuildCaptions();
   BuildButtons();

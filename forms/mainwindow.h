@@ -21,9 +21,6 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   explicit Tdiplomhauptwin(QWidget* owner = nullptr);
   ~Tdiplomhauptwin() override;
 
-  // The window of the running program, null before it exists and after it is gone.
-  static Tdiplomhauptwin* Instance();
-
   // Components (object names as the window's design names them).
   TPanel* Panel1 = nullptr;
   TPanel* panelReportTitel = nullptr;
@@ -94,7 +91,6 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   void ProcessMessages() override;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   // While an action runs, the window cannot be closed: the action would go on without it.
   void closeEvent(QCloseEvent* e) override;
 

@@ -25,10 +25,10 @@ TButton* MakeButton(QWidget* parent, const char* name, const QString& caption, i
 }  // namespace
 
 Tmemodiplom::Tmemodiplom(QWidget* owner) : TForm(owner, "memodiplom") {
-  SetCaption(QStringLiteral("Notizen"));
-  SetClientSize(kClientWidth, kClientHeight);
+  setWindowTitle(QStringLiteral("Notizen"));
+  resize(kClientWidth, kClientHeight);
   ScreenCenter = true;
-  SetFormFont(QStringLiteral("Arial"), 12);
+  setFont(QFont(QStringLiteral("Arial"), 12));
   BuildButtons();
   Memo1 = new TMemo(this, "Memo1");
   Memo1->setFont(QFont(QStringLiteral("Courier New"), 13));

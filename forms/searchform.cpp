@@ -91,9 +91,9 @@ void KeepDisabledTextGrey(QWidget* form) {
 // ---- FormCreate ----
 
 TDiplomSucheForm::TDiplomSucheForm(QWidget* owner) : TForm(owner, "DiplomSucheForm") {
-  SetCaption(QStringLiteral("erweiterte Suche"));
-  SetFormFont(QStringLiteral("Arial"), 12);
-  SetClientSize(kClientWidth, kClientHeight);
+  setWindowTitle(QStringLiteral("erweiterte Suche"));
+  setFont(QFont(QStringLiteral("Arial"), 12));
+  resize(kClientWidth, kClientHeight);
   ScreenCenter = true;
   HelpContext = kHelpSearchForm;
   BuildCaptions();

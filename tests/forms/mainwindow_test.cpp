@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, RightButtonsKeepTenPixelsToTheEdgeAtEveryWidth) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   // Narrower than its minimum, the window stops shrinking before the buttons overlap.
   for (int asked : {700, 640, 560, 300, 900}) {
-    window_->SetClientSize(asked, 606);
+    window_->resize(asked, 606);
     QApplication::processEvents();
     const int width = window_->width();
     EXPECT_EQ(std::max(asked, window_->minimumWidth()), width);
@@ -345,7 +345,7 @@ TEST_F(MainWindowTest, WindowGrabbedToPictures) {
   QApplication::processEvents();
   EXPECT_TRUE(window_->grab().save(out.filePath("mainwindow-auswertungen.png")));
   window_->pcLC->SetActivePage(window_->psDiplome);
-  window_->SetClientSize(window_->minimumWidth(), 450);
+  window_->resize(window_->minimumWidth(), 450);
   QApplication::processEvents();
   EXPECT_TRUE(window_->grab().save(out.filePath("mainwindow-narrow.png")));
 }

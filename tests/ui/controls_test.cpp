@@ -33,7 +33,7 @@ TEST(Align, DocksChildrenToTheEdgesAndFillsTheRest) {
   SetAlign(bottom, TAlign::alBottom);
   SetAlign(left, TAlign::alLeft);
   SetAlign(right, TAlign::alRight);
-  form.SetClientSize(700, 606);
+  form.resize(700, 606);
   form.show();
   EXPECT_EQ(QRect(0, 0, 700, 81), top->geometry());
   EXPECT_EQ(QRect(0, 562, 700, 44), bottom->geometry());
@@ -41,7 +41,7 @@ TEST(Align, DocksChildrenToTheEdgesAndFillsTheRest) {
   EXPECT_EQ(QRect(675, 81, 25, 481), right->geometry());
   EXPECT_EQ(QRect(25, 81, 650, 481), client->geometry());
   EXPECT_EQ(QRect(3, 4, 5, 6), free->geometry());
-  form.SetClientSize(500, 300);
+  form.resize(500, 300);
   QApplication::processEvents();
   EXPECT_EQ(QRect(25, 81, 450, 175), client->geometry());
   // A bevelled panel arranges inside its bevels.
@@ -64,7 +64,7 @@ TEST(Form, ButtonsCloseTheModalFormWithTheirResult) {
     ++okClicks;
     if (keepOpen) form.SetModalResult(mrNone);  // the check failed: stay open
   };
-  form.SetClientSize(300, 100);
+  form.resize(300, 100);
   OnNextModal([&](QWidget*) {
     ok->click();
     QTimer::singleShot(50, [&] {
@@ -104,7 +104,7 @@ TEST(Form, TypeTestsSeeOnlyTheLayersOwnComponents) {
   EXPECT_FALSE(first->Down());
   EXPECT_TRUE(second->Down());
 
-  form.SetClientSize(300, 100);
+  form.resize(300, 100);
   OnNextModal([&](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
   EXPECT_EQ(mrNo, form.ShowModal());
 }
@@ -116,7 +116,7 @@ TEST(MainForm, EscapeNeverHidesTheMainWindow) {
   grid->SetColCount(2);
   grid->SetRowCount(3);
   SetAlign(grid, TAlign::alClient);
-  window.SetClientSize(300, 200);
+  window.resize(300, 200);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   grid->setFocus();
@@ -131,7 +131,7 @@ TEST(MainForm, EscapeNeverHidesTheMainWindow) {
 TEST(Form, ScreenCentredWithItsClientSize) {
   TForm form(nullptr, "search");
   form.ScreenCenter = true;
-  form.SetClientSize(518, 489);
+  form.resize(518, 489);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   EXPECT_EQ(QSize(518, 489), form.size());
