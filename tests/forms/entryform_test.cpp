@@ -20,6 +20,7 @@
 #include "forms/formhelp.h"
 #include "forms/memoform.h"
 #include "tests/forms/formfixture.h"
+#include "ui/controltable.h"
 #include "ui/qtbridge.h"
 
 namespace d = diplom;
@@ -54,10 +55,11 @@ QString TextOf(QWidget* w) {
 // overlaps another.
 void ExpectNothingClippedOrOverlapping(TDiplomEingabe* form) {
   QList<QWidget*> shown;
-  for (QWidget* w : form->panelAllgemein->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  for (QWidget* w : Control<TPanel>(form, "panelAllgemein")
+                        ->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (!w->isVisible()) continue;
     const std::string name = w->objectName().toStdString();
-    EXPECT_TRUE(form->panelAllgemein->rect().contains(w->geometry())) << name;
+    EXPECT_TRUE(Control<TPanel>(form, "panelAllgemein")->rect().contains(w->geometry())) << name;
     EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(TextOf(w))) << name;
     EXPECT_GE(w->height(), w->fontMetrics().height()) << name;
     for (QWidget* other : shown) {
@@ -115,12 +117,12 @@ TEST_F(EntryForm, TheFieldTableGivesTheFieldsTheirSettingsAndTheTabOrder) {
   EXPECT_EQ(form.font().family(), "Arial");
   EXPECT_EQ(form.font().pointSize(), 12);
   EXPECT_EQ(form.HelpContext, 700002001);
-  EXPECT_EQ(form.lCaption2->text(), "neue Diplomausschreibung");
+  EXPECT_EQ(Control<TLabel>(&form, "lCaption2")->text(), "neue Diplomausschreibung");
   // Styled on creation.
   EXPECT_EQ(form.Color(), PanelColor);
-  EXPECT_EQ(form.panelAllgemein->Color(), GeneralPanelColor);
-  EXPECT_EQ(form.panelCaption1->Color(), CaptionColor);
-  EXPECT_EQ(form.btnFilterNotiz->FillColor(), ButtonColor);
+  EXPECT_EQ(Control<TPanel>(&form, "panelAllgemein")->Color(), GeneralPanelColor);
+  EXPECT_EQ(Control<TPanel>(&form, "panelCaption1")->Color(), CaptionColor);
+  EXPECT_EQ(Control<TFlatButton>(&form, "btnFilterNotiz")->FillColor(), ButtonColor);
 
   std::vector<QString> walk;
   for (const EntryFieldDef& def : kEntryFields) {
@@ -176,7 +178,8 @@ TEST_F(EntryForm, AnImportedAwardConfirmedUnchangedStaysImportedAlsoWithAnUnsetD
   list_->PutCursorOn(nr);
   const std::vector<uint8_t> before = RecordBytes(DiplomRecord());
   InNextModal<TDiplomEingabe>([](TDiplomEingabe* form) {
-    EXPECT_EQ(form->lCaption2->text(), "Diplomausschreibung  (Varnok-Datenbank)");
+    EXPECT_EQ(Control<TLabel>(form, "lCaption2")->text(),
+              "Diplomausschreibung  (Varnok-Datenbank)");
     QTest::keyClick(form->Field(F::eDName), Qt::Key_Return);  // the default button
   });
   ChangeAward(nullptr, list_->Panel());
@@ -202,7 +205,7 @@ TEST_F(EntryForm, ABlankWorkedFlagOrChangedPointsMakeAnImportedAwardOwn) {
     const std::string points = DiplomRecord().Get(d::Punkte);
     InNextModal<TDiplomEingabe>([&c](TDiplomEingabe* form) {
       if (!c.points.isEmpty()) TypeInto(form->Field(F::ePunkte), c.points);
-      QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+      QTest::mouseClick(Control<TButton>(form, "BitBtn1"), Qt::LeftButton);
     });
     ChangeAward(nullptr, list_->Panel());
     const DiplomRec r = Award(c.nr);
@@ -216,7 +219,7 @@ TEST_F(EntryForm, NewAwardsTypedIntoTheFormAreStoredWithTheNextNumbers) {
   const int32_t highest = DiplomRecord().GetInt(d::DipNr);
   for (int i = 1; i <= 2; ++i) {
     InNextModal<TDiplomEingabe>([i, highest](TDiplomEingabe* form) {
-      EXPECT_EQ(form->lCaption2->text(), "neue Diplomausschreibung");
+      EXPECT_EQ(Control<TLabel>(form, "lCaption2")->text(), "neue Diplomausschreibung");
       EXPECT_EQ(form->Field(F::eDipNr)->text(), QString::number(highest + i));
       TypeInto(form->Field(F::eDName), QString::fromUtf8("Neues Diplom Nr. %1 für Köln").arg(i));
       TypeInto(form->Field(F::eEindatum), QStringLiteral("05.03.2024"));
@@ -224,7 +227,7 @@ TEST_F(EntryForm, NewAwardsTypedIntoTheFormAreStoredWithTheNextNumbers) {
       TypeInto(form->Field(F::eMCall), QStringLiteral("dl1abc"));
       TypeInto(form->Field(F::ePunkte), QStringLiteral("12"));
       TypeInto(form->Field(F::eworked), QStringLiteral("J"));
-      QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+      QTest::mouseClick(Control<TButton>(form, "BitBtn1"), Qt::LeftButton);
     });
     NewAward(nullptr, &list_->Panel());
     EXPECT_EQ(list_->CursorName(), "Neues Diplom Nr. " + std::to_string(i) + " f\xFCr K\xF6ln");
@@ -248,7 +251,7 @@ TEST_F(EntryForm, AnEmptyNameKeepsTheDialogOpenWithTheFocusOnTheName) {
   InNextModal<TDiplomEingabe>([](TDiplomEingabe* form) {
     TypeInto(form->Field(F::eDName), QStringLiteral("   "));
     TypeInto(form->Field(F::eMOrt), QStringLiteral("Kassel"));
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(Control<TButton>(form, "BitBtn1"), Qt::LeftButton);
     Settle();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), form->Field(F::eDName));
@@ -273,7 +276,7 @@ TEST_F(EntryForm, HilfeOpensTheHelpPageAndSavesNothing) {
   const int32_t count = DiplomFile()->LiveRecordCount();
   InNextModal<TDiplomEingabe>([](TDiplomEingabe* form) {
     TypeInto(form->Field(F::eDName), QStringLiteral("Nicht gespeichert"));
-    QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(Control<TButton>(form, "BitBtn3"), Qt::LeftButton);
   });
   ChangeAward(nullptr, list_->Panel());
   ASSERT_NE(app->HelpWindow(), nullptr);
@@ -283,7 +286,7 @@ TEST_F(EntryForm, HilfeOpensTheHelpPageAndSavesNothing) {
 
   InNextModal<TDiplomEingabe>([](TDiplomEingabe* form) {
     TypeInto(form->Field(F::eDName), QStringLiteral("Auch nicht"));
-    QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(Control<TButton>(form, "BitBtn3"), Qt::LeftButton);
   });
   NewAward(nullptr, &list_->Panel());
   EXPECT_EQ(DiplomFile()->LiveRecordCount(), count);
@@ -305,24 +308,24 @@ TEST_F(EntryForm, TheTextButtonsEditTheAwardsTexts) {
   InNextModal<TDiplomEingabe>([&](TDiplomEingabe* form) {
     // The note: typed, then discarded with Escape.
     InNextModal<Tmemodiplom>([](Tmemodiplom* memo) {
-      EXPECT_EQ(memo->Memo1->toPlainText(), "");
-      TypeText(memo->Memo1, QStringLiteral("verworfen"));
-      QTest::keyClick(memo->Memo1, Qt::Key_Escape);
+      EXPECT_EQ(Control<TMemo>(memo, "Memo1")->toPlainText(), "");
+      TypeText(Control<TMemo>(memo, "Memo1"), QStringLiteral("verworfen"));
+      QTest::keyClick(Control<TMemo>(memo, "Memo1"), Qt::Key_Escape);
     });
-    QTest::mouseClick(form->btnFilterNotiz, Qt::LeftButton);
+    QTest::mouseClick(Control<TFlatButton>(form, "btnFilterNotiz"), Qt::LeftButton);
     EXPECT_EQ(form->Field(F::eEText)->text(), FromAnsi(etext));
 
     // The announcement text: shown, changed and confirmed.
     InNextModal<Tmemodiplom>([&](Tmemodiplom* memo) {
       EXPECT_EQ(memo->Text(), imported);
-      QTest::keyClick(memo->Memo1, Qt::Key_End, Qt::ControlModifier);
-      QTest::keyClick(memo->Memo1, Qt::Key_Return);
-      TypeText(memo->Memo1, QStringLiteral("Nachtrag: gültig bis Ende"));
-      QTest::mouseClick(memo->btnok, Qt::LeftButton);
+      QTest::keyClick(Control<TMemo>(memo, "Memo1"), Qt::Key_End, Qt::ControlModifier);
+      QTest::keyClick(Control<TMemo>(memo, "Memo1"), Qt::Key_Return);
+      TypeText(Control<TMemo>(memo, "Memo1"), QStringLiteral("Nachtrag: gültig bis Ende"));
+      QTest::mouseClick(Control<TButton>(memo, "btnok"), Qt::LeftButton);
     });
-    QTest::mouseClick(form->btnFilterausschreibung, Qt::LeftButton);
+    QTest::mouseClick(Control<TFlatButton>(form, "btnFilterausschreibung"), Qt::LeftButton);
     EXPECT_GT(form->Field(F::eDText)->text().toInt(), 200000);
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(Control<TButton>(form, "BitBtn1"), Qt::LeftButton);
   });
   ChangeAward(nullptr, list_->Panel());
 
@@ -386,11 +389,11 @@ TEST_F(RoundTrip, AChangedNameAndNoteSurviveRestartAndImport) {
   InNextModal<TDiplomEingabe>([&](TDiplomEingabe* form) {
     TypeInto(form->Field(F::eDName), name);
     InNextModal<Tmemodiplom>([&](Tmemodiplom* memo) {
-      TypeText(memo->Memo1, note);
-      QTest::mouseClick(memo->btnok, Qt::LeftButton);
+      TypeText(Control<TMemo>(memo, "Memo1"), note);
+      QTest::mouseClick(Control<TButton>(memo, "btnok"), Qt::LeftButton);
     });
-    QTest::mouseClick(form->btnFilterNotiz, Qt::LeftButton);
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(Control<TFlatButton>(form, "btnFilterNotiz"), Qt::LeftButton);
+    QTest::mouseClick(Control<TButton>(form, "BitBtn1"), Qt::LeftButton);
   });
   ChangeAward(nullptr, list_->Panel());
   EXPECT_EQ(list_->CursorName(), ToAnsi(name));
@@ -422,7 +425,7 @@ TEST_F(SmallNumbers, NewAwardsStartAt10000) {
     InNextModal<TDiplomEingabe>([expected](TDiplomEingabe* form) {
       EXPECT_EQ(form->Field(F::eDipNr)->text(), QString::number(expected));
       TypeInto(form->Field(F::eDName), QStringLiteral("Eigenes"));
-      QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+      QTest::mouseClick(Control<TButton>(form, "BitBtn1"), Qt::LeftButton);
     });
     NewAward(nullptr, nullptr);
     EXPECT_EQ(Award(expected).Get(d::DName), "Eigenes");
