@@ -9,6 +9,8 @@
 
 #include "tests/ui/uitestsupport.h"
 #include "ui/animate.h"
+#include "ui/controltable.h"
+#include "ui/flatbutton.h"
 #include "ui/forms.h"
 #include "ui/stringgrid.h"
 #include "ui/vkeys.h"
@@ -49,6 +51,52 @@ TEST(Align, DocksChildrenToTheEdgesAndFillsTheRest) {
   auto* inner = new TPanel(client, "inner");
   SetAlign(inner, TAlign::alClient);
   EXPECT_EQ(QRect(2, 2, 446, 171), inner->geometry());
+}
+
+// A form whose fixed-place components come from a table.
+class TableForm : public TForm {
+ public:
+  TableForm() : TForm(nullptr, "tableform") {
+    auto* panel = new TPanel(this, "panel");
+    panel->resize(300, 200);
+    static const TControlRow<TableForm> kRows[] = {
+        {"panel", "label", TControlKind::BoldLabel, "Suchbegriff", {12, 8, 0, 0}},
+        {"panel", "box", TControlKind::CheckBox, "Datenfelder", {12, 32, 0, 0}},
+        {"panel", "button", TControlKind::Button, "Start", {12, 60, 150, 30}, &TableForm::Start},
+        {"panel",
+         "flat",
+         TControlKind::FlatButton,
+         "löschen",
+         {12, 96, 120, 30},
+         &TableForm::Delete},
+    };
+    PlaceControls<TableForm>(this, kRows);
+  }
+  int starts = 0;
+  int deletes = 0;
+
+ private:
+  void Start() { ++starts; }
+  void Delete() { ++deletes; }
+};
+
+TEST(ControlTable, MakesPlacesAndWiresEachRowsComponent) {
+  TableForm form;
+  auto* label = Control<TLabel>(&form, "label");
+  EXPECT_EQ("panel", label->parentWidget()->objectName());
+  EXPECT_TRUE(label->font().bold());
+  EXPECT_EQ(QPoint(12, 8), label->pos());
+  EXPECT_EQ(label->sizeHint(), label->size());  // an empty size: as large as its caption
+  auto* box = Control<TCheckBox>(&form, "box");
+  EXPECT_EQ(QRect(QPoint(12, 32), box->sizeHint()), box->geometry());
+  auto* button = Control<TButton>(&form, "button");
+  EXPECT_EQ(QRect(12, 60, 150, 30), button->geometry());
+  auto* flat = Control<TFlatButton>(&form, "flat");
+  EXPECT_EQ(QString::fromUtf8("löschen"), flat->text());
+  button->click();
+  flat->click();
+  EXPECT_EQ(1, form.starts);
+  EXPECT_EQ(1, form.deletes);
 }
 
 TEST(Form, ButtonsCloseTheModalFormWithTheirResult) {
