@@ -18,6 +18,7 @@
 #include "forms/formresources.h"
 #include "forms/glyphs.h"
 #include "forms/searchform.h"
+#include "ui/controltable.h"
 #include "ui/jpegimage.h"
 #include "ui/qtbridge.h"
 #include "ui/uiroutines.h"
@@ -161,14 +162,17 @@ void Tdiplomhauptwin::BuildMargins() {
   SetFontColor(link, clWhite);
   SetAlign(link, TAlign::alClient);
   link->OnClick = [this] { Label11Click(); };
-  eFortschrittlabel = new TLabel(Panel4, "eFortschrittlabel");
+  // The index rebuild's progress, over the link while it runs.
+  static const TControlRow<Tdiplomhauptwin> kProgress[] = {
+      {"Panel4", "eFortschrittlabel", TControlKind::Label, "", {0, 2, 330, 16}},
+      {"Panel4", "eFortschritt", TControlKind::ProgressBar, "", {0, 22, 330, 12}},
+  };
+  PlaceControls<Tdiplomhauptwin>(this, kProgress);
+  eFortschrittlabel = Control<TLabel>(this, "eFortschrittlabel");
   eFortschrittlabel->setFont(font());
   eFortschrittlabel->setAutoFillBackground(true);
-  eFortschrittlabel->setGeometry(0, 2, 330, 16);
   eFortschrittlabel->hide();
-  eFortschritt = new TProgressBar(Panel4, "eFortschritt");
-  eFortschritt->setTextVisible(false);
-  eFortschritt->setGeometry(0, 22, 330, 12);
+  eFortschritt = Control<TProgressBar>(this, "eFortschritt");
   eFortschritt->hide();
 }
 

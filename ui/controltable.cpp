@@ -26,6 +26,8 @@ QWidget* Make(QWidget* parent, const QString& name, TControlKind kind, const QSt
       button->SetFlat(true);
       return button;
     }
+    case TControlKind::ProgressBar:
+      return new TProgressBar(parent, name);
     case TControlKind::Placed:
       break;
   }

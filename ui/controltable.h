@@ -9,12 +9,13 @@
 #include "ui/controls.h"
 
 enum class TControlKind {
-  Label,       // a label; with an empty size as large as its caption
-  BoldLabel,   // the same in the bold form font
-  Button,      // a push button
-  CheckBox,    // a check box; with an empty size as large as its caption
-  FlatButton,  // a flat button in the program's colours
-  Placed,      // made by the form beforehand (a child of the container); only placed here
+  Label,        // a label; with an empty size as large as its caption
+  BoldLabel,    // the same in the bold form font
+  Button,       // a push button
+  CheckBox,     // a check box; with an empty size as large as its caption
+  FlatButton,   // a flat button in the program's colours
+  ProgressBar,  // a progress bar without text
+  Placed,       // made by the form beforehand (a child of the container); only placed here
 };
 
 template <class Form>

@@ -89,7 +89,6 @@ class TApplication : public QApplication {
   bool HelpCommand(int command, int data);
   bool HelpContext(int context) { return HelpCommand(HELP_CONTEXT, context); }
   THelpWindow* HelpWindow() const { return help_; }
-  static void ProcessMessages() { processEvents(); }
   // Shows an exception's message in a message box.
   void ShowException(const std::exception& e);
 
