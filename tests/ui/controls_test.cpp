@@ -53,6 +53,30 @@ TEST(Align, DocksChildrenToTheEdgesAndFillsTheRest) {
   EXPECT_EQ(QRect(2, 2, 446, 171), inner->geometry());
 }
 
+TEST(Align, HiddenChildrenTakeNoRoomAndRedockFollowsASizeChange) {
+  TForm form(nullptr, "form");
+  auto* top = new TPanel(&form, "top");
+  auto* bar = new TPanel(&form, "bar");
+  auto* client = new TPanel(&form, "client");
+  top->resize(10, 30);
+  bar->resize(10, 20);
+  SetAlign(top, TAlign::alTop);
+  SetAlign(bar, TAlign::alTop);
+  SetAlign(client, TAlign::alClient);
+  form.resize(200, 100);
+  form.show();
+  EXPECT_EQ(QRect(0, 50, 200, 50), client->geometry());
+  bar->hide();
+  Redock(&form);
+  EXPECT_EQ(QRect(0, 30, 200, 70), client->geometry());
+  top->resize(200, 40);
+  Redock(&form);
+  EXPECT_EQ(QRect(0, 40, 200, 60), client->geometry());
+  SetAlign(top, TAlign::alNone);
+  EXPECT_EQ(TAlign::alNone, AlignOf(top));
+  EXPECT_EQ(QRect(0, 0, 200, 100), client->geometry());
+}
+
 // A form whose fixed-place components come from a table.
 class TableForm : public TForm {
  public:
