@@ -28,9 +28,8 @@ constexpr EntryFieldDef Upper(EntryFieldDef def) {
   return def;
 }
 
-// A field beside the one before it, with an optional label behind it.
+// A field beside the one before it (the form places it), with an optional label behind it.
 constexpr EntryFieldDef Beside(EntryFieldDef def, const char* after = nullptr) {
-  def.SameRow = true;
   def.After = after;
   return def;
 }

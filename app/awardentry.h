@@ -71,7 +71,6 @@ struct EntryFieldDef {
   bool UpperCase = false;    // what the user types is upper-cased (UpperCaseEntryText)
   bool Enabled = true;
   bool Visible = true;
-  bool SameRow = false;  // placed on the row of the field before it
   EntrySection Section = EntrySection::Award;
   EntryValue Value = EntryValue::Text;
   StrField Str{0, 0};  // the record field of Text and Reference fields

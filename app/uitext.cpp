@@ -15,8 +15,6 @@ std::string PadRight(std::string_view s, int n) {
   return out;
 }
 
-namespace {}  // namespace
-
 std::string DosToAnsi(std::string_view s) {
   std::string out(s);
   std::transform(out.begin(), out.end(), out.begin(), DosCharToAnsi);

@@ -38,6 +38,7 @@
 #include "engine/dbobject.h"
 #include "forms/searchform.h"
 #include "ui/controls.h"
+#include "ui/controltable.h"
 #include "ui/qtbridge.h"
 
 namespace {
@@ -132,18 +133,18 @@ Run SearchInWindow(const Case& c, int awards, const SearchResults& expected) {
   TDiplomSucheForm form(nullptr);
   form.show();
   QApplication::processEvents();
-  form.eDatenfeld->SetChecked(c.Options.Fields);
-  form.eDipText->SetChecked(c.Options.Text);
-  form.eEigText->SetChecked(c.Options.Note);
-  form.efuzzy->SetChecked(c.Options.Similar);
-  form.eName->setText(kTerm);
+  Control<TCheckBox>(&form, "eDatenfeld")->SetChecked(c.Options.Fields);
+  Control<TCheckBox>(&form, "eDipText")->SetChecked(c.Options.Text);
+  Control<TCheckBox>(&form, "eEigText")->SetChecked(c.Options.Note);
+  Control<TCheckBox>(&form, "efuzzy")->SetChecked(c.Options.Similar);
+  Control<TqvEdit>(&form, "eName")->setText(kTerm);
   QApplication::processEvents();
   Run run;
   TurnProbe probe(form);
   const double cpu = ThreadCpuSeconds();
   const Clock::time_point start = Clock::now();
   probe.Begin();
-  form.btnstart->click();
+  Control<TButton>(&form, "btnstart")->click();
   probe.End(run);
   run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
   run.CpuSeconds = ThreadCpuSeconds() - cpu;

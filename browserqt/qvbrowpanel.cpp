@@ -208,8 +208,6 @@ void TqvBrow::BuildBars() {
   SetAlign(HorzBar, TAlign::alBottom);
   VertBar->OnScroll = [this](TScrollCode code, int& pos) { ScrollBarScroll(VertBar, code, pos); };
   HorzBar->OnScroll = [this](TScrollCode code, int& pos) { ScrollBarScroll(HorzBar, code, pos); };
-  // The grid fills what the bars leave.
-  ArrangeAligned(this);
 }
 
 // ---- binding ----
@@ -376,7 +374,7 @@ void TqvBrow::LayoutBottom() {
   if (BottomBar == nullptr || NavBar == nullptr) return;
   PlaceBottom(BottomBar->ClientRect().width(), NavBar->width());
   CloseButton->move(TopStrip->width() - CloseButton->width(), 1);
-  ArrangeAligned(this);
+  Redock(this);  // the bottom bar's height may have changed
 }
 
 // Without room for its label the sort box becomes an editable box showing its prompt.

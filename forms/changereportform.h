@@ -22,18 +22,17 @@ class TChangeReportForm : public QDialog {
   TChangeReportForm(QWidget* owner, const ListChanges& changes, const std::string& reportText,
                     const std::string& reportFile);
 
+  // Where the last print went when there was no printer (the PDF written), else empty.
+  QString LastPdf() const { return lastPdf_; }
+
+ private:
   void btnDruckenClick();
+  void Fill(const ListChanges& changes);
 
   QTableWidget* Table;
   QPushButton* btnDrucken;
   QPushButton* btnSchliessen;
   TRichEdit* PrintText;
-
-  // Where the last print went when there was no printer (the PDF written), else empty.
-  QString LastPdf() const { return lastPdf_; }
-
- private:
-  void Fill(const ListChanges& changes);
   QString title_;
   QString lastPdf_;
 };

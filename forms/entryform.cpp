@@ -5,6 +5,7 @@
 #include "forms/formhelp.h"
 #include "forms/formstyle.h"
 #include "forms/memoform.h"
+#include "ui/controltable.h"
 #include "ui/qtbridge.h"
 #include "ui/uiroutines.h"
 
@@ -72,12 +73,6 @@ TPanel* MakePanel(QWidget* parent, const char* name, TColor colour) {
   panel->SetColor(colour);
   panel->SetBevels(TBevelCut::bvNone, TBevelCut::bvNone);
   return panel;
-}
-
-TButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left) {
-  auto* b = new TButton(parent, name, caption);
-  b->setGeometry(left, 8, 100, 28);
-  return b;
 }
 
 TFlatButton* MakeFlatButton(QWidget* parent, const char* name, const QString& caption) {
@@ -150,18 +145,16 @@ QString LabelName(const char* fieldName, const char* suffix = "") {
 }  // namespace
 
 TDiplomEingabe::TDiplomEingabe(QWidget* owner) : TForm(owner, "DiplomEingabe") {
-  SetCaption(QStringLiteral("Eingabe Diplom"));
-  SetClientSize(kClientWidth, kClientHeight);
+  setWindowTitle(QStringLiteral("Eingabe Diplom"));
+  resize(kClientWidth, kClientHeight);
   ScreenCenter = true;
-  SetFormFont(QStringLiteral("Arial"), 12);
+  setFont(QFont(QStringLiteral("Arial"), 12));
   HelpContext = kHelpEntryForm;
   BuildCaptions();
   BuildButtons();
   BuildFields();
   SetTabOrder();
 
-  BitBtn1->OnClick = [this] { BitBtn1Click(); };
-  BitBtn3->OnClick = [this] { BitBtn3Click(); };
   btnFilterausschreibung->OnClick = [this] { btnFilterausschreibungClick(); };
   btnFilterNotiz->OnClick = [this] { btnFilterNotizClick(); };
   FormCreate();
@@ -192,12 +185,30 @@ void TDiplomEingabe::BuildButtons() {
   panelButtons->SetParentColor(true);  // the dialog's own colour shows around the buttons
   panelButtons->resize(kClientWidth, kButtonPanelHeight);
   SetAlign(panelButtons, TAlign::alBottom);
-  BitBtn1 = MakeButton(panelButtons, "BitBtn1", QStringLiteral("OK"), kClientWidth - 324);
+  using K = TControlKind;
+  using D = TDiplomEingabe;
+  static const TControlRow<D> kControls[] = {
+      {"panelButtons",
+       "BitBtn1",
+       K::Button,
+       "OK",
+       {kClientWidth - 324, 8, 100, 28},
+       &D::BitBtn1Click},
+      {"panelButtons", "BitBtn2", K::Button, "Abbrechen", {kClientWidth - 216, 8, 100, 28}},
+      {"panelButtons",
+       "BitBtn3",
+       K::Button,
+       "Hilfe",
+       {kClientWidth - 108, 8, 100, 28},
+       &D::BitBtn3Click},
+  };
+  PlaceControls<D>(this, kControls);
+  BitBtn1 = Control<TButton>(this, "BitBtn1");
   BitBtn1->SetDefault(true);
-  BitBtn2 = MakeButton(panelButtons, "BitBtn2", QStringLiteral("Abbrechen"), kClientWidth - 216);
+  BitBtn2 = Control<TButton>(this, "BitBtn2");
   BitBtn2->ModalResult = mrCancel;
   BitBtn2->Cancel = true;
-  BitBtn3 = MakeButton(panelButtons, "BitBtn3", QStringLiteral("Hilfe"), kClientWidth - 108);
+  BitBtn3 = Control<TButton>(this, "BitBtn3");
   BitBtn3->ModalResult = mrCancel;
 }
 

@@ -26,6 +26,7 @@ class TDiplomEingabe : public TForm {
   // The label before a field; null for a field without one.
   TLabel* LabelOf(EntryField f) const { return labels_[static_cast<size_t>(f)]; }
 
+ private:
   // Handlers.
   void FormCreate();
   void BitBtn1Click();
@@ -48,7 +49,6 @@ class TDiplomEingabe : public TForm {
   TFlatButton* btnFilterausschreibung;
   TFlatButton* btnFilterNotiz;
 
- private:
   void BuildCaptions();
   void BuildButtons();
   void BuildFields();

@@ -19,15 +19,24 @@
 #include "forms/formstyle.h"
 #include "forms/glyphs.h"
 #include "forms/searchform.h"
+#include "ui/controltable.h"
 #include "ui/jpegimage.h"
 #include "ui/qtbridge.h"
 #include "ui/uiroutines.h"
 
 namespace {
 
-Tdiplomhauptwin* g_window = nullptr;
-
 constexpr int kMargin = 25;
+constexpr int kTitleHeight = 34;
+// The inset of the work area's inner panel in its gradient box.
+constexpr int kWorkAreaInset = 4;
+
+// Tags of the window's components, which pick their colours (see ApplyMainColors).
+constexpr int kTagLink = 98;              // a label that keeps its own colour
+constexpr int kTagTitle = 99;             // the title label, and panels coloured as panels
+constexpr int kTagFrame = 999;            // frame panels: the window's own colour shows
+constexpr int kTagFirstFieldLabel = 100;  // field labels, all of one width
+constexpr int kTagLastFieldLabel = 1999;
 constexpr int kButtonRowHeight = 55;
 constexpr int kButtonTop = 4;
 constexpr int kButtonHeight = 46;
@@ -38,8 +47,7 @@ TPanel* MakePanel(QWidget* parent, const QString& name, TAlign align, int size, 
   panel->resize(size, size);
   panel->SetBevels(TBevelCut::bvNone, TBevelCut::bvNone);
   panel->Tag = tag;
-  // The frame panels (tag 999) show the window's own colour.
-  if (tag == 999) panel->SetParentColor(true);
+  if (tag == kTagFrame) panel->SetParentColor(true);
   SetAlign(panel, align);
   return panel;
 }
@@ -86,24 +94,21 @@ TLabel* WrappedLabel(QWidget* parent, const QString& name, const QString& text) 
 
 Tdiplomhauptwin::Tdiplomhauptwin(QWidget* owner) : TMainForm(owner, "Tdiplomhauptwin") {
   InitFormResources();
-  g_window = this;
-  SetCaption(QStringLiteral("Diplome (Version 3.1)"));
-  SetFormFont(QStringLiteral("MS Sans Serif"), 8);
+  setWindowTitle(QStringLiteral("Diplome (Version 3.1)"));
+  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
   ScreenCenter = true;
   HelpContext = kHelpMainWindow;
   BuildTitle();
   BuildMargins();
   BuildWorkArea();
   BuildPopupMenu();
-  SetClientSize(700, 606);
+  resize(700, 606);
   setMinimumSize(MinimumClientWidth(), 400);
-  OnResize = [this] { FormResize(); };
   FormCreate();
 }
 
 Tdiplomhauptwin::~Tdiplomhauptwin() {
   FormDestroy();
-  if (g_window == this) g_window = nullptr;
 }
 
 // Narrower than this, the right-aligned buttons would cover the left ones: the row, the margins
@@ -115,18 +120,15 @@ int Tdiplomhauptwin::MinimumClientWidth() const {
   return left + right + 2 * kMargin + 8 + 8;
 }
 
-Tdiplomhauptwin* Tdiplomhauptwin::Instance() {
-  return g_window;
-}
-
 // ---- construction ----
 
 void Tdiplomhauptwin::BuildTitle() {
-  Panel1 = MakePanel(this, "Panel1", TAlign::alTop, 81, 999);
-  Panel1->OnResize = [this] { Panel1Resize(); };
+  Panel1 = MakePanel(this, "Panel1", TAlign::alTop, 81, kTagFrame);
   panelReportTitel = new TPanel(Panel1, "panelReportTitel");
   panelReportTitel->SetBevels(TBevelCut::bvNone, TBevelCut::bvNone);
-  panelReportTitel->setGeometry(kMargin, kMargin, 650, 34);
+  panelReportTitel->resize(650, kTitleHeight);
+  DockLayout(Panel1)->setContentsMargins(kMargin, kMargin, kMargin, 0);
+  SetAlign(panelReportTitel, TAlign::alTop);
   gradientTiteloben = new TGradientStrip(panelReportTitel, "gradientTiteloben");
   gradientTitelunten = new TGradientStrip(panelReportTitel, "gradientTitelunten");
   for (auto* strip : {gradientTiteloben, gradientTitelunten}) {
@@ -136,16 +138,16 @@ void Tdiplomhauptwin::BuildTitle() {
   SetAlign(gradientTiteloben, TAlign::alTop);
   SetAlign(gradientTitelunten, TAlign::alBottom);
   lReportTitel = new TLabel(panelReportTitel, "lReportTitel", QStringLiteral("Diplome"));
-  lReportTitel->Tag = 99;
+  lReportTitel->Tag = kTagTitle;
   lReportTitel->setFont(ArialFont(13, true));
   lReportTitel->adjustSize();
-  lReportTitel->move(8, (34 - lReportTitel->height()) / 2);
+  lReportTitel->move(8, (kTitleHeight - lReportTitel->height()) / 2);
 }
 
 void Tdiplomhauptwin::BuildMargins() {
-  Panel2 = MakePanel(this, "Panel2", TAlign::alLeft, kMargin, 999);
-  Panel3 = MakePanel(this, "Panel3", TAlign::alRight, kMargin, 999);
-  Panel4 = MakePanel(this, "Panel4", TAlign::alBottom, 44, 999);
+  Panel2 = MakePanel(this, "Panel2", TAlign::alLeft, kMargin, kTagFrame);
+  Panel3 = MakePanel(this, "Panel3", TAlign::alRight, kMargin, kTagFrame);
+  Panel4 = MakePanel(this, "Panel4", TAlign::alBottom, 44, kTagFrame);
   Panel4->setCursor(Qt::PointingHandCursor);
   Panel4->OnClick = [this] { Label11Click(); };
   // The link text wraps: with the publisher's full address it is wider than the window.
@@ -157,18 +159,21 @@ void Tdiplomhauptwin::BuildMargins() {
   link->setFont(ArialFont(12, false, true));
   link->setWordWrap(true);
   link->setAlignment(Qt::AlignCenter);
-  link->Tag = 98;
+  link->Tag = kTagLink;
   SetFontColor(link, clWhite);
   SetAlign(link, TAlign::alClient);
   link->OnClick = [this] { Label11Click(); };
-  eFortschrittlabel = new TLabel(Panel4, "eFortschrittlabel");
+  // The index rebuild's progress, over the link while it runs.
+  static const TControlRow<Tdiplomhauptwin> kProgress[] = {
+      {"Panel4", "eFortschrittlabel", TControlKind::Label, "", {0, 2, 330, 16}},
+      {"Panel4", "eFortschritt", TControlKind::ProgressBar, "", {0, 22, 330, 12}},
+  };
+  PlaceControls<Tdiplomhauptwin>(this, kProgress);
+  eFortschrittlabel = Control<TLabel>(this, "eFortschrittlabel");
   eFortschrittlabel->setFont(font());
   eFortschrittlabel->setAutoFillBackground(true);
-  eFortschrittlabel->setGeometry(0, 2, 330, 16);
   eFortschrittlabel->hide();
-  eFortschritt = new TProgressBar(Panel4, "eFortschritt");
-  eFortschritt->setTextVisible(false);
-  eFortschritt->setGeometry(0, 22, 330, 12);
+  eFortschritt = Control<TProgressBar>(this, "eFortschritt");
   eFortschritt->hide();
 }
 
@@ -176,8 +181,10 @@ void Tdiplomhauptwin::BuildWorkArea() {
   Panel5 = MakePanel(this, "Panel5", TAlign::alClient, 100);
   panelDipAuswertungBox = new TGradientBox(Panel5, "panelDipAuswertungBox");
   SetAlign(panelDipAuswertungBox, TAlign::alClient);
-  panelDipAuswertungBox->installEventFilter(this);
   panelDipAuswertung = new TPanel(panelDipAuswertungBox, "panelDipAuswertung");
+  DockLayout(panelDipAuswertungBox)
+      ->setContentsMargins(kWorkAreaInset, kWorkAreaInset, kWorkAreaInset, kWorkAreaInset);
+  SetAlign(panelDipAuswertung, TAlign::alClient);
   pcLC = new TPageControl(panelDipAuswertung, "pcLC");
   pcLC->SetFlatButtons(true);
   pcLC->HelpContext = kHelpMainWindow;
@@ -360,7 +367,7 @@ void Tdiplomhauptwin::PrepareWindow() {
   gradientTitelunten->SetStartColor(MainColor);
   gradientTitelunten->SetEndColor(ShiftColor(MainColor, 50));
   panelReportTitel->SetColor(MainColor);
-  panelReportTitel->setGeometry(kMargin, kMargin, width() - 2 * kMargin, 34);
+  Panel1Resize();
   SetFontColor(lReportTitel, TitleColor);
   panelDipAuswertung->SetBevels(TBevelCut::bvNone, TBevelCut::bvNone);
   panelDipAuswertung->SetColor(ShiftColor(PanelColor, 60));
@@ -385,27 +392,28 @@ void Tdiplomhauptwin::ApplyMainColors() {
   SetColor(MainColor);
   for (QObject* child : children()) {
     if (auto* label = qobject_cast<TLabel*>(child)) {
-      if (label->Tag / 100 == 0) {
-        if (label->Tag == 99) {
+      if (label->Tag < kTagFirstFieldLabel) {
+        if (label->Tag == kTagTitle) {
           SetFontColor(label, TitleColor);
-        } else if (label->Tag != 98) {
+        } else if (label->Tag != kTagLink) {
           SetFontColor(label, LabelColor);
         }
-      } else if (label->Tag >= 100 && label->Tag <= 1999) {
+      } else if (label->Tag <= kTagLastFieldLabel) {
         if (label->Tag % 100 == 0 && label->width() > 156 && label->text().startsWith("    ")) {
           label->setText(label->text().mid(3));
         }
         label->resize(156, label->height());
       }
     } else if (auto* panel = qobject_cast<TPanel*>(child)) {
-      if (panel->Tag != 999) panel->SetColor(PanelColor);
+      if (panel->Tag != kTagFrame) panel->SetColor(PanelColor);
       for (QObject* inner : panel->children()) {
         if (auto* list = qobject_cast<TqvBrow*>(inner)) {
           list->TopStrip->SetColor(PanelColor);
           list->BottomBar->SetColor(PanelColor);
           list->Grid->SetColor(GridColor);
           SetFontColor(list->Grid, GridFontColor);
-        } else if (auto* sub = qobject_cast<TPanel*>(inner); sub != nullptr && sub->Tag == 99) {
+        } else if (auto* sub = qobject_cast<TPanel*>(inner);
+                   sub != nullptr && sub->Tag == kTagTitle) {
           sub->SetColor(PanelColor);
         }
       }
@@ -413,12 +421,13 @@ void Tdiplomhauptwin::ApplyMainColors() {
   }
 }
 
+// The work area and the title bar are docked in their panels; these place them at once.
 void Tdiplomhauptwin::FormResize() {
-  panelDipAuswertung->setGeometry(panelDipAuswertungBox->rect().adjusted(4, 4, -4, -4));
+  Redock(panelDipAuswertungBox);
 }
 
 void Tdiplomhauptwin::Panel1Resize() {
-  panelReportTitel->resize(width() - 2 * kMargin, panelReportTitel->height());
+  Redock(Panel1);
 }
 
 void Tdiplomhauptwin::panelUntenDiplomeResize() {
@@ -436,11 +445,6 @@ void Tdiplomhauptwin::closeEvent(QCloseEvent* e) {
     return;
   }
   TMainForm::closeEvent(e);
-}
-
-bool Tdiplomhauptwin::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == panelDipAuswertungBox && event->type() == QEvent::Resize) FormResize();
-  return TMainForm::eventFilter(watched, event);
 }
 
 // ---- actions ----

@@ -21,9 +21,31 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   explicit Tdiplomhauptwin(QWidget* owner = nullptr);
   ~Tdiplomhauptwin() override;
 
-  // The window of the running program, null before it exists and after it is gone.
-  static Tdiplomhauptwin* Instance();
+  // The award list as the list actions see it (null before the list is bound).
+  AwardListBinding* List() { return binding_.get(); }
+  // Where the application sheet last printed from the popup menu went when there was no
+  // printer (the PDF written), else empty.
+  QString LastSheetPdf() const { return lastSheetPdf_; }
+  bool Busy() const { return busy_; }
 
+  // Colours the window and its direct children by their kinds and tags.
+  void ApplyMainColors();
+
+  // How the logic talks to the user while this window exists: message boxes over it, the index
+  // rebuild progress (a caption) in the bottom panel, the import progress (no caption) above the
+  // button row.
+  bool AskYesNo(const std::string& text) override;
+  void ShowInfo(const std::string& text) override;
+  void ProgressShow(const std::string& caption, int min, int max) override;
+  void ProgressPosition(int position) override;
+  void ProgressHide() override;
+  void ProcessMessages() override;
+
+ protected:
+  // While an action runs, the window cannot be closed: the action would go on without it.
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
   // Components (object names as the window's design names them).
   TPanel* Panel1 = nullptr;
   TPanel* panelReportTitel = nullptr;
@@ -73,32 +95,6 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   void Label10Click();
   void Label11Click();
 
-  // The award list as the list actions see it (null before the list is bound).
-  AwardListBinding* List() { return binding_.get(); }
-  // Where the application sheet last printed from the popup menu went when there was no
-  // printer (the PDF written), else empty.
-  QString LastSheetPdf() const { return lastSheetPdf_; }
-  bool Busy() const { return busy_; }
-
-  // Colours the window and its direct children by their kinds and tags.
-  void ApplyMainColors();
-
-  // How the logic talks to the user while this window exists: message boxes over it, the index
-  // rebuild progress (a caption) in the bottom panel, the import progress (no caption) above the
-  // button row.
-  bool AskYesNo(const std::string& text) override;
-  void ShowInfo(const std::string& text) override;
-  void ProgressShow(const std::string& caption, int min, int max) override;
-  void ProgressPosition(int position) override;
-  void ProgressHide() override;
-  void ProcessMessages() override;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  // While an action runs, the window cannot be closed: the action would go on without it.
-  void closeEvent(QCloseEvent* e) override;
-
- private:
   void BuildTitle();
   void BuildMargins();
   void BuildWorkArea();

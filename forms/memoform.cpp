@@ -1,5 +1,6 @@
 #include "forms/memoform.h"
 
+#include "ui/controltable.h"
 #include "ui/qtbridge.h"
 #include "ui/uiroutines.h"
 
@@ -16,19 +17,13 @@ QString MemoTextOf(const std::string& text) {
   return s;
 }
 
-TButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left) {
-  auto* b = new TButton(parent, name, caption);
-  b->setGeometry(left, 8, 100, 27);
-  return b;
-}
-
 }  // namespace
 
 Tmemodiplom::Tmemodiplom(QWidget* owner) : TForm(owner, "memodiplom") {
-  SetCaption(QStringLiteral("Notizen"));
-  SetClientSize(kClientWidth, kClientHeight);
+  setWindowTitle(QStringLiteral("Notizen"));
+  resize(kClientWidth, kClientHeight);
   ScreenCenter = true;
-  SetFormFont(QStringLiteral("Arial"), 12);
+  setFont(QFont(QStringLiteral("Arial"), 12));
   BuildButtons();
   Memo1 = new TMemo(this, "Memo1");
   Memo1->setFont(QFont(QStringLiteral("Courier New"), 13));
@@ -44,7 +39,6 @@ Tmemodiplom::Tmemodiplom(QWidget* owner) : TForm(owner, "memodiplom") {
   setTabOrder(btnabbruch, Button1);
 
   Memo1->OnKeyPress = [this](char& key) { Memo1KeyPress(key); };
-  Button1->OnClick = [this] { Button1Click(); };
   Memo1->setFocus();
 }
 
@@ -52,13 +46,25 @@ void Tmemodiplom::BuildButtons() {
   Panel1 = new TPanel(this, "Panel1");
   Panel1->resize(kClientWidth, kButtonPanelHeight);
   SetAlign(Panel1, TAlign::alBottom);
-  btnok = MakeButton(Panel1, "btnok", QStringLiteral("OK"), 8);
+  using K = TControlKind;
+  static const TControlRow<Tmemodiplom> kControls[] = {
+      {"Panel1", "btnok", K::Button, "OK", {8, 8, 100, 27}},
+      {"Panel1", "btnabbruch", K::Button, "Abbruch", {116, 8, 100, 27}},
+      {"Panel1",
+       "Button1",
+       K::Button,
+       "Drucken",
+       {kClientWidth - 108, 8, 100, 27},
+       &Tmemodiplom::Button1Click},
+  };
+  PlaceControls<Tmemodiplom>(this, kControls);
+  btnok = Control<TButton>(this, "btnok");
   btnok->ModalResult = mrOk;
   btnok->SetDefault(true);
-  btnabbruch = MakeButton(Panel1, "btnabbruch", QStringLiteral("Abbruch"), 116);
+  btnabbruch = Control<TButton>(this, "btnabbruch");
   btnabbruch->ModalResult = mrCancel;
   btnabbruch->Cancel = true;
-  Button1 = MakeButton(Panel1, "Button1", QStringLiteral("Drucken"), kClientWidth - 108);
+  Button1 = Control<TButton>(this, "Button1");
 }
 
 void Tmemodiplom::SetText(const std::string& text) {

@@ -18,11 +18,16 @@ class Tmemodiplom : public TForm {
   void SetText(const std::string& text);
   std::string Text() const;
 
+  // Where the last print went when there was no printer (the PDF written), else empty.
+  QString LastPdf() const { return lastPdf_; }
+
+ private:
   // "Drucken": the memo's lines go to the print work file DIP.TMP, which is loaded into the
   // rich-text field and printed. The dialog stays open.
   void Button1Click();
   // Esc closes the dialog like "Abbruch".
   void Memo1KeyPress(char& key);
+  void BuildButtons();
 
   TMemo* Memo1;
   TPanel* Panel1;
@@ -30,12 +35,6 @@ class Tmemodiplom : public TForm {
   TButton* btnabbruch;
   TButton* Button1;
   TRichEdit* RichEdit1;
-
-  // Where the last print went when there was no printer (the PDF written), else empty.
-  QString LastPdf() const { return lastPdf_; }
-
- private:
-  void BuildButtons();
   QString lastPdf_;
 };
 

@@ -13,6 +13,7 @@
 #include "forms/formhelp.h"
 #include "forms/formstyle.h"
 #include "ui/animate.h"
+#include "ui/controltable.h"
 #include "ui/flatbutton.h"
 #include "ui/qtbridge.h"
 #include "ui/stringgrid.h"
@@ -35,42 +36,6 @@ TPanel* MakePanel(QWidget* parent, const QString& name, TAlign align, int size) 
   return panel;
 }
 
-TLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, QPoint at,
-                  bool bold = false) {
-  auto* label = new TLabel(parent, name);
-  if (bold) {
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-  }
-  label->SetCaption(caption);
-  label->move(at);
-  return label;
-}
-
-TButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, QRect at,
-                    int modalResult = mrNone) {
-  auto* button = new TButton(parent, name, caption);
-  button->setGeometry(at);
-  button->ModalResult = modalResult;
-  return button;
-}
-
-// The check boxes that choose where the term is looked for, and the similarity box.
-struct CheckBoxRow {
-  TCheckBox* TDiplomSucheForm::*Member;
-  const char* Name;
-  const char* Caption;
-  bool Checked;
-  QPoint At;
-};
-const CheckBoxRow kChecks[] = {
-    {&TDiplomSucheForm::eDatenfeld, "eDatenfeld", "Datenfelder", true, {12, 32}},
-    {&TDiplomSucheForm::eDipText, "eDipText", "Ausschreibung", false, {150, 32}},
-    {&TDiplomSucheForm::eEigText, "eEigText", "eigene Notiz", false, {310, 32}},
-    {&TDiplomSucheForm::efuzzy, "efuzzy", "auch ähnliche Begriffe suchen", false, {12, 98}},
-};
-
 // The styling sets the text colour for every state, so disabled buttons and boxes would look
 // enabled; while the search runs the user must see which buttons are off. The disabled text gets
 // the platform's grey back on the form and its panels.
@@ -92,16 +57,13 @@ void KeepDisabledTextGrey(QWidget* form) {
 // ---- FormCreate ----
 
 TDiplomSucheForm::TDiplomSucheForm(QWidget* owner) : TForm(owner, "DiplomSucheForm") {
-  SetCaption(QStringLiteral("erweiterte Suche"));
-  SetFormFont(QStringLiteral("Arial"), 12);
-  SetClientSize(kClientWidth, kClientHeight);
+  setWindowTitle(QStringLiteral("erweiterte Suche"));
+  setFont(QFont(QStringLiteral("Arial"), 12));
+  resize(kClientWidth, kClientHeight);
   ScreenCenter = true;
   HelpContext = kHelpSearchForm;
-  BuildCaptions();
-  BuildButtons();
-  auto* body = MakePanel(this, "panelAllgemein", TAlign::alClient, 100);
-  BuildSearchPart(body);
-  BuildResultPart(body);
+  BuildPanels();
+  BuildControls();
   StyleForm(this);
   KeepDisabledTextGrey(this);
   // A grid shows its texts unchanged while it is off (before the first results).
@@ -109,60 +71,25 @@ TDiplomSucheForm::TDiplomSucheForm(QWidget* owner) : TForm(owner, "DiplomSucheFo
   gridPalette.setColor(QPalette::Disabled, QPalette::Text, ToQColor(GridFontColor));
   egrid->setPalette(gridPalette);
   // The line takes its colour from the panel it lies on, so it is laid after the styling.
-  lineName = new TFieldLine(body, "lineName");
+  auto* lineName = new TFieldLine(Control<TPanel>(this, "panelAllgemein"), "lineName");
   lineName->SetOwnerLeft(etext);
   lineName->SetOwnerRight(eName);
-  setTabOrder(eName, eDatenfeld);
-  setTabOrder(eDatenfeld, eDipText);
-  setTabOrder(eDipText, eEigText);
-  setTabOrder(eEigText, efuzzy);
-  setTabOrder(efuzzy, btnstart);
+  SetTabOrder();
   WireEvents();
 }
 
 TDiplomSucheForm::~TDiplomSucheForm() = default;
 
-void TDiplomSucheForm::BuildCaptions() {
+// The captions above, the buttons below and the search between them.
+void TDiplomSucheForm::BuildPanels() {
   auto* captions = MakePanel(this, "panelCaptions", TAlign::alTop, 66);
-  auto* caption1 = MakePanel(captions, "panelCaption1", TAlign::alTop, 36);
-  lCaption1 = new TLabel(caption1, "lCaption1");
-  lCaption1->setFont(QFont(QStringLiteral("Arial"), 19));
-  lCaption1->SetCaption(QStringLiteral("Diplom-Datenbank"));
-  lCaption1->move(10, 2);
-  auto* caption2 = MakePanel(captions, "panelCaption2", TAlign::alClient, 30);
-  lCaption2 = MakeLabel(caption2, "lCaption2", QStringLiteral("erweiterte Suche"), {10, 5}, true);
-}
-
-void TDiplomSucheForm::BuildSearchPart(TPanel* body) {
-  Label2 = MakeLabel(body, "Label2", QStringLiteral("Es wird in folgenden Datenfeldern gesucht:"),
-                     {12, 8}, true);
-  for (const CheckBoxRow& c : kChecks) {
-    auto* box = new TCheckBox(body, c.Name, QString::fromUtf8(c.Caption));
-    box->SetChecked(c.Checked);
-    box->adjustSize();
-    box->move(c.At);
-    this->*c.Member = box;
-  }
-  etext = MakeLabel(body, "etext", QStringLiteral("Suchbegriff"), {12, 66}, true);
+  MakePanel(captions, "panelCaption1", TAlign::alTop, 36);
+  MakePanel(captions, "panelCaption2", TAlign::alClient, 30);
+  MakePanel(this, "panelButtons", TAlign::alBottom, 46);
+  auto* body = MakePanel(this, "panelAllgemein", TAlign::alClient, 100);
   eName = new TqvEdit(body, "eName");
   eName->setFrame(false);
   eName->setMaxLength(255);
-  eName->setGeometry(130, 62, 270, 26);
-  btnstart = MakeButton(body, "btnstart", QStringLiteral("&Suche starten"), {12, 128, 150, 30});
-  btnanhalten = MakeButton(body, "btnanhalten", QStringLiteral("an&halten"), {170, 128, 110, 30});
-  btnneu = MakeButton(body, "btnneu", QStringLiteral("&Neue Suche"), {288, 128, 130, 30});
-  btnstart->setEnabled(false);
-  btnanhalten->setEnabled(false);
-  Animate = new TAnimate(body, "Animate");
-  Animate->SetFrames(FindFileFrames());
-  Animate->move(kClientWidth - Animate->width() - 14, 60);
-}
-
-void TDiplomSucheForm::BuildResultPart(TPanel* body) {
-  Label3 = MakeLabel(body, "Label3", QStringLiteral("Suchergebnis"), {12, 168}, true);
-  lergebnis = MakeLabel(body, "lergebnis", QString(), {150, 168});
-  lergebnis->AutoSize = false;
-  lergebnis->setGeometry(150, 168, 200, Label3->height());
   egrid = new TStringGrid(body, "egrid");
   egrid->SetColCount(4);
   egrid->SetFixedCols(0);
@@ -173,32 +100,98 @@ void TDiplomSucheForm::BuildResultPart(TPanel* body) {
   egrid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect |
                     goColSizing);
   for (int c = 0; c < 4; ++c) egrid->SetCells(c, 0, QString::fromLatin1(kColumnTitles[c]));
-  egrid->setGeometry(6, 192, kClientWidth - 12, 138);
   egrid->setEnabled(false);
-  btnloesch = new TFlatButton(body, "btnloesch",
-                              QStringLiteral("gefundene Einträge aus der Datenbank löschen"));
-  btnloesch->SetFlat(true);
-  btnloesch->setGeometry(6, 338, 380, 30);
-  btnloesch->setEnabled(false);
+  Animate = new TAnimate(body, "Animate");
+  Animate->SetFrames(FindFileFrames());
+  Animate->move(kClientWidth - Animate->width() - 14, 60);
 }
 
-void TDiplomSucheForm::BuildButtons() {
-  auto* buttons = MakePanel(this, "panelButtons", TAlign::alBottom, 46);
-  btnok = MakeButton(buttons, "btnok", QStringLiteral("Übernehmen"), {160, 8, 120, 30}, mrOk);
+void TDiplomSucheForm::BuildControls() {
+  using K = TControlKind;
+  using F = TDiplomSucheForm;
+  static const TControlRow<F> kControls[] = {
+      {"panelCaption1", "lCaption1", K::Label, "Diplom-Datenbank", {10, 2, 0, 0}},
+      {"panelCaption2", "lCaption2", K::BoldLabel, "erweiterte Suche", {10, 5, 0, 0}},
+      {"panelButtons", "btnok", K::Button, "Übernehmen", {160, 8, 120, 30}},
+      {"panelButtons", "btnabbruch", K::Button, "Abbrechen", {288, 8, 120, 30}},
+      {"panelButtons", "BitBtn1", K::Button, "Hilfe", {416, 8, 90, 30}, &F::BitBtn1Click},
+      {"panelAllgemein",
+       "Label2",
+       K::BoldLabel,
+       "Es wird in folgenden Datenfeldern gesucht:",
+       {12, 8, 0, 0}},
+      {"panelAllgemein", "eDatenfeld", K::CheckBox, "Datenfelder", {12, 32, 0, 0}},
+      {"panelAllgemein", "eDipText", K::CheckBox, "Ausschreibung", {150, 32, 0, 0}},
+      {"panelAllgemein", "eEigText", K::CheckBox, "eigene Notiz", {310, 32, 0, 0}},
+      {"panelAllgemein", "etext", K::BoldLabel, "Suchbegriff", {12, 66, 0, 0}},
+      {"panelAllgemein", "eName", K::Placed, "", {130, 62, 270, 26}},
+      {"panelAllgemein", "efuzzy", K::CheckBox, "auch ähnliche Begriffe suchen", {12, 98, 0, 0}},
+      {"panelAllgemein",
+       "btnstart",
+       K::Button,
+       "&Suche starten",
+       {12, 128, 150, 30},
+       &F::btnstartClick},
+      {"panelAllgemein",
+       "btnanhalten",
+       K::Button,
+       "an&halten",
+       {170, 128, 110, 30},
+       &F::btnanhaltenClick},
+      {"panelAllgemein", "btnneu", K::Button, "&Neue Suche", {288, 128, 130, 30}, &F::btnneuClick},
+      {"panelAllgemein", "Label3", K::BoldLabel, "Suchergebnis", {12, 168, 0, 0}},
+      // As high as the label before it.
+      {"panelAllgemein", "lergebnis", K::Label, "", {150, 168, 200, 1}},
+      {"panelAllgemein", "egrid", K::Placed, "", {6, 192, kClientWidth - 12, 138}},
+      {"panelAllgemein",
+       "btnloesch",
+       K::FlatButton,
+       "gefundene Einträge aus der Datenbank löschen",
+       {6, 338, 380, 30},
+       &F::btnloeschClick},
+  };
+  PlaceControls<F>(this, kControls);
+  lCaption1 = Control<TLabel>(this, "lCaption1");
+  lCaption1->setFont(QFont(QStringLiteral("Arial"), 19));
+  lCaption1->adjustSize();
+  eDatenfeld = Control<TCheckBox>(this, "eDatenfeld");
+  eDipText = Control<TCheckBox>(this, "eDipText");
+  eEigText = Control<TCheckBox>(this, "eEigText");
+  efuzzy = Control<TCheckBox>(this, "efuzzy");
+  eDatenfeld->SetChecked(true);
+  etext = Control<TLabel>(this, "etext");
+  btnstart = Control<TButton>(this, "btnstart");
+  btnanhalten = Control<TButton>(this, "btnanhalten");
+  btnneu = Control<TButton>(this, "btnneu");
+  btnstart->setEnabled(false);
+  btnanhalten->setEnabled(false);
+  Label3 = Control<TLabel>(this, "Label3");
+  lergebnis = Control<TLabel>(this, "lergebnis");
+  lergebnis->resize(lergebnis->width(), Label3->height());
+  btnloesch = Control<TFlatButton>(this, "btnloesch");
+  btnloesch->setEnabled(false);
+  btnok = Control<TButton>(this, "btnok");
+  btnok->ModalResult = mrOk;
   btnok->setEnabled(false);
-  btnabbruch =
-      MakeButton(buttons, "btnabbruch", QStringLiteral("Abbrechen"), {288, 8, 120, 30}, mrCancel);
+  btnabbruch = Control<TButton>(this, "btnabbruch");
+  btnabbruch->ModalResult = mrCancel;
   btnabbruch->Cancel = true;
-  BitBtn1 = MakeButton(buttons, "BitBtn1", QStringLiteral("Hilfe"), {416, 8, 90, 30}, mrCancel);
+  BitBtn1 = Control<TButton>(this, "BitBtn1");
+  BitBtn1->ModalResult = mrCancel;
+}
+
+void TDiplomSucheForm::SetTabOrder() {
+  QWidget* previous = nullptr;
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{btnok, btnabbruch, BitBtn1, eName, eDatenfeld, eDipText,
+                                       eEigText, efuzzy, btnstart, btnanhalten, btnneu, egrid}) {
+    if (previous != nullptr) setTabOrder(previous, w);
+    previous = w;
+  }
 }
 
 void TDiplomSucheForm::WireEvents() {
   eName->OnChange = [this] { eNameChange(); };
-  btnstart->OnClick = [this] { btnstartClick(); };
-  btnanhalten->OnClick = [this] { btnanhaltenClick(); };
-  btnneu->OnClick = [this] { btnneuClick(); };
-  btnloesch->OnClick = [this] { btnloeschClick(); };
-  BitBtn1->OnClick = [this] { BitBtn1Click(); };
   egrid->OnMouseDown = [this](Qt::MouseButton button, TShiftState, int x, int y) {
     int col = 0;
     int row = 0;
@@ -386,12 +379,14 @@ void TDiplomSucheForm::ClearResults() {
 
 // ---- ExtendedSearch ----
 
+bool TDiplomSucheForm::ChosenAward(int32_t& number) const {
+  const int row = egrid->Row();
+  return row >= 1 && ResultCellNumber(ToAnsi(egrid->Cells(kNumberColumn, row)), number);
+}
+
 void ExtendedSearch(QWidget* listWidget, AwardListPanel& list) {
   auto form = std::make_unique<TDiplomSucheForm>(listWidget);
   if (form->ShowModal() != mrOk) return;
-  const int row = form->egrid->Row();
   int32_t number = 0;
-  if (row >= 1 && ResultCellNumber(ToAnsi(form->egrid->Cells(kNumberColumn, row)), number)) {
-    GoToFoundAward(list, number);
-  }
+  if (form->ChosenAward(number)) GoToFoundAward(list, number);
 }

@@ -26,27 +26,27 @@ class TDiplomSucheForm : public TForm {
   explicit TDiplomSucheForm(QWidget* owner);
   ~TDiplomSucheForm() override;
 
-  TLabel* lCaption1;
-  TLabel* lCaption2;
-  TLabel* Label2;
-  TCheckBox* eDatenfeld;
-  TCheckBox* eDipText;
-  TCheckBox* eEigText;
-  TLabel* etext;
-  TqvEdit* eName;
-  TFieldLine* lineName;
-  TCheckBox* efuzzy;
-  TButton* btnstart;
-  TButton* btnanhalten;
-  TButton* btnneu;
-  TAnimate* Animate;
-  TLabel* Label3;
-  TLabel* lergebnis;
-  TStringGrid* egrid;
-  TFlatButton* btnloesch;
-  TButton* btnok;
-  TButton* btnabbruch;
-  TButton* BitBtn1;
+  // The number of the award in the result grid's current row; false without one.
+  bool ChosenAward(int32_t& number) const;
+
+  const SearchResults& Results() const { return results_; }
+  bool Searching() const { return searching_; }
+  // Awards tested by the last search.
+  int Tested() const { return tested_; }
+
+ public slots:
+  // A request to close while the search runs stops the search first; the window closes when the
+  // search has ended.
+  void done(int r) override;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void BuildPanels();
+  void BuildControls();
+  void SetTabOrder();
+  void WireEvents();
 
   // Handlers.
   void eNameChange();
@@ -63,30 +63,30 @@ class TDiplomSucheForm : public TForm {
   void FillResultRow(int row, const std::string& line);
   void ClearResults();
 
-  const SearchResults& Results() const { return results_; }
-  bool Searching() const { return searching_; }
-  // Awards tested by the last search.
-  int Tested() const { return tested_; }
-
- public slots:
-  // A request to close while the search runs stops the search first; the window closes when the
-  // search has ended.
-  void done(int r) override;
-
- protected:
-  void showEvent(QShowEvent* e) override;
-
- private:
-  void BuildCaptions();
-  void BuildSearchPart(TPanel* body);
-  void BuildResultPart(TPanel* body);
-  void BuildButtons();
-  void WireEvents();
   std::string Term();
   SearchOptions Options() const;
   void ShowSearching(bool on);
   void MoveResultsIntoGrid(MessagePacer& pacer);
   void LetMessagesThrough();
+
+  TLabel* lCaption1;
+  TCheckBox* eDatenfeld;
+  TCheckBox* eDipText;
+  TCheckBox* eEigText;
+  TCheckBox* efuzzy;
+  TLabel* etext;
+  TqvEdit* eName;
+  TButton* btnstart;
+  TButton* btnanhalten;
+  TButton* btnneu;
+  TAnimate* Animate;
+  TLabel* Label3;
+  TLabel* lergebnis;
+  TStringGrid* egrid;
+  TFlatButton* btnloesch;
+  TButton* btnok;
+  TButton* btnabbruch;
+  TButton* BitBtn1;
 
   SearchResults results_;
   int shown_ = 0;

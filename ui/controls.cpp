@@ -10,68 +10,6 @@
 #include "ui/forms.h"
 #include "ui/qtbridge.h"
 
-namespace {
-
-const char* const kAlignProperty = "diplomeAlign";
-
-void PlaceAligned(QWidget* w, QRect& free) {
-  switch (AlignOf(w)) {
-    case TAlign::alTop:
-      w->setGeometry(free.left(), free.top(), free.width(), w->height());
-      free.setTop(free.top() + w->height());
-      break;
-    case TAlign::alBottom:
-      w->setGeometry(free.left(), free.bottom() + 1 - w->height(), free.width(), w->height());
-      free.setBottom(free.bottom() - w->height());
-      break;
-    case TAlign::alLeft:
-      w->setGeometry(free.left(), free.top(), w->width(), free.height());
-      free.setLeft(free.left() + w->width());
-      break;
-    case TAlign::alRight:
-      w->setGeometry(free.right() + 1 - w->width(), free.top(), w->width(), free.height());
-      free.setRight(free.right() - w->width());
-      break;
-    default:
-      break;
-  }
-}
-
-QRect ContentRect(QWidget* container) {
-  if (auto* panel = dynamic_cast<TPanel*>(container)) return panel->ClientRect();
-  return container->rect();
-}
-
-// Hidden only when hidden on purpose: a child created in a window already shown counts as visible.
-bool HiddenOnPurpose(const QWidget* w) {
-  return w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->testAttribute(Qt::WA_WState_Hidden);
-}
-
-}  // namespace
-
-void SetAlign(QWidget* w, TAlign a) {
-  w->setProperty(kAlignProperty, static_cast<int>(a));
-  if (w->parentWidget() != nullptr) ArrangeAligned(w->parentWidget());
-}
-
-TAlign AlignOf(const QWidget* w) {
-  const QVariant v = w->property(kAlignProperty);
-  return v.isValid() ? static_cast<TAlign>(v.toInt()) : TAlign::alNone;
-}
-
-void ArrangeAligned(QWidget* container) {
-  QRect free = ContentRect(container);
-  const QList<QWidget*> children = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-  for (TAlign pass : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight}) {
-    for (QWidget* w : children) {
-      if (!HiddenOnPurpose(w) && AlignOf(w) == pass) PlaceAligned(w, free);
-    }
-  }
-  for (QWidget* w : children) {
-    if (!HiddenOnPurpose(w) && AlignOf(w) == TAlign::alClient) w->setGeometry(free);
-  }
-}
-
 void SetFontColor(QWidget* w, TColor c) {
   QPalette pal = w->palette();
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
@@ -110,7 +48,11 @@ void TPanel::SetBevels(TBevelCut outer, TBevelCut inner, int width) {
   outer_ = outer;
   inner_ = inner;
   bevelWidth_ = width;
-  ArrangeAligned(this);
+  if (auto* dock = qobject_cast<TDockLayout*>(layout())) {
+    const int inset = ClientRect().left();
+    dock->setContentsMargins(inset, inset, inset, inset);
+    Redock(this);
+  }
   update();
 }
 
@@ -151,7 +93,6 @@ void TPanel::paintEvent(QPaintEvent*) {
 }
 
 void TPanel::resizeEvent(QResizeEvent*) {
-  ArrangeAligned(this);
   if (OnResize) OnResize();
 }
 
@@ -389,10 +330,6 @@ TProgressBar::TProgressBar(QWidget* parent, const QString& name) : QProgressBar(
 TTabSheet::TTabSheet(QWidget* parent, const QString& name, const QString& caption)
     : QWidget(parent), caption_(caption) {
   setObjectName(name);
-}
-
-void TTabSheet::resizeEvent(QResizeEvent*) {
-  ArrangeAligned(this);
 }
 
 TPageControl::TPageControl(QWidget* parent, const QString& name) : QTabWidget(parent) {

@@ -21,20 +21,9 @@
 #include <vector>
 
 #include "base/color.h"
+#include "ui/docklayout.h"
 
 using TNotifyEvent = std::function<void()>;
-
-// ---- alignment inside a container (form, panel, page) ----
-
-enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
-
-// Docks a widget to an edge of its parent, or lets it fill the rest; the parent re-arranges.
-void SetAlign(QWidget* w, TAlign a);
-TAlign AlignOf(const QWidget* w);
-
-// Places the container's aligned children: top ones downwards from the top, bottom ones upwards
-// from the bottom, then left and right ones in the band between, and client ones in what remains.
-void ArrangeAligned(QWidget* container);
 
 // The text colour of a widget and, unless they set their own, of its children.
 void SetFontColor(QWidget* w, TColor c);
@@ -63,7 +52,7 @@ class TPanel : public QWidget {
   void SetCaption(const QString& text);
   void SetBevels(TBevelCut outer, TBevelCut inner, int width = 1);
   TBevelCut BevelOuter() const { return outer_; }
-  // The area inside the bevels.
+  // The area inside the bevels; docked children are placed in it.
   QRect ClientRect() const;
 
  protected:
@@ -244,9 +233,6 @@ class TTabSheet : public QWidget {
  public:
   TTabSheet(QWidget* parent, const QString& name, const QString& caption);
   QString Caption() const { return caption_; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override;
 
  private:
   QString caption_;

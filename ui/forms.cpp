@@ -14,19 +14,6 @@
 
 namespace {
 
-// What a dialog and the main window share: background colour, font, centring, the help key.
-void PaintFormColor(QWidget* form, TColor c) {
-  QPalette pal = form->palette();
-  pal.setColor(QPalette::Window, ToQColor(c));
-  form->setPalette(pal);
-}
-
-void SetFont(QWidget* form, const QString& family, int pointSize, bool bold) {
-  QFont f(family, pointSize);
-  f.setBold(bold);
-  form->setFont(f);
-}
-
 void CenterOnScreen(QWidget* form) {
   const QScreen* screen = form->screen();
   if (screen == nullptr) return;
@@ -47,11 +34,41 @@ bool HandleHelpKey(const QKeyEvent* e, int helpContext) {
 
 }  // namespace
 
-TForm::TForm(QWidget* owner, const QString& name) : QDialog(owner) {
-  setObjectName(name);
-  setAutoFillBackground(true);
+// ---- TFormBase ----
+
+template <class QtWindow>
+TFormBase<QtWindow>::TFormBase(QWidget* owner, const QString& name, Qt::WindowFlags flags)
+    : QtWindow(owner, flags) {
+  this->setObjectName(name);
+  this->setAutoFillBackground(true);
   SetColor(clBtnFace);
 }
+
+template <class QtWindow>
+void TFormBase<QtWindow>::SetColor(TColor c) {
+  color_ = c;
+  QPalette pal = this->palette();
+  pal.setColor(QPalette::Window, ToQColor(c));
+  this->setPalette(pal);
+}
+
+template <class QtWindow>
+void TFormBase<QtWindow>::showEvent(QShowEvent*) {
+  if (ScreenCenter) CenterOnScreen(this);
+}
+
+template <class QtWindow>
+void TFormBase<QtWindow>::keyPressEvent(QKeyEvent* e) {
+  if (HandleHelpKey(e, HelpContext)) return;
+  QtWindow::keyPressEvent(e);
+}
+
+template class TFormBase<QDialog>;
+template class TFormBase<QWidget>;
+
+// ---- TForm ----
+
+TForm::TForm(QWidget* owner, const QString& name) : TFormBase(owner, name, {}) {}
 
 void TForm::SetModalResult(int r) {
   modalResult_ = r;
@@ -68,26 +85,7 @@ int TForm::ShowModal() {
   return modalResult_;
 }
 
-void TForm::SetColor(TColor c) {
-  color_ = c;
-  PaintFormColor(this, c);
-}
-
-void TForm::SetFormFont(const QString& family, int pointSize, bool bold) {
-  SetFont(this, family, pointSize, bold);
-}
-
-void TForm::resizeEvent(QResizeEvent*) {
-  ArrangeAligned(this);
-  if (OnResize) OnResize();
-}
-
-void TForm::showEvent(QShowEvent*) {
-  if (ScreenCenter) CenterOnScreen(this);
-}
-
 void TForm::keyPressEvent(QKeyEvent* e) {
-  if (HandleHelpKey(e, HelpContext)) return;
   if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
     for (auto* b : findChildren<TButton*>()) {
       if (b->Cancel && b->isVisible() && b->isEnabled()) {
@@ -98,7 +96,7 @@ void TForm::keyPressEvent(QKeyEvent* e) {
     SetModalResult(mrCancel);
     return;
   }
-  QDialog::keyPressEvent(e);
+  TFormBase::keyPressEvent(e);
 }
 
 void TForm::closeEvent(QCloseEvent* e) {
@@ -108,34 +106,7 @@ void TForm::closeEvent(QCloseEvent* e) {
 
 // ---- TMainForm ----
 
-TMainForm::TMainForm(QWidget* owner, const QString& name) : QWidget(owner, Qt::Window) {
-  setObjectName(name);
-  setAutoFillBackground(true);
-  SetColor(clBtnFace);
-}
-
-void TMainForm::SetColor(TColor c) {
-  color_ = c;
-  PaintFormColor(this, c);
-}
-
-void TMainForm::SetFormFont(const QString& family, int pointSize, bool bold) {
-  SetFont(this, family, pointSize, bold);
-}
-
-void TMainForm::resizeEvent(QResizeEvent*) {
-  ArrangeAligned(this);
-  if (OnResize) OnResize();
-}
-
-void TMainForm::showEvent(QShowEvent*) {
-  if (ScreenCenter) CenterOnScreen(this);
-}
-
-void TMainForm::keyPressEvent(QKeyEvent* e) {
-  if (HandleHelpKey(e, HelpContext)) return;
-  QWidget::keyPressEvent(e);
-}
+TMainForm::TMainForm(QWidget* owner, const QString& name) : TFormBase(owner, name, Qt::Window) {}
 
 // ---- TApplication ----
 

@@ -9,67 +9,59 @@
 #include "ui/controls.h"
 #include "ui/help.h"
 
+// What a dialog and the main window share, on the Qt window class they are made of: the
+// background colour, centring on the screen when shown, and F1 for the form's help page.
+template <class QtWindow>
+class TFormBase : public QtWindow {
+ public:
+  bool ScreenCenter = false;
+  int HelpContext = 0;
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+
+ protected:
+  TFormBase(QWidget* owner, const QString& name, Qt::WindowFlags flags);
+  void showEvent(QShowEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  TColor color_ = clBtnFace;
+};
+
+extern template class TFormBase<QDialog>;
+extern template class TFormBase<QWidget>;
+
 // A modal dialog with a result. Setting a modal result other than mrNone closes the form once the
 // current event is handled, unless a handler has reset the result by then. Esc clicks the visible
 // Cancel button, or closes the dialog with mrCancel.
-class TForm : public QDialog {
+class TForm : public TFormBase<QDialog> {
   Q_OBJECT
 
  public:
   TForm(QWidget* owner, const QString& name);
 
-  bool ScreenCenter = false;
-  int HelpContext = 0;
-  TNotifyEvent OnResize;
-
   int ModalResult() const { return modalResult_; }
   void SetModalResult(int r);
   // Shows the form modally and returns its modal result.
   int ShowModal();
-  void SetCaption(const QString& text) { setWindowTitle(text); }
-  void SetClientSize(int width, int height) { resize(width, height); }
-  TColor Color() const { return color_; }
-  void SetColor(TColor c);
-  void SetFormFont(const QString& family, int pointSize, bool bold = false);
 
  protected:
-  void resizeEvent(QResizeEvent*) override;
-  void showEvent(QShowEvent*) override;
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
   void CloseIfResult();
   int modalResult_ = mrNone;
-  TColor color_ = clBtnFace;
 };
 
 // The program's main window: a top-level window, never a dialog, so that no key (Esc among them)
-// closes or hides it; only closing it ends the program. Colour, font, caption, client size, help
-// key and centring as a TForm has them.
-class TMainForm : public QWidget {
+// closes or hides it; only closing it ends the program.
+class TMainForm : public TFormBase<QWidget> {
   Q_OBJECT
 
  public:
   TMainForm(QWidget* owner, const QString& name);
-
-  bool ScreenCenter = false;
-  int HelpContext = 0;
-  TNotifyEvent OnResize;
-
-  void SetCaption(const QString& text) { setWindowTitle(text); }
-  void SetClientSize(int width, int height) { resize(width, height); }
-  TColor Color() const { return color_; }
-  void SetColor(TColor c);
-  void SetFormFont(const QString& family, int pointSize, bool bold = false);
-
- protected:
-  void resizeEvent(QResizeEvent*) override;
-  void showEvent(QShowEvent*) override;
-  void keyPressEvent(QKeyEvent* e) override;
-
- private:
-  TColor color_ = clBtnFace;
 };
 
 // Help commands of the application object.
@@ -97,7 +89,6 @@ class TApplication : public QApplication {
   bool HelpCommand(int command, int data);
   bool HelpContext(int context) { return HelpCommand(HELP_CONTEXT, context); }
   THelpWindow* HelpWindow() const { return help_; }
-  static void ProcessMessages() { processEvents(); }
   // Shows an exception's message in a message box.
   void ShowException(const std::exception& e);
 

@@ -45,7 +45,3 @@ void TGradientStrip::paintEvent(QPaintEvent*) {
 }
 
 TGradientBox::TGradientBox(QWidget* parent, const QString& name) : TGradientStrip(parent, name) {}
-
-void TGradientBox::resizeEvent(QResizeEvent*) {
-  ArrangeAligned(this);
-}

@@ -31,13 +31,10 @@ class TGradientStrip : public QWidget {
   TGradientStyle style_ = TGradientStyle::gsVertical;
 };
 
-// The same gradient as a background box that arranges aligned children.
+// The same gradient as a background box with docked children.
 class TGradientBox : public TGradientStrip {
   Q_OBJECT
 
  public:
   TGradientBox(QWidget* parent, const QString& name);
-
- protected:
-  void resizeEvent(QResizeEvent*) override;
 };

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "tests/forms/formfixture.h"
+#include "ui/controltable.h"
 
 namespace {
 
@@ -49,20 +50,21 @@ TEST_F(ChangeReportTest, RowsSortByEveryColumn) {
   TChangeReportForm form(nullptr, Sample(), "", "");
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  EXPECT_EQ(Column(form.Table, 1), (QStringList{"9", "13", "120"}));
-  EXPECT_EQ(Column(form.Table, 0), (QStringList{"neu", QString::fromUtf8("zurückgezogen"),
-                                                QString::fromUtf8("geändert")}));
-  EXPECT_EQ(form.Table->item(2, 3)->text(),
+  EXPECT_EQ(Column(Control<QTableWidget>(&form, "Table"), 1), (QStringList{"9", "13", "120"}));
+  EXPECT_EQ(
+      Column(Control<QTableWidget>(&form, "Table"), 0),
+      (QStringList{"neu", QString::fromUtf8("zurückgezogen"), QString::fromUtf8("geändert")}));
+  EXPECT_EQ(Control<QTableWidget>(&form, "Table")->item(2, 3)->text(),
             QString::fromUtf8("Ausgeber: \"DARC\" → \"RSGB\"; Ausschreibung"));
-  EXPECT_EQ(Column(form.Table, 4), (QStringList{"", "", "ja"}));
-  QHeaderView* header = form.Table->horizontalHeader();
+  EXPECT_EQ(Column(Control<QTableWidget>(&form, "Table"), 4), (QStringList{"", "", "ja"}));
+  QHeaderView* header = Control<QTableWidget>(&form, "Table")->horizontalHeader();
   const QPoint title(header->sectionViewportPosition(2) + header->sectionSize(2) / 2,
                      header->height() / 2);
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
   if (header->sortIndicatorOrder() == Qt::DescendingOrder) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
   }
-  EXPECT_EQ(Column(form.Table, 2),
+  EXPECT_EQ(Column(Control<QTableWidget>(&form, "Table"), 2),
             (QStringList{"Alpen", QString::fromUtf8("Küstendiplom"), "Zugspitze"}));
 }
 
@@ -73,7 +75,7 @@ TEST_F(ChangeReportTest, PrintingWithoutAPrinterWritesAPdf) {
   TChangeReportForm form(nullptr, c, ChangeReportText(c, "13.12.2026 20:00"),
                          "Listenaenderungen-2026-12-13.txt");
   InNextModal<QMessageBox>([](QMessageBox* box) { box->buttons().first()->click(); });
-  form.btnDrucken->click();
+  Control<QPushButton>(&form, "btnDrucken")->click();
   ASSERT_TRUE(form.LastPdf().endsWith("/Listenaenderungen-2026-12-13.pdf"))
       << form.LastPdf().toStdString();
   QProcess p;

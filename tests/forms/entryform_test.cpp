@@ -21,6 +21,7 @@
 #include "forms/formhelp.h"
 #include "forms/memoform.h"
 #include "tests/forms/formfixture.h"
+#include "ui/controltable.h"
 #include "ui/qtbridge.h"
 
 namespace d = diplom;
@@ -65,10 +66,11 @@ QString TextOf(QWidget* w) {
 // overlaps another.
 void ExpectNothingClippedOrOverlapping(TDiplomEingabe* form) {
   QList<QWidget*> shown;
-  for (QWidget* w : form->panelAllgemein->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+  for (QWidget* w : Control<TPanel>(form, "panelAllgemein")
+                        ->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (!w->isVisible()) continue;
     const std::string name = w->objectName().toStdString();
-    EXPECT_TRUE(form->panelAllgemein->rect().contains(w->geometry())) << name;
+    EXPECT_TRUE(Control<TPanel>(form, "panelAllgemein")->rect().contains(w->geometry())) << name;
     EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(TextOf(w))) << name;
     EXPECT_GE(w->height(), w->fontMetrics().height()) << name;
     for (QWidget* other : shown) {
@@ -126,12 +128,12 @@ TEST_F(EntryForm, TheFieldTableGivesTheFieldsTheirSettingsAndTheTabOrder) {
   EXPECT_EQ(form.font().family(), "Arial");
   EXPECT_EQ(form.font().pointSize(), 12);
   EXPECT_EQ(form.HelpContext, 700002001);
-  EXPECT_EQ(form.lCaption2->text(), "neue Diplomausschreibung");
+  EXPECT_EQ(Control<TLabel>(&form, "lCaption2")->text(), "neue Diplomausschreibung");
   // Styled on creation.
   EXPECT_EQ(form.Color(), PanelColor);
-  EXPECT_EQ(form.panelAllgemein->Color(), GeneralPanelColor);
-  EXPECT_EQ(form.panelCaption1->Color(), CaptionColor);
-  EXPECT_EQ(form.btnFilterNotiz->FillColor(), ButtonColor);
+  EXPECT_EQ(Control<TPanel>(&form, "panelAllgemein")->Color(), GeneralPanelColor);
+  EXPECT_EQ(Control<TPanel>(&form, "panelCaption1")->Color(), CaptionColor);
+  EXPECT_EQ(Control<TFlatButton>(&form, "btnFilterNotiz")->FillColor(), ButtonColor);
 
   std::vector<QString> walk;
   for (const EntryFieldDef& def : kEntryFields) {
@@ -189,7 +191,8 @@ TEST_F(EntryForm, AnImportedAwardConfirmedUnchangedStaysImportedAlsoWithAnUnsetD
   list_->PutCursorOn(nr);
   const std::vector<uint8_t> before = RecordBytes(Awards().DiplomCurrent());
   InNextModal<TDiplomEingabe>([](TDiplomEingabe* form) {
-    EXPECT_EQ(form->lCaption2->text(), "Diplomausschreibung  (Varnok-Datenbank)");
+    EXPECT_EQ(Control<TLabel>(form, "lCaption2")->text(),
+              "Diplomausschreibung  (Varnok-Datenbank)");
     QTest::keyClick(form->Field(F::eDName), Qt::Key_Return);  // the default button
   });
   ChangeInForm(list_->Panel());
@@ -216,7 +219,7 @@ TEST_F(EntryForm, ABlankWorkedFlagOrChangedPointsMakeAnImportedAwardOwn) {
     const std::string points = Awards().DiplomCurrent().Get(d::Punkte);
     InNextModal<TDiplomEingabe>([&c](TDiplomEingabe* form) {
       if (!c.points.isEmpty()) TypeInto(form->Field(F::ePunkte), c.points);
-      QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+      QTest::mouseClick(Control<TButton>(form, "BitBtn1"), Qt::LeftButton);
     });
     ChangeInForm(list_->Panel());
     const AwardRecord r = Award(c.nr);
@@ -230,7 +233,7 @@ TEST_F(EntryForm, NewAwardsTypedIntoTheFormAreStoredWithTheNextNumbers) {
   const int32_t highest = Awards().DiplomCurrent().GetInt(d::DipNr);
   for (int i = 1; i <= 2; ++i) {
     InNextModal<TDiplomEingabe>([i, highest](TDiplomEingabe* form) {
-      EXPECT_EQ(form->lCaption2->text(), "neue Diplomausschreibung");
+      EXPECT_EQ(Control<TLabel>(form, "lCaption2")->text(), "neue Diplomausschreibung");
       EXPECT_EQ(form->Field(F::eDipNr)->text(), QString::number(highest + i));
       TypeInto(form->Field(F::eDName), QString::fromUtf8("Neues Diplom Nr. %1 für Köln").arg(i));
       TypeInto(form->Field(F::eEindatum), QStringLiteral("05.03.2024"));
@@ -238,7 +241,7 @@ TEST_F(EntryForm, NewAwardsTypedIntoTheFormAreStoredWithTheNextNumbers) {
       TypeInto(form->Field(F::eMCall), QStringLiteral("dl1abc"));
       TypeInto(form->Field(F::ePunkte), QStringLiteral("12"));
       TypeInto(form->Field(F::eworked), QStringLiteral("J"));
-      QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+      QTest::mouseClick(Control<TButton>(form, "BitBtn1"), Qt::LeftButton);
     });
     NewInForm(&list_->Panel());
     EXPECT_EQ(list_->CursorName(), "Neues Diplom Nr. " + std::to_string(i) + " f\xFCr K\xF6ln");
@@ -262,7 +265,7 @@ TEST_F(EntryForm, AnEmptyNameKeepsTheDialogOpenWithTheFocusOnTheName) {
   InNextModal<TDiplomEingabe>([](TDiplomEingabe* form) {
     TypeInto(form->Field(F::eDName), QStringLiteral("   "));
     TypeInto(form->Field(F::eMOrt), QStringLiteral("Kassel"));
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(Control<TButton>(form, "BitBtn1"), Qt::LeftButton);
     Settle();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), form->Field(F::eDName));
@@ -287,7 +290,7 @@ TEST_F(EntryForm, HilfeOpensTheHelpPageAndSavesNothing) {
   const int32_t count = Awards().DiplomFile()->LiveRecordCount();
   InNextModal<TDiplomEingabe>([](TDiplomEingabe* form) {
     TypeInto(form->Field(F::eDName), QStringLiteral("Nicht gespeichert"));
-    QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(Control<TButton>(form, "BitBtn3"), Qt::LeftButton);
   });
   ChangeInForm(list_->Panel());
   ASSERT_NE(app->HelpWindow(), nullptr);
@@ -297,7 +300,7 @@ TEST_F(EntryForm, HilfeOpensTheHelpPageAndSavesNothing) {
 
   InNextModal<TDiplomEingabe>([](TDiplomEingabe* form) {
     TypeInto(form->Field(F::eDName), QStringLiteral("Auch nicht"));
-    QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(Control<TButton>(form, "BitBtn3"), Qt::LeftButton);
   });
   NewInForm(&list_->Panel());
   EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), count);
@@ -319,24 +322,24 @@ TEST_F(EntryForm, TheTextButtonsEditTheAwardsTexts) {
   InNextModal<TDiplomEingabe>([&](TDiplomEingabe* form) {
     // The note: typed, then discarded with Escape.
     InNextModal<Tmemodiplom>([](Tmemodiplom* memo) {
-      EXPECT_EQ(memo->Memo1->toPlainText(), "");
-      TypeText(memo->Memo1, QStringLiteral("verworfen"));
-      QTest::keyClick(memo->Memo1, Qt::Key_Escape);
+      EXPECT_EQ(Control<TMemo>(memo, "Memo1")->toPlainText(), "");
+      TypeText(Control<TMemo>(memo, "Memo1"), QStringLiteral("verworfen"));
+      QTest::keyClick(Control<TMemo>(memo, "Memo1"), Qt::Key_Escape);
     });
-    QTest::mouseClick(form->btnFilterNotiz, Qt::LeftButton);
+    QTest::mouseClick(Control<TFlatButton>(form, "btnFilterNotiz"), Qt::LeftButton);
     EXPECT_EQ(form->Field(F::eEText)->text(), FromAnsi(etext));
 
     // The announcement text: shown, changed and confirmed.
     InNextModal<Tmemodiplom>([&](Tmemodiplom* memo) {
       EXPECT_EQ(memo->Text(), imported);
-      QTest::keyClick(memo->Memo1, Qt::Key_End, Qt::ControlModifier);
-      QTest::keyClick(memo->Memo1, Qt::Key_Return);
-      TypeText(memo->Memo1, QStringLiteral("Nachtrag: gültig bis Ende"));
-      QTest::mouseClick(memo->btnok, Qt::LeftButton);
+      QTest::keyClick(Control<TMemo>(memo, "Memo1"), Qt::Key_End, Qt::ControlModifier);
+      QTest::keyClick(Control<TMemo>(memo, "Memo1"), Qt::Key_Return);
+      TypeText(Control<TMemo>(memo, "Memo1"), QStringLiteral("Nachtrag: gültig bis Ende"));
+      QTest::mouseClick(Control<TButton>(memo, "btnok"), Qt::LeftButton);
     });
-    QTest::mouseClick(form->btnFilterausschreibung, Qt::LeftButton);
+    QTest::mouseClick(Control<TFlatButton>(form, "btnFilterausschreibung"), Qt::LeftButton);
     EXPECT_GT(form->Field(F::eDText)->text().toInt(), 200000);
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(Control<TButton>(form, "BitBtn1"), Qt::LeftButton);
   });
   ChangeInForm(list_->Panel());
 
@@ -400,11 +403,11 @@ TEST_F(RoundTrip, AChangedNameAndNoteSurviveRestartAndImport) {
   InNextModal<TDiplomEingabe>([&](TDiplomEingabe* form) {
     TypeInto(form->Field(F::eDName), name);
     InNextModal<Tmemodiplom>([&](Tmemodiplom* memo) {
-      TypeText(memo->Memo1, note);
-      QTest::mouseClick(memo->btnok, Qt::LeftButton);
+      TypeText(Control<TMemo>(memo, "Memo1"), note);
+      QTest::mouseClick(Control<TButton>(memo, "btnok"), Qt::LeftButton);
     });
-    QTest::mouseClick(form->btnFilterNotiz, Qt::LeftButton);
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(Control<TFlatButton>(form, "btnFilterNotiz"), Qt::LeftButton);
+    QTest::mouseClick(Control<TButton>(form, "BitBtn1"), Qt::LeftButton);
   });
   ChangeInForm(list_->Panel());
   EXPECT_EQ(list_->CursorName(), ToAnsi(name));
@@ -436,7 +439,7 @@ TEST_F(SmallNumbers, NewAwardsStartAt10000) {
     InNextModal<TDiplomEingabe>([expected](TDiplomEingabe* form) {
       EXPECT_EQ(form->Field(F::eDipNr)->text(), QString::number(expected));
       TypeInto(form->Field(F::eDName), QStringLiteral("Eigenes"));
-      QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+      QTest::mouseClick(Control<TButton>(form, "BitBtn1"), Qt::LeftButton);
     });
     NewInForm(nullptr);
     EXPECT_EQ(Award(expected).Get(d::DName), "Eigenes");

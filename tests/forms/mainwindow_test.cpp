@@ -24,6 +24,7 @@
 #include "forms/searchform.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/uitestsupport.h"
+#include "ui/controltable.h"
 #include "ui/help.h"
 #include "ui/jpegimage.h"
 #include "ui/menus.h"
@@ -60,19 +61,26 @@ TEST_F(MainWindowTest, RightButtonsKeepTenPixelsToTheEdgeAtEveryWidth) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   // Narrower than its minimum, the window stops shrinking before the buttons overlap.
   for (int asked : {700, 640, 560, 300, 900}) {
-    window_->SetClientSize(asked, 606);
+    window_->resize(asked, 606);
     QApplication::processEvents();
     const int width = window_->width();
     EXPECT_EQ(std::max(asked, window_->minimumWidth()), width);
-    EXPECT_LT(window_->btnDiplomSuche->geometry().right(), window_->btnDiplomEinlesen->x());
-    const int row = window_->panelUntenDiplome->width();
-    EXPECT_EQ(row - 10, window_->btnDiplomHilfe->geometry().right() + 1) << width;
-    EXPECT_EQ(window_->btnDiplomHilfe->x(), window_->btnDiplomEnde->geometry().right() + 1);
-    EXPECT_EQ(window_->btnDiplomEnde->x(), window_->btnDiplomEinlesen->geometry().right() + 1);
-    EXPECT_EQ(window_->btnDiplomEinlesen->x(), window_->DiplomProgressBar->x());
-    EXPECT_EQ(width - 50, window_->panelReportTitel->width());
-    const QRect box = window_->panelDipAuswertungBox->rect();
-    EXPECT_EQ(box.adjusted(4, 4, -4, -4), window_->panelDipAuswertung->geometry());
+    EXPECT_LT(Control<TSpeedButton>(window_.get(), "btnDiplomSuche")->geometry().right(),
+              Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->x());
+    const int row = Control<TPanel>(window_.get(), "panelUntenDiplome")->width();
+    EXPECT_EQ(row - 10,
+              Control<TSpeedButton>(window_.get(), "btnDiplomHilfe")->geometry().right() + 1)
+        << width;
+    EXPECT_EQ(Control<TSpeedButton>(window_.get(), "btnDiplomHilfe")->x(),
+              Control<TSpeedButton>(window_.get(), "btnDiplomEnde")->geometry().right() + 1);
+    EXPECT_EQ(Control<TSpeedButton>(window_.get(), "btnDiplomEnde")->x(),
+              Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->geometry().right() + 1);
+    EXPECT_EQ(Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->x(),
+              Control<TProgressBar>(window_.get(), "DiplomProgressBar")->x());
+    EXPECT_EQ(width - 50, Control<TPanel>(window_.get(), "panelReportTitel")->width());
+    const QRect box = Control<TGradientBox>(window_.get(), "panelDipAuswertungBox")->rect();
+    EXPECT_EQ(box.adjusted(4, 4, -4, -4),
+              Control<TPanel>(window_.get(), "panelDipAuswertung")->geometry());
   }
 }
 
@@ -81,17 +89,19 @@ TEST_F(MainWindowTest, ImportButtonFillsTheListAfterTheQuestion) {
   ASSERT_EQ(0, AwardCount());
   // No: nothing is read.
   OnNextModal([](QWidget* box) { ButtonWithText(box, "&Nein")->click(); });
-  window_->btnDiplomEinlesen->click();
+  Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->click();
   EXPECT_EQ(0, AwardCount());
   bool barSeen = false;
   OnNextModal([&](QWidget* box) {
     ButtonWithText(box, "&Ja")->click();
-    QTimer::singleShot(0, [&] { barSeen = barSeen || window_->DiplomProgressBar->isVisible(); });
+    QTimer::singleShot(0, [&] {
+      barSeen = barSeen || Control<TProgressBar>(window_.get(), "DiplomProgressBar")->isVisible();
+    });
   });
-  window_->btnDiplomEinlesen->click();
+  Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->click();
   EXPECT_TRUE(barSeen);  // the window handled messages while the bar was up
   EXPECT_GT(AwardCount(), 100);
-  EXPECT_FALSE(window_->DiplomProgressBar->isVisible());
+  EXPECT_FALSE(Control<TProgressBar>(window_.get(), "DiplomProgressBar")->isVisible());
 }
 
 // After an import that changed the list, the changes are shown in a dialog of their own; a
@@ -105,14 +115,15 @@ TEST_F(MainWindowTest, ChangedListIsShownAfterTheImport) {
       OnNextModal([reportShown](QWidget* report) {
         auto* form = qobject_cast<TChangeReportForm*>(report);
         if (form == nullptr) return;
-        for (int c = 0; c < form->Table->columnCount(); ++c) {
-          *reportShown += form->Table->item(0, c)->text() + "|";
+        auto* table = Control<QTableWidget>(form, "Table");
+        for (int c = 0; c < table->columnCount(); ++c) {
+          *reportShown += table->item(0, c)->text() + "|";
         }
-        *reportShown += QString::number(form->Table->rowCount());
-        form->btnSchliessen->click();
+        *reportShown += QString::number(table->rowCount());
+        Control<QPushButton>(form, "btnSchliessen")->click();
       });
     });
-    window_->btnDiplomEinlesen->click();
+    Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->click();
   };
   import(nullptr);
   import(nullptr);
@@ -141,13 +152,15 @@ TEST_F(MainWindowTest, PopupPrintsTheApplicationSheetOfTheCursorAward) {
   if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is installed";
   window_->show();
   OnNextModal([](QWidget* box) { ButtonWithText(box, "&Ja")->click(); });
-  window_->btnDiplomEinlesen->click();
+  Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->click();
   AwardRecord cursor;
   ASSERT_TRUE(Awards().ReadAward(window_->List()->CurrentAwardRef(), cursor));
   const int32_t nr = cursor.GetInt(diplom::DipNr);
   const QString name = QString::fromLatin1(cursor.Get(diplom::DName));
   OnNextModal([](QWidget* box) { box->close(); });  // the note naming the PDF
-  window_->popupDiplome->ItemByCaption(QStringLiteral("Diplomantrag drucken"))->trigger();
+  Control<TPopupMenu>(window_.get(), "popupDiplome")
+      ->ItemByCaption(QStringLiteral("Diplomantrag drucken"))
+      ->trigger();
   const QString pdf = window_->LastSheetPdf();
   EXPECT_TRUE(pdf.endsWith(QStringLiteral("/Diplomantrag-%1.pdf").arg(nr))) << pdf.toStdString();
   QProcess p;
@@ -159,11 +172,11 @@ TEST_F(MainWindowTest, PopupPrintsTheApplicationSheetOfTheCursorAward) {
 }
 
 TEST_F(MainWindowTest, HiddenExportButtonDoesNothingEvenWhenShown) {
-  EXPECT_FALSE(window_->btnExport->isVisible());
+  EXPECT_FALSE(Control<TSpeedButton>(window_.get(), "btnExport")->isVisible());
   window_->show();
-  window_->btnExport->show();
+  Control<TSpeedButton>(window_.get(), "btnExport")->show();
   const QStringList before = QDir(".").entryList(QDir::Files);
-  window_->btnExport->click();
+  Control<TSpeedButton>(window_.get(), "btnExport")->click();
   QApplication::processEvents();
   EXPECT_EQ(nullptr, QApplication::activeModalWidget());
   EXPECT_EQ(before, QDir(".").entryList(QDir::Files));
@@ -172,23 +185,27 @@ TEST_F(MainWindowTest, HiddenExportButtonDoesNothingEvenWhenShown) {
 
 TEST_F(MainWindowTest, InformationPageAndPopupMenu) {
   EXPECT_EQ(QStringLiteral("Diplome (Version 3.1)"), window_->windowTitle());
-  EXPECT_EQ(window_->psDiplome, window_->pcLC->ActivePage());
-  EXPECT_EQ(QSize(221, 221), window_->InfoImage->pixmap().size());
-  EXPECT_EQ(QString::fromLatin1(ProductAddress), window_->Label10->text());
+  EXPECT_EQ(Control<TTabSheet>(window_.get(), "psDiplome"),
+            Control<TPageControl>(window_.get(), "pcLC")->ActivePage());
+  EXPECT_EQ(QSize(221, 221), Control<TImage>(window_.get(), "Image1")->pixmap().size());
+  EXPECT_EQ(QString::fromLatin1(ProductAddress), Control<TLabel>(window_.get(), "Label10")->text());
   auto* heading = window_->findChild<TLabel*>("Label2");
   ASSERT_NE(nullptr, heading);
   EXPECT_EQ(QStringLiteral("Die wesentlichen Features des Programms"), heading->text());
-  EXPECT_EQ(7, window_->psAuswertungen->findChildren<TShape*>().size());
+  EXPECT_EQ(7, Control<TTabSheet>(window_.get(), "psAuswertungen")->findChildren<TShape*>().size());
 
   QStringList items;
-  for (QAction* a : window_->popupDiplome->actions()) items << (a->isSeparator() ? "-" : a->text());
+  for (QAction* a : Control<TPopupMenu>(window_.get(), "popupDiplome")->actions())
+    items << (a->isSeparator() ? "-" : a->text());
   // The list's own items, then the application sheet as an addition behind its own separator.
   EXPECT_EQ(QStringList({"Neu", "Ändern", "Löschen", "-", "erweiterte Suche", "Datenbank einlesen",
                          "-", "Schließen", "-", "Diplomantrag drucken"}),
             items);
   // "Schließen" closes the window, as the button does.
   window_->show();
-  window_->popupDiplome->ItemByCaption(QStringLiteral("Schließen"))->trigger();
+  Control<TPopupMenu>(window_.get(), "popupDiplome")
+      ->ItemByCaption(QStringLiteral("Schließen"))
+      ->trigger();
   QApplication::processEvents();
   EXPECT_FALSE(window_->isVisible());
 }
@@ -223,44 +240,53 @@ TEST_F(FilledWindowTest, EveryButtonAndMenuItemReachesItsAction) {
     TSpeedButton* button;
     const char* item;
     std::string modal;
-  } actions[] = {{window_->btnDiplomNeu, "Neu", "TDiplomEingabe"},
-                 {window_->btnDiplomAendern, "Ändern", "TDiplomEingabe"},
-                 {window_->btnDiplomSuche, "erweiterte Suche", "TDiplomSucheForm"},
-                 {window_->btnDiplomEinlesen, "Datenbank einlesen", "QMessageBox"}};
+  } actions[] = {
+      {Control<TSpeedButton>(window_.get(), "btnDiplomNeu"), "Neu", "TDiplomEingabe"},
+      {Control<TSpeedButton>(window_.get(), "btnDiplomAendern"), "Ändern", "TDiplomEingabe"},
+      {Control<TSpeedButton>(window_.get(), "btnDiplomSuche"), "erweiterte Suche",
+       "TDiplomSucheForm"},
+      {Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen"), "Datenbank einlesen",
+       "QMessageBox"}};
   for (const auto& a : actions) {
     EXPECT_EQ(a.modal, ModalOpenedBy([&] { a.button->click(); })) << a.item;
-    TMenuItem* item = window_->popupDiplome->ItemByCaption(QString::fromUtf8(a.item));
+    TMenuItem* item = Control<TPopupMenu>(window_.get(), "popupDiplome")
+                          ->ItemByCaption(QString::fromUtf8(a.item));
     ASSERT_NE(nullptr, item) << a.item;
     EXPECT_EQ(a.modal, ModalOpenedBy([&] { item->trigger(); })) << a.item;
   }
   // "Löschen" deletes the award under the cursor without a question, button and item alike.
   const int32_t before = AwardCount();
-  window_->btnDiplomLoeschen->click();
+  Control<TSpeedButton>(window_.get(), "btnDiplomLoeschen")->click();
   EXPECT_EQ(before - 1, AwardCount());
-  window_->popupDiplome->ItemByCaption(QString::fromUtf8("Löschen"))->trigger();
+  Control<TPopupMenu>(window_.get(), "popupDiplome")
+      ->ItemByCaption(QString::fromUtf8("Löschen"))
+      ->trigger();
   EXPECT_EQ(before - 2, AwardCount());
   // "Hilfe" shows the contents page.
   TApplication::Instance()->HelpFile = dir_.File("Zertano.hlp").c_str();
-  window_->btnDiplomHilfe->click();
+  Control<TSpeedButton>(window_.get(), "btnDiplomHilfe")->click();
   ASSERT_NE(nullptr, TApplication::Instance()->HelpWindow());
   EXPECT_EQ(QStringLiteral("index.html"), TApplication::Instance()->HelpWindow()->CurrentPage());
   TApplication::Instance()->HelpCommand(HELP_QUIT, 0);
   // The list's double click and Enter open the change form too.
-  EXPECT_EQ("TDiplomEingabe", ModalOpenedBy([&] { window_->BrowDiplom->OnBrowDoppelKlick(); }));
-  window_->btnDiplomEnde->click();
+  EXPECT_EQ("TDiplomEingabe", ModalOpenedBy([&] {
+              Control<TqvBrow>(window_.get(), "BrowDiplom")->OnBrowDoppelKlick();
+            }));
+  Control<TSpeedButton>(window_.get(), "btnDiplomEnde")->click();
   QApplication::processEvents();
   EXPECT_FALSE(window_->isVisible());
 }
 
 // No handler for Enter in the quick-search field: Enter there opens the change form of the row.
 TEST_F(FilledWindowTest, EnterInTheQuickSearchFieldOpensTheChangeForm) {
-  window_->BrowDiplom->SearchEdit->setFocus();
-  QTest::keyClicks(window_->BrowDiplom->SearchEdit, "Leucht");
+  Control<TqvBrow>(window_.get(), "BrowDiplom")->SearchEdit->setFocus();
+  QTest::keyClicks(Control<TqvBrow>(window_.get(), "BrowDiplom")->SearchEdit, "Leucht");
   EXPECT_EQ("TDiplomEingabe", ModalOpenedBy([&] {
-              QTest::keyClick(window_->BrowDiplom->SearchEdit, Qt::Key_Return);
+              QTest::keyClick(Control<TqvBrow>(window_.get(), "BrowDiplom")->SearchEdit,
+                              Qt::Key_Return);
             }));
   // Esc in the list closes nothing.
-  QTest::keyClick(window_->BrowDiplom->Grid, Qt::Key_Escape);
+  QTest::keyClick(Control<TqvBrow>(window_.get(), "BrowDiplom")->Grid, Qt::Key_Escape);
   QApplication::processEvents();
   EXPECT_TRUE(window_->isVisible());
 }
@@ -300,9 +326,11 @@ TEST_F(MainWindowTest, StartsWithADamagedIndexOrMissingRecordFiles) {
     c.damage();
     window_ = std::make_unique<Tdiplomhauptwin>();
     EXPECT_EQ(awards, AwardCount()) << c.name;
-    EXPECT_FALSE(window_->eFortschritt->isVisible()) << c.name;
+    EXPECT_FALSE(Control<TProgressBar>(window_.get(), "eFortschritt")->isVisible()) << c.name;
     if (c.rebuildShown) {
-      EXPECT_TRUE(window_->eFortschrittlabel->text().contains("Indexaufbau Datei")) << c.name;
+      EXPECT_TRUE(
+          Control<TLabel>(window_.get(), "eFortschrittlabel")->text().contains("Indexaufbau Datei"))
+          << c.name;
     }
     window_.reset();
     EXPECT_EQ(own, ReadFileBytes(dir_.File("QXDIPEIG.DAT"))) << c.name;
@@ -342,11 +370,13 @@ TEST_F(MainWindowTest, WindowGrabbedToPictures) {
   const QDir out(QStringLiteral(GALLERY_OUT_DIR));
   ASSERT_TRUE(out.mkpath("."));
   EXPECT_TRUE(window_->grab().save(out.filePath("mainwindow-diplome.png")));
-  window_->pcLC->SetActivePage(window_->psAuswertungen);
+  Control<TPageControl>(window_.get(), "pcLC")
+      ->SetActivePage(Control<TTabSheet>(window_.get(), "psAuswertungen"));
   QApplication::processEvents();
   EXPECT_TRUE(window_->grab().save(out.filePath("mainwindow-auswertungen.png")));
-  window_->pcLC->SetActivePage(window_->psDiplome);
-  window_->SetClientSize(window_->minimumWidth(), 450);
+  Control<TPageControl>(window_.get(), "pcLC")
+      ->SetActivePage(Control<TTabSheet>(window_.get(), "psDiplome"));
+  window_->resize(window_->minimumWidth(), 450);
   QApplication::processEvents();
   EXPECT_TRUE(window_->grab().save(out.filePath("mainwindow-narrow.png")));
 }

@@ -11,6 +11,7 @@
 
 #include "app/textfiles.h"
 #include "tests/forms/formfixture.h"
+#include "ui/controltable.h"
 #include "ui/qtbridge.h"
 
 namespace {
@@ -33,18 +34,19 @@ TEST_F(TextDialogTest, TheDialogHasItsCaptionSizeMemoAndButtons) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   EXPECT_EQ(form.windowTitle(), "Notizen");
   EXPECT_EQ(form.size(), QSize(602, 399));
-  EXPECT_EQ(form.Memo1->font().family(), "Courier New");
-  EXPECT_EQ(form.Memo1->font().pointSize(), 13);
-  EXPECT_EQ(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(form.Memo1->geometry().bottom() + 1, form.Panel1->y());
-  EXPECT_EQ(form.Panel1->height(), 41);
-  EXPECT_EQ(form.Panel1->width(), 602);
-  EXPECT_EQ(form.btnok->text(), "OK");
-  EXPECT_EQ(form.btnabbruch->text(), "Abbruch");
-  EXPECT_EQ(form.Button1->text(), "Drucken");
-  EXPECT_FALSE(form.RichEdit1->isVisible());
-  EXPECT_EQ(form.Memo1->toPlainText(), "erste Zeile\nzweite Zeile");
+  EXPECT_EQ(Control<TMemo>(&form, "Memo1")->font().family(), "Courier New");
+  EXPECT_EQ(Control<TMemo>(&form, "Memo1")->font().pointSize(), 13);
+  EXPECT_EQ(Control<TMemo>(&form, "Memo1")->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(Control<TMemo>(&form, "Memo1")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(Control<TMemo>(&form, "Memo1")->geometry().bottom() + 1,
+            Control<TPanel>(&form, "Panel1")->y());
+  EXPECT_EQ(Control<TPanel>(&form, "Panel1")->height(), 41);
+  EXPECT_EQ(Control<TPanel>(&form, "Panel1")->width(), 602);
+  EXPECT_EQ(Control<TButton>(&form, "btnok")->text(), "OK");
+  EXPECT_EQ(Control<TButton>(&form, "btnabbruch")->text(), "Abbruch");
+  EXPECT_EQ(Control<TButton>(&form, "Button1")->text(), "Drucken");
+  EXPECT_FALSE(Control<TRichEdit>(&form, "RichEdit1")->isVisible());
+  EXPECT_EQ(Control<TMemo>(&form, "Memo1")->toPlainText(), "erste Zeile\nzweite Zeile");
 }
 
 // What the user leaves in the memo is stored on OK: an edited imported text becomes an own copy
@@ -66,9 +68,9 @@ TEST_F(TextDialogTest, ConfirmedTextsAreStoredAsTheTextRulesSay) {
            Case{"", "", "Anfang\n12345678 Rest\nEnde", "00200004"},
        }) {
     InNextModal<Tmemodiplom>([&c](Tmemodiplom* memo) {
-      EXPECT_EQ(memo->Memo1->toPlainText(), c.shown);
-      TypeInto(memo->Memo1, c.typed);
-      QTest::mouseClick(memo->btnok, Qt::LeftButton);
+      EXPECT_EQ(Control<TMemo>(memo, "Memo1")->toPlainText(), c.shown);
+      TypeInto(Control<TMemo>(memo, "Memo1"), c.typed);
+      QTest::mouseClick(Control<TButton>(memo, "btnok"), Qt::LeftButton);
     });
     std::string ref = c.ref;
     EXPECT_TRUE(EditText(nullptr, ref));
@@ -88,8 +90,8 @@ TEST_F(TextDialogTest, ConfirmedTextsAreStoredAsTheTextRulesSay) {
 TEST_F(TextDialogTest, EscapeInTheMemoDiscardsTheChanges) {
   Put(kOwnTextFile, "00200001Notiz A\r\n");
   InNextModal<Tmemodiplom>([](Tmemodiplom* memo) {
-    TypeText(memo->Memo1, QStringLiteral("\nnoch etwas"));
-    QTest::keyClick(memo->Memo1, Qt::Key_Escape);
+    TypeText(Control<TMemo>(memo, "Memo1"), QStringLiteral("\nnoch etwas"));
+    QTest::keyClick(Control<TMemo>(memo, "Memo1"), Qt::Key_Escape);
   });
   std::string ref = "00200001";
   EXPECT_FALSE(EditText(nullptr, ref));
@@ -105,7 +107,7 @@ TEST_F(TextDialogTest, PrintingWritesThePrintWorkFileAndWithoutAPrinterAPdf) {
   form.SetText(
       "Ausschreibung f\xFCr das K\xFCstendiplom\r\nGr\xF6\xDF"
       "e: \xC4\xD6\xDC \xDF");
-  TypeText(form.Memo1, QString::fromUtf8("Zusatz für Köln\n"));
+  TypeText(Control<TMemo>(&form, "Memo1"), QString::fromUtf8("Zusatz für Köln\n"));
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   QString told;
@@ -113,7 +115,7 @@ TEST_F(TextDialogTest, PrintingWritesThePrintWorkFileAndWithoutAPrinterAPdf) {
     told = box->text();
     box->buttons().first()->click();
   });
-  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  QTest::mouseClick(Control<TButton>(&form, "Button1"), Qt::LeftButton);
 
   EXPECT_EQ(Content(kPrintWorkFile),
             "Zusatz f\xFCr K\xF6ln\r\n"
@@ -146,7 +148,7 @@ TEST_F(TextDialogTest, APrintWorkFileThatCannotBeWrittenIsReported) {
     told = box->text();
     box->buttons().first()->click();
   });
-  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  QTest::mouseClick(Control<TButton>(&form, "Button1"), Qt::LeftButton);
   EXPECT_TRUE(told.contains("DIP.TMP")) << told.toStdString();
   EXPECT_TRUE(form.LastPdf().isEmpty());
   EXPECT_FALSE(QFile::exists("DIP.pdf"));

@@ -32,6 +32,7 @@
 #include "tests/app/appfixture.h"
 #include "tests/ui/uitestsupport.h"
 #include "ui/animate.h"
+#include "ui/controltable.h"
 #include "ui/flatbutton.h"
 #include "ui/qtbridge.h"
 #include "ui/stringgrid.h"
@@ -86,25 +87,26 @@ class SearchFormTest : public AppTest {
     return *form_;
   }
   static void Choose(TDiplomSucheForm& f, const QString& term, Where w) {
-    f.eDatenfeld->SetChecked(w.Fields);
-    f.eDipText->SetChecked(w.Text);
-    f.eEigText->SetChecked(w.Note);
-    f.efuzzy->SetChecked(w.Similar);
-    f.eName->setText(term);
+    Control<TCheckBox>(&f, "eDatenfeld")->SetChecked(w.Fields);
+    Control<TCheckBox>(&f, "eDipText")->SetChecked(w.Text);
+    Control<TCheckBox>(&f, "eEigText")->SetChecked(w.Note);
+    Control<TCheckBox>(&f, "efuzzy")->SetChecked(w.Similar);
+    Control<TqvEdit>(&f, "eName")->setText(term);
   }
   // Types the term, ticks the boxes and presses "Suche starten"; the search has ended on return.
   void Search(const QString& term, Where w) {
     Choose(Form(), term, w);
-    ASSERT_TRUE(Form().btnstart->isEnabled());
-    Form().btnstart->click();
+    ASSERT_TRUE(Control<TButton>(&Form(), "btnstart")->isEnabled());
+    Control<TButton>(&Form(), "btnstart")->click();
     ASSERT_FALSE(Form().Searching());
   }
   static std::vector<GridRow> Rows(TDiplomSucheForm& f) {
     std::vector<GridRow> rows;
-    for (int r = 1; r < f.egrid->RowCount(); ++r) {
-      if (f.egrid->Cells(2, r).isEmpty()) continue;
+    for (int r = 1; r < Control<TStringGrid>(&f, "egrid")->RowCount(); ++r) {
+      if (Control<TStringGrid>(&f, "egrid")->Cells(2, r).isEmpty()) continue;
       GridRow row;
-      for (int c = 0; c < 4; ++c) row.push_back(ToAnsi(f.egrid->Cells(c, r)));
+      for (int c = 0; c < 4; ++c)
+        row.push_back(ToAnsi(Control<TStringGrid>(&f, "egrid")->Cells(c, r)));
       rows.push_back(row);
     }
     return rows;
@@ -126,16 +128,19 @@ class SearchFormTest : public AppTest {
   }
   // The grid row at a point of the grid, clicked with the mouse.
   static void ClickRow(TDiplomSucheForm& f, int row, bool twice = false) {
-    const QPoint at = f.egrid->CellRect(2, row).center();
-    ASSERT_FALSE(f.egrid->CellRect(2, row).isEmpty()) << "row " << row << " not in view";
+    const QPoint at = Control<TStringGrid>(&f, "egrid")->CellRect(2, row).center();
+    ASSERT_FALSE(Control<TStringGrid>(&f, "egrid")->CellRect(2, row).isEmpty())
+        << "row " << row << " not in view";
     // A double click is a click followed by the double-click event, as a real mouse gives it.
-    QTest::mouseClick(f.egrid, Qt::LeftButton, {}, at);
-    if (twice) QTest::mouseDClick(f.egrid, Qt::LeftButton, {}, at);
+    QTest::mouseClick(Control<TStringGrid>(&f, "egrid"), Qt::LeftButton, {}, at);
+    if (twice) QTest::mouseDClick(Control<TStringGrid>(&f, "egrid"), Qt::LeftButton, {}, at);
   }
   static int RowOf(TDiplomSucheForm& f, int32_t number) {
-    for (int r = 1; r < f.egrid->RowCount(); ++r) {
+    for (int r = 1; r < Control<TStringGrid>(&f, "egrid")->RowCount(); ++r) {
       int32_t n = 0;
-      if (ResultCellNumber(ToAnsi(f.egrid->Cells(1, r)), n) && n == number) return r;
+      if (ResultCellNumber(ToAnsi(Control<TStringGrid>(&f, "egrid")->Cells(1, r)), n) &&
+          n == number)
+        return r;
     }
     return -1;
   }
@@ -150,51 +155,53 @@ TEST_F(SearchFormTest, OpensIdleWithTheTermFieldFirstAndStartOnlyForATerm) {
   EXPECT_EQ(f.font().family(), "Arial");
   EXPECT_EQ(f.font().pointSize(), 12);
   EXPECT_EQ(f.HelpContext, 700002002);
-  EXPECT_EQ(f.lCaption1->text(), "Diplom-Datenbank");
-  EXPECT_EQ(f.lCaption2->text(), "erweiterte Suche");
-  EXPECT_TRUE(f.eDatenfeld->Checked());
-  EXPECT_FALSE(f.eDipText->Checked());
-  EXPECT_FALSE(f.eEigText->Checked());
-  EXPECT_FALSE(f.efuzzy->Checked());
-  EXPECT_EQ(f.eName->maxLength(), 255);
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{f.btnstart, f.btnanhalten, f.btnloesch, f.btnok, f.egrid}) {
+  EXPECT_EQ(Control<TLabel>(&f, "lCaption1")->text(), "Diplom-Datenbank");
+  EXPECT_EQ(Control<TLabel>(&f, "lCaption2")->text(), "erweiterte Suche");
+  EXPECT_TRUE(Control<TCheckBox>(&f, "eDatenfeld")->Checked());
+  EXPECT_FALSE(Control<TCheckBox>(&f, "eDipText")->Checked());
+  EXPECT_FALSE(Control<TCheckBox>(&f, "eEigText")->Checked());
+  EXPECT_FALSE(Control<TCheckBox>(&f, "efuzzy")->Checked());
+  EXPECT_EQ(Control<TqvEdit>(&f, "eName")->maxLength(), 255);
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           Control<TButton>(&f, "btnstart"), Control<TButton>(&f, "btnanhalten"),
+           Control<TFlatButton>(&f, "btnloesch"), Control<TButton>(&f, "btnok"),
+           Control<TStringGrid>(&f, "egrid")}) {
     EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
   }
-  EXPECT_TRUE(f.btnneu->isEnabled());
-  EXPECT_TRUE(f.btnabbruch->Cancel);
-  EXPECT_EQ(f.btnok->ModalResult, mrOk);
-  EXPECT_EQ(f.BitBtn1->ModalResult, mrCancel);
-  EXPECT_EQ(f.btnstart->text(), "&Suche starten");
-  EXPECT_EQ(f.btnanhalten->text(), "an&halten");
-  EXPECT_EQ(f.btnneu->text(), "&Neue Suche");
-  EXPECT_EQ(f.Animate->FrameCount(), 23);
-  EXPECT_FALSE(f.Animate->Active());
+  EXPECT_TRUE(Control<TButton>(&f, "btnneu")->isEnabled());
+  EXPECT_TRUE(Control<TButton>(&f, "btnabbruch")->Cancel);
+  EXPECT_EQ(Control<TButton>(&f, "btnok")->ModalResult, mrOk);
+  EXPECT_EQ(Control<TButton>(&f, "BitBtn1")->ModalResult, mrCancel);
+  EXPECT_EQ(Control<TButton>(&f, "btnstart")->text(), "&Suche starten");
+  EXPECT_EQ(Control<TButton>(&f, "btnanhalten")->text(), "an&halten");
+  EXPECT_EQ(Control<TButton>(&f, "btnneu")->text(), "&Neue Suche");
+  EXPECT_EQ(Control<TAnimate>(&f, "Animate")->FrameCount(), 23);
+  EXPECT_FALSE(Control<TAnimate>(&f, "Animate")->Active());
   // The grid: four titled columns of the designed widths, 18-pixel rows, row selection.
   const int widths[] = {59, 78, 195, 167};
   const char* titles[] = {"Treffer", "Nummer", "Name", "Kurztext"};
-  ASSERT_EQ(f.egrid->ColCount(), 4);
+  ASSERT_EQ(Control<TStringGrid>(&f, "egrid")->ColCount(), 4);
   for (int c = 0; c < 4; ++c) {
-    EXPECT_EQ(f.egrid->ColWidths(c), widths[c]);
-    EXPECT_EQ(f.egrid->Cells(c, 0), titles[c]);
+    EXPECT_EQ(Control<TStringGrid>(&f, "egrid")->ColWidths(c), widths[c]);
+    EXPECT_EQ(Control<TStringGrid>(&f, "egrid")->Cells(c, 0), titles[c]);
   }
-  EXPECT_EQ(f.egrid->FixedRows(), 1);
-  EXPECT_EQ(f.egrid->FixedCols(), 0);
-  EXPECT_EQ(f.egrid->DefaultRowHeight(), 18);
-  EXPECT_TRUE(f.egrid->Options() & goRowSelect);
-  EXPECT_TRUE(f.egrid->Options() & goColSizing);
+  EXPECT_EQ(Control<TStringGrid>(&f, "egrid")->FixedRows(), 1);
+  EXPECT_EQ(Control<TStringGrid>(&f, "egrid")->FixedCols(), 0);
+  EXPECT_EQ(Control<TStringGrid>(&f, "egrid")->DefaultRowHeight(), 18);
+  EXPECT_TRUE(Control<TStringGrid>(&f, "egrid")->Options() & goRowSelect);
+  EXPECT_TRUE(Control<TStringGrid>(&f, "egrid")->Options() & goColSizing);
 
   f.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-  EXPECT_EQ(QApplication::focusWidget(), f.eName);
-  QTest::keyClicks(f.eName, "   ");
-  EXPECT_FALSE(f.btnstart->isEnabled());  // blanks are no term
-  QTest::keyClicks(f.eName, "x");
-  EXPECT_TRUE(f.btnstart->isEnabled());
-  EXPECT_TRUE(f.btnstart->isDefault());
-  EXPECT_FALSE(f.btnneu->isDefault());
-  f.eName->clear();
-  EXPECT_FALSE(f.btnstart->isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), Control<TqvEdit>(&f, "eName"));
+  QTest::keyClicks(Control<TqvEdit>(&f, "eName"), "   ");
+  EXPECT_FALSE(Control<TButton>(&f, "btnstart")->isEnabled());  // blanks are no term
+  QTest::keyClicks(Control<TqvEdit>(&f, "eName"), "x");
+  EXPECT_TRUE(Control<TButton>(&f, "btnstart")->isEnabled());
+  EXPECT_TRUE(Control<TButton>(&f, "btnstart")->isDefault());
+  EXPECT_FALSE(Control<TButton>(&f, "btnneu")->isDefault());
+  Control<TqvEdit>(&f, "eName")->clear();
+  EXPECT_FALSE(Control<TButton>(&f, "btnstart")->isEnabled());
 }
 
 TEST_F(SearchFormTest, FindsByNameWhateverIsTickedAndByTheAwardNumber) {
@@ -205,7 +212,7 @@ TEST_F(SearchFormTest, FindsByNameWhateverIsTickedAndByTheAwardNumber) {
   for (const GridRow& r : Rows()) EXPECT_EQ(r[0], std::string(7, ' '));  // no hit column
 
   // Digits only: the award with that number, though none of its fields holds the digits.
-  Form().btnneu->click();
+  Control<TButton>(&Form(), "btnneu")->click();
   Awards().DiplomFile()->FindRec(kKeyDipNr, LongToKey(2528));
   ASSERT_EQ(IFDResult, 0);
   for (const StrField field :
@@ -221,7 +228,7 @@ TEST_F(SearchFormTest, FindsByNameWhateverIsTickedAndByTheAwardNumber) {
   EXPECT_EQ(row[1], "    2528");
 
   // With "Datenfelder" not ticked, the number is not looked at.
-  Form().btnneu->click();
+  Control<TButton>(&Form(), "btnneu")->click();
   Search("2528", {false, true, true, false});
   EXPECT_EQ(Numbers().count(2528), 0u);
 }
@@ -235,7 +242,7 @@ TEST_F(SearchFormTest, SimilarHitsShowTheirPercentAfterTheExactOnes) {
     EXPECT_NE(Name(r).find("Diplom"), std::string::npos) << Name(r);
   }
 
-  Form().btnneu->click();
+  Control<TButton>(&Form(), "btnneu")->click();
   Search("BERLIN AWARD", {true, false, false, true});
   std::set<int32_t> at85;
   for (const GridRow& r : Rows()) {
@@ -245,7 +252,7 @@ TEST_F(SearchFormTest, SimilarHitsShowTheirPercentAfterTheExactOnes) {
   EXPECT_EQ(at85, (std::set<int32_t>{58715, 98539, 48151, 32634}));
 
   // Exact hits carry 100 % and come first; then the similar ones, best first.
-  Form().btnneu->click();
+  Control<TButton>(&Form(), "btnneu")->click();
   Search("Berlin", {true, true, false, true});
   const auto rows = Rows();
   ASSERT_GT(rows.size(), 16u);
@@ -260,7 +267,7 @@ TEST_F(SearchFormTest, SimilarHitsShowTheirPercentAfterTheExactOnes) {
   }
   EXPECT_EQ(exact, 16u);
   EXPECT_LT(exact, rows.size());
-  EXPECT_EQ(ToAnsi(Form().lergebnis->text()),
+  EXPECT_EQ(ToAnsi(Control<TLabel>(&Form(), "lergebnis")->text()),
             std::string(FormatNumberPicture("######", static_cast<int32_t>(rows.size())).View()) +
                 " Eintr\xE4ge");
 }
@@ -271,28 +278,28 @@ TEST_F(SearchFormTest, ASecondStartAppendsTheListAgainUntilNeueSucheClearsIt) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
   Search("Landkreise-Trophy Berlin", {});
   ASSERT_EQ(Rows().size(), 1u);
-  EXPECT_EQ(Form().lergebnis->text(), "1 Eintrag");
-  EXPECT_TRUE(Form().btnloesch->isEnabled());
-  EXPECT_TRUE(Form().egrid->isEnabled());
-  EXPECT_TRUE(Form().btnneu->isDefault());
-  EXPECT_FALSE(Form().btnanhalten->isEnabled());
+  EXPECT_EQ(Control<TLabel>(&Form(), "lergebnis")->text(), "1 Eintrag");
+  EXPECT_TRUE(Control<TFlatButton>(&Form(), "btnloesch")->isEnabled());
+  EXPECT_TRUE(Control<TStringGrid>(&Form(), "egrid")->isEnabled());
+  EXPECT_TRUE(Control<TButton>(&Form(), "btnneu")->isDefault());
+  EXPECT_FALSE(Control<TButton>(&Form(), "btnanhalten")->isEnabled());
 
   Search("Berge-Award Berlin", {});  // without "Neue Suche": the old line stays in the list
   ASSERT_EQ(Rows().size(), 4u);      // 1 + the whole list of 3 again
-  EXPECT_EQ(Form().lergebnis->text(), "     4 Einträge");
+  EXPECT_EQ(Control<TLabel>(&Form(), "lergebnis")->text(), "     4 Einträge");
   EXPECT_EQ(NumberOf(Rows()[1]), 98539);  // highest number first
   EXPECT_EQ(NumberOf(Rows()[3]), 2528);
 
   ClickRow(Form(), 2);
-  EXPECT_TRUE(Form().btnok->isEnabled());
-  EXPECT_TRUE(Form().btnok->isDefault());
-  Form().btnneu->click();
+  EXPECT_TRUE(Control<TButton>(&Form(), "btnok")->isEnabled());
+  EXPECT_TRUE(Control<TButton>(&Form(), "btnok")->isDefault());
+  Control<TButton>(&Form(), "btnneu")->click();
   EXPECT_TRUE(Rows().empty());
-  EXPECT_EQ(Form().lergebnis->text(), "");
-  EXPECT_EQ(Form().egrid->Row(), 1);
-  EXPECT_FALSE(Form().egrid->isEnabled());
-  EXPECT_FALSE(Form().btnok->isEnabled());
-  EXPECT_FALSE(Form().btnloesch->isEnabled());
+  EXPECT_EQ(Control<TLabel>(&Form(), "lergebnis")->text(), "");
+  EXPECT_EQ(Control<TStringGrid>(&Form(), "egrid")->Row(), 1);
+  EXPECT_FALSE(Control<TStringGrid>(&Form(), "egrid")->isEnabled());
+  EXPECT_FALSE(Control<TButton>(&Form(), "btnok")->isEnabled());
+  EXPECT_FALSE(Control<TFlatButton>(&Form(), "btnloesch")->isEnabled());
   Search("Berge-Award Berlin", {});
   EXPECT_EQ(Rows().size(), 2u);
 }
@@ -345,12 +352,12 @@ TEST_F(ListAndSearch, UebernehmenPutsTheChosenAwardUnderTheListCursorWhateverRow
       browser_->SetCurRow(cursor);
       RunExtendedSearch([&](TDiplomSucheForm& f) {
         Choose(f, "Berlin", {});
-        f.btnstart->click();
+        Control<TButton>(&f, "btnstart")->click();
         const int row = RowOf(f, choice.number);
         ASSERT_GT(row, 0);
-        f.egrid->SetTopRow(row);
+        Control<TStringGrid>(&f, "egrid")->SetTopRow(row);
         ClickRow(f, row, choice.doubleClick);
-        if (!choice.doubleClick) f.btnok->click();
+        if (!choice.doubleClick) Control<TButton>(&f, "btnok")->click();
       });
       EXPECT_EQ(CursorNumber(), choice.number) << "from cursor row " << cursor;
     }
@@ -364,7 +371,7 @@ TEST_F(ListAndSearch, AbbrechenAndHilfeLeaveTheListWhereItWas) {
   for (const char* button : {"btnabbruch", "BitBtn1"}) {
     RunExtendedSearch([&](TDiplomSucheForm& f) {
       Choose(f, "Berlin", {});
-      f.btnstart->click();
+      Control<TButton>(&f, "btnstart")->click();
       ClickRow(f, 1);
       f.findChild<TButton*>(button)->click();
     });
@@ -386,7 +393,7 @@ TEST_F(ListAndSearch, ClosingWhileSearchingStopsTheSearchAndThenCloses) {
   const std::function<void(TDiplomSucheForm&)> closers[] = {
       [](TDiplomSucheForm& f) { QTest::keyClick(&f, Qt::Key_Escape); },
       [](TDiplomSucheForm& f) { f.close(); },
-      [](TDiplomSucheForm& f) { f.BitBtn1->click(); },
+      [](TDiplomSucheForm& f) { Control<TButton>(&f, "BitBtn1")->click(); },
   };
   for (const auto& closeIt : closers) {
     int tested = -1;
@@ -397,7 +404,7 @@ TEST_F(ListAndSearch, ClosingWhileSearchingStopsTheSearchAndThenCloses) {
         if (f.Searching()) closeIt(f);
       });
       Choose(f, "Berlin", {true, true, true, true});
-      f.btnstart->click();
+      Control<TButton>(&f, "btnstart")->click();
       tested = f.Tested();
       QTest::qWait(20);
       visibleAfterSearch = f.isVisible();
@@ -441,9 +448,9 @@ TEST_F(ListAndSearch, TheListCannotDisturbARunningSearch) {
     });
     turn.start(0);
     Choose(f, "Berlin", {true, true, true, true});
-    f.btnstart->click();
+    Control<TButton>(&f, "btnstart")->click();
     EXPECT_EQ(f.Results(), expected);
-    f.btnabbruch->click();
+    Control<TButton>(&f, "btnabbruch")->click();
   });
   ExtendedSearch(&mainWindow, *panel_);
   EXPECT_GT(turnsWhileSearching, 0);
@@ -519,7 +526,7 @@ TEST_F(SearchFormTest, DeletingFoundAwardsRemovesThemEverywhereAndWritesTheOwnDa
   ASSERT_TRUE(ownWrites.Ok());
   // "Nein" deletes nothing.
   OnNextModal([](QWidget* box) { ButtonWithText(box, "&Nein")->click(); });
-  Form().btnloesch->click();
+  Control<TFlatButton>(&Form(), "btnloesch")->click();
   EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), before);
   EXPECT_EQ(Rows().size(), found.size());
 
@@ -528,11 +535,11 @@ TEST_F(SearchFormTest, DeletingFoundAwardsRemovesThemEverywhereAndWritesTheOwnDa
               "Gefundene Datensätze aus der Datenbank löschen?");
     ButtonWithText(box, "&Ja")->click();
   });
-  Form().btnloesch->click();
+  Control<TFlatButton>(&Form(), "btnloesch")->click();
   EXPECT_EQ(ownWrites.Count(), 1);
   EXPECT_EQ(Awards().DiplomFile()->LiveRecordCount(), before - static_cast<int>(found.size()));
   EXPECT_TRUE(Rows().empty());
-  EXPECT_FALSE(Form().btnok->isEnabled());
+  EXPECT_FALSE(Control<TButton>(&Form(), "btnok")->isEnabled());
   Awards().OpenImportFile();
   const std::string ownData = Content(kOwnDataFile);
   for (const auto& [n, t] : traces) {
@@ -569,19 +576,21 @@ TEST_F(SearchFormTest, AnhaltenDuringALongSearchShowsTheResultsSoFar) {
   // Pressed once some results are in and the animation has moved on.
   QTimer press;
   QObject::connect(&press, &QTimer::timeout, [&] {
-    if (!f.Searching() || f.Results().size() < 50 || f.Animate->CurrentFrame() < 2) return;
+    if (!f.Searching() || f.Results().size() < 50 ||
+        Control<TAnimate>(&f, "Animate")->CurrentFrame() < 2)
+      return;
     press.stop();
-    EXPECT_TRUE(f.Animate->Active());
-    frameShown = f.Animate->CurrentFrame();
+    EXPECT_TRUE(Control<TAnimate>(&f, "Animate")->Active());
+    frameShown = Control<TAnimate>(&f, "Animate")->CurrentFrame();
     searching = Snapshot(&f);
-    EXPECT_FALSE(f.btnabbruch->isEnabled());
-    EXPECT_FALSE(f.btnstart->isEnabled());
-    EXPECT_TRUE(f.btnanhalten->isDefault());
+    EXPECT_FALSE(Control<TButton>(&f, "btnabbruch")->isEnabled());
+    EXPECT_FALSE(Control<TButton>(&f, "btnstart")->isEnabled());
+    EXPECT_TRUE(Control<TButton>(&f, "btnanhalten")->isDefault());
     foundWhenStopped = f.Results().size();
-    QTest::mouseClick(f.btnanhalten, Qt::LeftButton);
+    QTest::mouseClick(Control<TButton>(&f, "btnanhalten"), Qt::LeftButton);
   });
   press.start(5);
-  f.btnstart->click();
+  Control<TButton>(&f, "btnstart")->click();
   EXPECT_GT(f.Tested(), 0);
   EXPECT_LT(f.Tested(), awards);
   EXPECT_GT(frameShown, 1);
@@ -591,20 +600,20 @@ TEST_F(SearchFormTest, AnhaltenDuringALongSearchShowsTheResultsSoFar) {
   EXPECT_EQ(rows.size(), f.Results().size());
   EXPECT_EQ(f.Results().size(), foundWhenStopped);  // the stop came before the next award
   // The window is usable again.
-  EXPECT_FALSE(f.Animate->Active());
-  EXPECT_TRUE(f.btnstart->isEnabled());
-  EXPECT_TRUE(f.btnabbruch->isEnabled());
-  EXPECT_TRUE(f.btnneu->isDefault());
-  EXPECT_FALSE(f.btnanhalten->isEnabled());
-  EXPECT_TRUE(f.egrid->isEnabled());
+  EXPECT_FALSE(Control<TAnimate>(&f, "Animate")->Active());
+  EXPECT_TRUE(Control<TButton>(&f, "btnstart")->isEnabled());
+  EXPECT_TRUE(Control<TButton>(&f, "btnabbruch")->isEnabled());
+  EXPECT_TRUE(Control<TButton>(&f, "btnneu")->isDefault());
+  EXPECT_FALSE(Control<TButton>(&f, "btnanhalten")->isEnabled());
+  EXPECT_TRUE(Control<TStringGrid>(&f, "egrid")->isEnabled());
   const QDir out(QStringLiteral(GALLERY_OUT_DIR));
   ASSERT_TRUE(out.mkpath("."));
   ASSERT_TRUE(searching.save(out.filePath("searchform_searching.png")));
 
   // A search of its own after "Neue Suche" runs to the end.
-  f.btnneu->click();
+  Control<TButton>(&f, "btnneu")->click();
   Choose(f, "Leuchttürme-Diplom Essen", {});
-  f.btnstart->click();
+  Control<TButton>(&f, "btnstart")->click();
   EXPECT_EQ(f.Tested(), awards);
   EXPECT_FALSE(Rows().empty());
 }

@@ -9,6 +9,8 @@
 
 #include "tests/ui/uitestsupport.h"
 #include "ui/animate.h"
+#include "ui/controltable.h"
+#include "ui/flatbutton.h"
 #include "ui/forms.h"
 #include "ui/stringgrid.h"
 #include "ui/vkeys.h"
@@ -33,7 +35,7 @@ TEST(Align, DocksChildrenToTheEdgesAndFillsTheRest) {
   SetAlign(bottom, TAlign::alBottom);
   SetAlign(left, TAlign::alLeft);
   SetAlign(right, TAlign::alRight);
-  form.SetClientSize(700, 606);
+  form.resize(700, 606);
   form.show();
   EXPECT_EQ(QRect(0, 0, 700, 81), top->geometry());
   EXPECT_EQ(QRect(0, 562, 700, 44), bottom->geometry());
@@ -41,7 +43,7 @@ TEST(Align, DocksChildrenToTheEdgesAndFillsTheRest) {
   EXPECT_EQ(QRect(675, 81, 25, 481), right->geometry());
   EXPECT_EQ(QRect(25, 81, 650, 481), client->geometry());
   EXPECT_EQ(QRect(3, 4, 5, 6), free->geometry());
-  form.SetClientSize(500, 300);
+  form.resize(500, 300);
   QApplication::processEvents();
   EXPECT_EQ(QRect(25, 81, 450, 175), client->geometry());
   // A bevelled panel arranges inside its bevels.
@@ -49,6 +51,76 @@ TEST(Align, DocksChildrenToTheEdgesAndFillsTheRest) {
   auto* inner = new TPanel(client, "inner");
   SetAlign(inner, TAlign::alClient);
   EXPECT_EQ(QRect(2, 2, 446, 171), inner->geometry());
+}
+
+TEST(Align, HiddenChildrenTakeNoRoomAndRedockFollowsASizeChange) {
+  TForm form(nullptr, "form");
+  auto* top = new TPanel(&form, "top");
+  auto* bar = new TPanel(&form, "bar");
+  auto* client = new TPanel(&form, "client");
+  top->resize(10, 30);
+  bar->resize(10, 20);
+  SetAlign(top, TAlign::alTop);
+  SetAlign(bar, TAlign::alTop);
+  SetAlign(client, TAlign::alClient);
+  form.resize(200, 100);
+  form.show();
+  EXPECT_EQ(QRect(0, 50, 200, 50), client->geometry());
+  bar->hide();
+  Redock(&form);
+  EXPECT_EQ(QRect(0, 30, 200, 70), client->geometry());
+  top->resize(200, 40);
+  Redock(&form);
+  EXPECT_EQ(QRect(0, 40, 200, 60), client->geometry());
+  SetAlign(top, TAlign::alNone);
+  EXPECT_EQ(TAlign::alNone, AlignOf(top));
+  EXPECT_EQ(QRect(0, 0, 200, 100), client->geometry());
+}
+
+// A form whose fixed-place components come from a table.
+class TableForm : public TForm {
+ public:
+  TableForm() : TForm(nullptr, "tableform") {
+    auto* panel = new TPanel(this, "panel");
+    panel->resize(300, 200);
+    static const TControlRow<TableForm> kRows[] = {
+        {"panel", "label", TControlKind::BoldLabel, "Suchbegriff", {12, 8, 0, 0}},
+        {"panel", "box", TControlKind::CheckBox, "Datenfelder", {12, 32, 0, 0}},
+        {"panel", "button", TControlKind::Button, "Start", {12, 60, 150, 30}, &TableForm::Start},
+        {"panel",
+         "flat",
+         TControlKind::FlatButton,
+         "löschen",
+         {12, 96, 120, 30},
+         &TableForm::Delete},
+    };
+    PlaceControls<TableForm>(this, kRows);
+  }
+  int starts = 0;
+  int deletes = 0;
+
+ private:
+  void Start() { ++starts; }
+  void Delete() { ++deletes; }
+};
+
+TEST(ControlTable, MakesPlacesAndWiresEachRowsComponent) {
+  TableForm form;
+  auto* label = Control<TLabel>(&form, "label");
+  EXPECT_EQ("panel", label->parentWidget()->objectName());
+  EXPECT_TRUE(label->font().bold());
+  EXPECT_EQ(QPoint(12, 8), label->pos());
+  EXPECT_EQ(label->sizeHint(), label->size());  // an empty size: as large as its caption
+  auto* box = Control<TCheckBox>(&form, "box");
+  EXPECT_EQ(QRect(QPoint(12, 32), box->sizeHint()), box->geometry());
+  auto* button = Control<TButton>(&form, "button");
+  EXPECT_EQ(QRect(12, 60, 150, 30), button->geometry());
+  auto* flat = Control<TFlatButton>(&form, "flat");
+  EXPECT_EQ(QString::fromUtf8("löschen"), flat->text());
+  button->click();
+  flat->click();
+  EXPECT_EQ(1, form.starts);
+  EXPECT_EQ(1, form.deletes);
 }
 
 TEST(Form, ButtonsCloseTheModalFormWithTheirResult) {
@@ -64,7 +136,7 @@ TEST(Form, ButtonsCloseTheModalFormWithTheirResult) {
     ++okClicks;
     if (keepOpen) form.SetModalResult(mrNone);  // the check failed: stay open
   };
-  form.SetClientSize(300, 100);
+  form.resize(300, 100);
   OnNextModal([&](QWidget*) {
     ok->click();
     QTimer::singleShot(50, [&] {
@@ -104,7 +176,7 @@ TEST(Form, TypeTestsSeeOnlyTheLayersOwnComponents) {
   EXPECT_FALSE(first->Down());
   EXPECT_TRUE(second->Down());
 
-  form.SetClientSize(300, 100);
+  form.resize(300, 100);
   OnNextModal([&](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
   EXPECT_EQ(mrNo, form.ShowModal());
 }
@@ -116,7 +188,7 @@ TEST(MainForm, EscapeNeverHidesTheMainWindow) {
   grid->SetColCount(2);
   grid->SetRowCount(3);
   SetAlign(grid, TAlign::alClient);
-  window.SetClientSize(300, 200);
+  window.resize(300, 200);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   grid->setFocus();
@@ -131,7 +203,7 @@ TEST(MainForm, EscapeNeverHidesTheMainWindow) {
 TEST(Form, ScreenCentredWithItsClientSize) {
   TForm form(nullptr, "search");
   form.ScreenCenter = true;
-  form.SetClientSize(518, 489);
+  form.resize(518, 489);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   EXPECT_EQ(QSize(518, 489), form.size());

@@ -89,7 +89,9 @@ void BuildTitleBar(QWidget* form) {
   auto* bar = new TPanel(top, "panelReportTitel");
   bar->SetColor(MainColor);
   bar->SetBevels(TBevelCut::bvNone, TBevelCut::bvNone);
-  bar->setGeometry(25, 25, 650, 34);
+  bar->resize(650, 34);
+  DockLayout(top)->setContentsMargins(25, 25, 25, 0);
+  SetAlign(bar, TAlign::alTop);
   auto* upper = new TGradientStrip(bar, "gradientTiteloben");
   upper->resize(10, 10);
   upper->SetStartColor(ShiftColor(MainColor, 50));
@@ -108,7 +110,6 @@ void BuildTitleBar(QWidget* form) {
   SetFontColor(title, TitleColor);
   title->adjustSize();
   title->move(8, (34 - title->height()) / 2);
-  top->OnResize = [top, bar] { bar->resize(top->width() - 50, bar->height()); };
 }
 
 void BuildBottomBar(TPanel* list) {
@@ -210,6 +211,8 @@ void BuildWorkArea(TMainForm* form) {
   box->SetEndColor(ShiftColor(PanelColor, -10));
   SetAlign(box, TAlign::alClient);
   auto* inner = new TPanel(box, "panelDipAuswertung");
+  DockLayout(box)->setContentsMargins(4, 4, 4, 4);
+  SetAlign(inner, TAlign::alClient);
   inner->SetColor(ShiftColor(PanelColor, 60));
   inner->SetBevels(TBevelCut::bvNone, TBevelCut::bvLowered);
   auto* pages = new TPageControl(inner, "pcLC");
@@ -222,7 +225,6 @@ void BuildWorkArea(TMainForm* form) {
   pages->AddPage(info);
   BuildButtonRow(list);
   BuildListPanel(list);
-  form->OnResize = [box, inner] { inner->setGeometry(box->rect().adjusted(4, 4, -4, -4)); };
 }
 
 TPanel* BuildCaptions(TForm* form) {
@@ -357,18 +359,18 @@ std::vector<QWidget*> Gallery::Components() const {
 Gallery BuildGallery() {
   Gallery g;
   g.mainWindow = new TMainForm(nullptr, "Tdiplomhauptwin");
-  g.mainWindow->SetCaption(QStringLiteral("Diplome (Version 3.1)"));
+  g.mainWindow->setWindowTitle(QStringLiteral("Diplome (Version 3.1)"));
   g.mainWindow->SetColor(MainColor);
   BuildTitleBar(g.mainWindow);
   BuildWorkArea(g.mainWindow);
-  g.mainWindow->SetClientSize(700, 560);
+  g.mainWindow->resize(700, 560);
 
   g.dialog = new TForm(nullptr, "TDiplomEingabe");
-  g.dialog->SetCaption(QStringLiteral("Eingabe Diplom"));
-  g.dialog->SetFormFont(QStringLiteral("Arial"), 12);
+  g.dialog->setWindowTitle(QStringLiteral("Eingabe Diplom"));
+  g.dialog->setFont(QFont(QStringLiteral("Arial"), 12));
   BuildCaptions(g.dialog);
   BuildDialogBody(g.dialog);
-  g.dialog->SetClientSize(474, 420);
+  g.dialog->resize(474, 420);
   StyleForm(g.dialog);
 
   g.menu = new TPopupMenu(g.mainWindow, "popupDiplome");
