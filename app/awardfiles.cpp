@@ -177,9 +177,12 @@ bool AwardFiles::AddImported(const AwardRecord& rec) {
 bool AwardFiles::ChangeAward(int32_t ref, const AwardRecord& rec) {
   IFDFile* f = diplom_.Object;
   if (f == nullptr) return false;
-  // The change needs the stored record as the current one: its old keys are removed.
-  f->GetRecByRef(ref);
-  if (IFDResult != 0) return false;
+  // The change needs the stored record as the current one: its old keys are removed. A caller
+  // that has just read it (the entry form's save) is not made to read it again.
+  if (f->GetCurrentRef() != ref) {
+    f->GetRecByRef(ref);
+    if (IFDResult != 0) return false;
+  }
   const int32_t runNr = DiplomCurrent().GetInt(diplom::RunNr);
   std::memcpy(diplom_.Buffer, rec.Bytes(), kDiplomRecLen);
   DiplomRec(diplom_.Buffer).SetInt(diplom::RunNr, runNr);
