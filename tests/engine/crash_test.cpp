@@ -94,13 +94,16 @@ Killed RunAndKill(const std::string& name, bool journal, uint32_t seed, int mill
     RunChanges(name, journal, seed, fds[1], removes);
   }
   close(fds[1]);
+  // The delay counts from the child's first completed change, so that a busy machine, which may
+  // keep the child from running for longer than the delay, does not kill it before it began.
+  Killed k;
+  uint32_t serial = 0;
+  if (read(fds[0], &serial, 4) == 4) k.Added.push_back(serial);
   usleep(static_cast<useconds_t>(millis) * 1000);
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
-  Killed k;
   if (WIFEXITED(status)) k.ExitCode = WEXITSTATUS(status);
-  uint32_t serial = 0;
   while (read(fds[0], &serial, 4) == 4) k.Added.push_back(serial);
   close(fds[0]);
   return k;
