@@ -19,7 +19,13 @@ echo
 echo "=== fuzz targets (ifdtool's checks; the readers of outside files), a short run ==="
 # New inputs go to build-fuzz/corpus; the seeds in tests/fuzz/corpus are only read.
 fuzzed=1
-if CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja > build-fuzz.configure.log 2>&1 \
+fuzz_launcher=()
+if command -v ccache > /dev/null; then
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  fuzz_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+if CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja "${fuzz_launcher[@]}" \
+    > build-fuzz.configure.log 2>&1 \
     && cmake --build build-fuzz -j "$jobs"; then
   mkdir -p build-fuzz/corpus
   build-fuzz/verify_fuzz -max_total_time=25 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
