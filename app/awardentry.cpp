@@ -288,6 +288,12 @@ AwardSaveResult ChangeAward(AwardEntryDialog& dialog, AwardListPanel& list, int3
     User().ShowInfo(kMsgRecordNotRead);
     return {};
   }
+  return ChangeAward(dialog, list, ref, rec);
+}
+
+AwardSaveResult ChangeAward(AwardEntryDialog& dialog, AwardListPanel& list, int32_t ref,
+                            const AwardRecord& read) {
+  AwardRecord rec = read;
   AwardEntry entry = LoadAwardForm(rec, ref);
   AwardSaveResult result;
   if (dialog.Execute(entry)) result = SaveAwardForm(entry, rec);

@@ -160,3 +160,7 @@ AwardSaveResult NewAward(AwardEntryDialog& dialog, AwardListPanel* list);
 // row) in the form; stored on OK; the list is put on it afterwards. When it cannot be read, the
 // user is told and nothing else happens.
 AwardSaveResult ChangeAward(AwardEntryDialog& dialog, AwardListPanel& list, int32_t ref);
+// The same for an award the caller has just read (the list panel reads the row's award before it
+// reports a double click): the form is filled from `read`, the save reads the award once more.
+AwardSaveResult ChangeAward(AwardEntryDialog& dialog, AwardListPanel& list, int32_t ref,
+                            const AwardRecord& read);

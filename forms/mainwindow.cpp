@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/awardfiles.h"
 #include "app/awardimport.h"
 #include "app/awardlistactions.h"
 #include "app/startup.h"
@@ -237,8 +238,8 @@ void Tdiplomhauptwin::BuildListPage() {
   BrowDiplom = new TqvBrow(psDiplome, "BrowDiplom");
   SetAlign(BrowDiplom, TAlign::alClient);
   binding_ = std::make_unique<AwardListBinding>(*BrowDiplom);
-  BrowDiplom->OnBrowDoppelKlick = [this] { btnDiplomAendernClick(); };  // BrowDiplomBrowDoppelKlick
-  BrowDiplom->OnBrowEnter = [this] { btnDiplomAendernClick(); };        // BrowDiplomBrowEnter
+  BrowDiplom->OnBrowDoppelKlick = [this] { BrowDiplomBrowDoppelKlick(); };
+  BrowDiplom->OnBrowEnter = [this] { btnDiplomAendernClick(); };  // BrowDiplomBrowEnter
 }
 
 void Tdiplomhauptwin::BuildInfoPage() {
@@ -475,6 +476,17 @@ void Tdiplomhauptwin::btnDiplomEinlesenClick() {
 void Tdiplomhauptwin::NewAwardAction() {
   EntryFormDialog dialog(this);
   ::NewAward(dialog, binding_.get());
+}
+
+void Tdiplomhauptwin::BrowDiplomBrowDoppelKlick() {
+  RunAction(&Tdiplomhauptwin::ChangeReadAwardAction);
+}
+
+// The panel reports a double click only after it has read the row's award: the form is filled
+// from that read.
+void Tdiplomhauptwin::ChangeReadAwardAction() {
+  EntryFormDialog dialog(this);
+  ::ChangeAward(dialog, *binding_, binding_->CurrentAwardRef(), Awards().DiplomCurrent());
 }
 
 void Tdiplomhauptwin::ChangeAwardAction() {

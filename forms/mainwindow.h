@@ -110,6 +110,8 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   void Import();
   void NewAwardAction();
   void ChangeAwardAction();
+  void ChangeReadAwardAction();
+  void BrowDiplomBrowDoppelKlick();
   void DeleteAwardAction();
   void SearchAction();
   std::unique_ptr<AwardListBinding> binding_;

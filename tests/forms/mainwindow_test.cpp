@@ -16,6 +16,7 @@
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
 #include "app/awardlistactions.h"
+#include "browserqt/qvedit.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "forms/changereportform.h"
@@ -28,6 +29,7 @@
 #include "ui/help.h"
 #include "ui/jpegimage.h"
 #include "ui/menus.h"
+#include "ui/qtbridge.h"
 #include "ui/uiroutines.h"
 
 namespace {
@@ -269,12 +271,36 @@ TEST_F(FilledWindowTest, EveryButtonAndMenuItemReachesItsAction) {
   EXPECT_EQ(QStringLiteral("index.html"), TApplication::Instance()->HelpWindow()->CurrentPage());
   TApplication::Instance()->HelpCommand(HELP_QUIT, 0);
   // The list's double click and Enter open the change form too.
+  TStringGrid* grid = Control<TqvBrow>(window_.get(), "BrowDiplom")->Grid;
   EXPECT_EQ("TDiplomEingabe", ModalOpenedBy([&] {
-              Control<TqvBrow>(window_.get(), "BrowDiplom")->OnBrowDoppelKlick();
+              QTest::mouseDClick(grid, Qt::LeftButton, {}, grid->CellRect(2, 2).center());
             }));
   Control<TSpeedButton>(window_.get(), "btnDiplomEnde")->click();
   QApplication::processEvents();
   EXPECT_FALSE(window_->isVisible());
+}
+
+// A double click fills the form from the panel's read of the row: the award of that row, whatever
+// award was read last before the click.
+TEST_F(FilledWindowTest, DoubleClickOpensTheFormOnTheRowsAward) {
+  TqvBrow* list = Control<TqvBrow>(window_.get(), "BrowDiplom");
+  const QPoint cell = list->Grid->CellRect(2, 3).center();
+  QTest::mouseClick(list->Grid, Qt::LeftButton, {}, cell);
+  AwardRecord row;
+  ASSERT_TRUE(Awards().ReadAward(list->CurrentRef(), row));
+  // Another award is the last one read before the click.
+  Awards().ForEachAward(kKeyDipNr, [&row](const AwardRecord& r) {
+    return r.Get(diplom::DName) == row.Get(diplom::DName);
+  });
+  ASSERT_NE(Awards().DiplomCurrent().Get(diplom::DName), row.Get(diplom::DName));
+  std::string shown;
+  OnNextModal([&shown](QWidget* w) {
+    shown = ToAnsi(Control<TqvEdit>(w, "eDName")->text());
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  QTest::mouseDClick(list->Grid, Qt::LeftButton, {}, cell);
+  QApplication::processEvents();
+  EXPECT_EQ(shown, row.Get(diplom::DName));
 }
 
 // No handler for Enter in the quick-search field: Enter there opens the change form of the row.
