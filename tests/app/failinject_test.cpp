@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -224,16 +225,26 @@ void FailInjection::SetUpTestSuite() {
                           Require(ImportList(false));
                           AddOwnAward("OWN ONE", "first own text");
                           AddOwnAward("OWN TWO", "second own text");
-                          Require(FindAward(FirstImportedNumber()));
+                          const int32_t imported = FirstImportedNumber();
+                          Require(FindAward(imported));
                           AwardEntry e = LoadAwardForm(Awards().DiplomCurrent(),
                                                        Awards().DiplomFile()->GetCurrentRef());
                           e[EntryField::eDName] = "CHANGED IMPORTED";
                           Require(SaveAwardForm(e).Saved);
+                          // A second own award of that number: two awards of the user.
+                          AwardEntry twin = LoadAwardForm(NewAwardRecord(), 0);
+                          twin.New = true;
+                          twin[EntryField::eDName] = "TWIN OF THE CHANGED";
+                          twin[EntryField::eDipNr] = std::to_string(imported);
+                          Require(SaveAwardForm(twin).Saved);
                         }};
   const ChildResult r = RunChild(dir.Path(), build, -1, false);
   ASSERT_EQ(r.Status, 0);
   base_ = new FolderImage(ReadFolder(dir.Path()));
-  ASSERT_EQ(OwnAwards(dir.Path()).size(), 3u);
+  const Keyed awards = OwnAwards(dir.Path());
+  ASSERT_EQ(awards.size(), 3u);
+  ASSERT_EQ(std::count(awards.begin()->second.begin(), awards.begin()->second.end(), '\n'), 2)
+      << "the changed imported award and its twin";
   ASSERT_EQ(OwnTexts(dir.Path()).size(), 2u);
 }
 
