@@ -2,9 +2,13 @@
 // I/O point of it (every create, write, truncate, sync, delete and rename in the program folder,
 // through the file primitives' seam and the text files' writes), with that point failing as on a
 // full disk. The run is a child process with the program's own error handling (a severe engine
-// failure ends it as it ends the program). Afterwards a clean start-up must open, every record
-// file must pass ifdtool's checks, and every own award and own text must be as it was before the
-// operation or as the operation made it when nothing failed, award by award and text by text.
+// failure ends it as it ends the program). Every own award and own text must then be as it was
+// before the operation or as the operation made it when nothing failed, award by award and text
+// by text, and as the operation made it unless the user was told:
+//  - in the folder right after the operation, before the shutdown (a kill there skips it, so the
+//    shutdown's writes must not be what saves the operation's result), and
+//  - after the shutdown, where a clean start-up must open and every record file must pass
+//    ifdtool's checks; a power loss at any point of the operation and the shutdown likewise.
 //
 // DIPLOME_FAILINJECT_REPORT=1 prints the failure points of each operation and what became of them.
 // The test pass runs a short form: a single failure at every point, a full disk from every third
@@ -15,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +95,9 @@ struct Operation {
   bool IsStartUp = false;
   std::function<void()> Prepare = {};
   std::function<void()> Run = {};
+  // Failures that the operation does not yet tell the user about are counted, not failed: the
+  // deletions ignore a failed write of a text file and of the own-data file.
+  bool SilentUntilFixed = false;
 };
 
 // What the child reports through its pipe.
@@ -97,6 +105,8 @@ struct ChildReport {
   int64_t Points = 0;
   int Messages = 0;
   bool Failed = false;
+  bool OperationEnded = false;  // the operation returned; the folder was copied then
+  int MessagesOfOperation = 0;  // messages until then
 };
 
 struct ChildResult {
@@ -104,7 +114,18 @@ struct ChildResult {
   int Status = -1;  // exit status, -1: killed by a signal
 };
 
-ChildResult RunChild(const std::string& dir, const Operation& op, int64_t failAt, bool failOn) {
+// Copies the program folder to `copy` (when given) as the operation left it, before the shutdown.
+void CopyFolderAfterOperation(const std::string& dir, const std::string& copy, void* injector) {
+  if (copy.empty()) return;
+  SetFileObserver(nullptr, nullptr);
+  WriteFolder(copy, ReadFolder(dir));
+  SetFileObserver(&Observe, injector);
+}
+
+// Runs the operation in a child; with `afterOperation` the folder is copied there between the
+// operation and the shutdown.
+ChildResult RunChild(const std::string& dir, const Operation& op, int64_t failAt, bool failOn,
+                     const std::string& afterOperation = "") {
   int fds[2];
   if (pipe(fds) != 0) return {};
   std::fflush(nullptr);  // the child must not write this process's buffered output again
@@ -136,6 +157,9 @@ ChildResult RunChild(const std::string& dir, const Operation& op, int64_t failAt
       SetFileObserver(&Observe, &in);
     }
     if (op.Run) op.Run();
+    report.OperationEnded = true;
+    report.MessagesOfOperation = user.Shown;
+    CopyFolderAfterOperation(dir, afterOperation, &in);
     ShutDown();
     SetFileObserver(nullptr, nullptr);
     std::exit(0);
@@ -165,8 +189,53 @@ struct Tally {
   int Severe = 0;    // ended as the program ends on a severe engine failure
   int Told = 0;      // the user was told, the program went on
   int Harmless = 0;  // nothing told, the result as without the failure
-  int Silent = 0;    // nothing told, and the result differs
+  int Silent = 0;    // nothing told by then, and the result differs right after the operation
+                     // or at the end
 };
+
+// What the folder holds of the user's: own awards, own texts, and the announcement texts that
+// belong to the import copy.
+struct OwnData {
+  Keyed Awards;
+  Keyed Texts;
+  std::vector<uint8_t> ImportTexts;
+};
+
+OwnData ReadOwnData(const std::string& dir) {
+  return {OwnAwards(dir), OwnTexts(dir), ReadFileBytes(dir + "/" + kImportTextFile)};
+}
+
+// "" when every own award and own text of `now` is as `before` or `done` holds it.
+std::string Lost(const OwnData& before, const OwnData& done, const OwnData& now) {
+  return CompareKeyed("own award", before.Awards, done.Awards, now.Awards) +
+         CompareKeyed("own text", before.Texts, done.Texts, now.Texts);
+}
+
+// "" when `now` holds what `done` holds, else what differs.
+std::string Difference(const OwnData& done, const OwnData& now) {
+  std::string d;
+  for (const std::string& part :
+       {CompareKeyed("own award", done.Awards, done.Awards, now.Awards),
+        CompareKeyed("own text", done.Texts, done.Texts, now.Texts),
+        std::string(now.ImportTexts != done.ImportTexts ? "the announcement texts differ" : "")}) {
+    if (!part.empty()) d += part + "; ";
+  }
+  return d;
+}
+
+// What differs from the result without failures although the user had not been told by then:
+// right after the operation (a kill there skips the shutdown) and at the end.
+std::string Untold(const ChildResult& r, const OwnData& done, const std::optional<OwnData>& atEnd,
+                   const OwnData& after) {
+  std::string untold;
+  if (atEnd && r.Report.MessagesOfOperation == 0 && !Difference(done, *atEnd).empty()) {
+    untold = "right after the operation: " + Difference(done, *atEnd);
+  }
+  if (r.Status == 0 && r.Report.Messages == 0 && !Difference(done, after).empty()) {
+    untold += "at the end: " + Difference(done, after);
+  }
+  return untold;
+}
 
 class FailInjection : public ::testing::Test {
  protected:
@@ -189,6 +258,7 @@ class FailInjection : public ::testing::Test {
 
   static FolderImage* base_;
   TempDir dir_;
+  TempDir atOperationEnd_;  // the folder as the operation left it, before the shutdown
 };
 
 FolderImage* FailInjection::base_ = nullptr;
@@ -224,16 +294,26 @@ void FailInjection::SetUpTestSuite() {
                           Require(ImportList(false));
                           AddOwnAward("OWN ONE", "first own text");
                           AddOwnAward("OWN TWO", "second own text");
-                          Require(FindAward(FirstImportedNumber()));
+                          const int32_t imported = FirstImportedNumber();
+                          Require(FindAward(imported));
                           AwardEntry e = LoadAwardForm(Awards().DiplomCurrent(),
                                                        Awards().DiplomFile()->GetCurrentRef());
                           e[EntryField::eDName] = "CHANGED IMPORTED";
                           Require(SaveAwardForm(e).Saved);
+                          // A second own award of that number: two awards of the user.
+                          AwardEntry twin = LoadAwardForm(NewAwardRecord(), 0);
+                          twin.New = true;
+                          twin[EntryField::eDName] = "TWIN OF THE CHANGED";
+                          twin[EntryField::eDipNr] = std::to_string(imported);
+                          Require(SaveAwardForm(twin).Saved);
                         }};
   const ChildResult r = RunChild(dir.Path(), build, -1, false);
   ASSERT_EQ(r.Status, 0);
   base_ = new FolderImage(ReadFolder(dir.Path()));
-  ASSERT_EQ(OwnAwards(dir.Path()).size(), 3u);
+  const Keyed awards = OwnAwards(dir.Path());
+  ASSERT_EQ(awards.size(), 3u);
+  ASSERT_EQ(std::count(awards.begin()->second.begin(), awards.begin()->second.end(), '\n'), 2)
+      << "the changed imported award and its twin";
   ASSERT_EQ(OwnTexts(dir.Path()).size(), 2u);
 }
 
@@ -241,13 +321,17 @@ void FailInjection::RunLoop(const Operation& op) {
   ASSERT_NE(base_, nullptr);
   const std::string dir = dir_.Path();
   WriteFolder(dir, *base_);
-  const Keyed awards0 = OwnAwards(dir), texts0 = OwnTexts(dir);
-  const ChildResult clean = RunChild(dir, op, -1, false);
+  const OwnData before = ReadOwnData(dir);
+  const ChildResult clean = RunChild(dir, op, -1, false, atOperationEnd_.Path());
   ASSERT_EQ(clean.Status, 0) << op.Name;
+  const OwnData cleanAtEnd = ReadOwnData(atOperationEnd_.Path());
   ASSERT_EQ(RunChild(dir, Operation{"check"}, -1, false).Status, 0);
   ASSERT_EQ(VerifyPairs(dir), "") << op.Name << " without failures";
-  const Keyed awardsDone = OwnAwards(dir), textsDone = OwnTexts(dir);
-  const std::vector<uint8_t> importTextsDone = ReadFileBytes(dir + "/" + kImportTextFile);
+  const OwnData done = ReadOwnData(dir);
+  // Without failures the operation's result is in the folder when it returns, not only after the
+  // shutdown.
+  ASSERT_EQ(Difference(done, cleanAtEnd), "")
+      << op.Name << " without failures, before the shutdown";
   const int64_t points = clean.Report.Points;
   ASSERT_GT(points, 0) << op.Name;
 
@@ -261,7 +345,7 @@ void FailInjection::RunLoop(const Operation& op) {
                    " at point " + std::to_string(k));
       WriteFolder(dir, *base_);
       const size_t dumpBefore = ReadFileBytes(dir + "/IFD.ERR").size();
-      const ChildResult r = RunChild(dir, op, k, failOn);
+      const ChildResult r = RunChild(dir, op, k, failOn, atOperationEnd_.Path());
       ASSERT_TRUE(r.Report.Failed) << "the point was not met again";
       ASSERT_TRUE(r.Status == 0 || r.Status == kSevereFailureExitCode) << r.Status;
       if (r.Status == kSevereFailureExitCode) {
@@ -269,24 +353,23 @@ void FailInjection::RunLoop(const Operation& op) {
         EXPECT_GT(ReadFileBytes(dir + "/IFD.ERR").size(), dumpBefore) << "no dump";
         EXPECT_GT(r.Report.Messages, 0) << "no message";
       }
+      // Right after the operation: a kill there would leave this folder.
+      std::optional<OwnData> atEnd;
+      if (r.Report.OperationEnded) {
+        atEnd = ReadOwnData(atOperationEnd_.Path());
+        EXPECT_EQ(Lost(before, done, *atEnd), "") << "right after the operation";
+      }
       // The next start-up opens, shuts down, and leaves sound files with the own data.
       const ChildResult next = RunChild(dir, Operation{"next start-up"}, -1, false);
       ASSERT_EQ(next.Status, 0) << "the next start-up failed; dump:\n"
                                 << Text(ReadFileBytes(dir + "/IFD.ERR"));
       EXPECT_EQ(VerifyPairs(dir), "");
-      const Keyed awards = OwnAwards(dir), texts = OwnTexts(dir);
-      const std::string lost = CompareKeyed("own award", awards0, awardsDone, awards) +
-                               CompareKeyed("own text", texts0, textsDone, texts);
-      EXPECT_EQ(lost, "");
+      const OwnData after = ReadOwnData(dir);
+      EXPECT_EQ(Lost(before, done, after), "");
+      const std::string untold = Untold(r, done, atEnd, after);
+      if (!untold.empty() && !op.SilentUntilFixed) ADD_FAILURE() << "nothing told, but " << untold;
       if (r.Status == kSevereFailureExitCode) continue;
-      if (r.Report.Messages > 0) {
-        ++t.Told;
-      } else if (awards == awardsDone && texts == textsDone &&
-                 ReadFileBytes(dir + "/" + kImportTextFile) == importTextsDone) {
-        ++t.Harmless;
-      } else {
-        ++t.Silent;
-      }
+      ++(!untold.empty() ? t.Silent : r.Report.Messages > 0 ? t.Told : t.Harmless);
     }
   }
   if (std::getenv("DIPLOME_FAILINJECT_REPORT") != nullptr) {
@@ -302,10 +385,10 @@ void FailInjection::RunLoop(const Operation& op) {
 void FailInjection::PowerLossLoop(const Operation& op) {
   const std::string dir = dir_.Path();
   WriteFolder(dir, *base_);
-  const Keyed awards0 = OwnAwards(dir), texts0 = OwnTexts(dir);
+  const OwnData before = ReadOwnData(dir);
   ASSERT_EQ(RunChild(dir, op, -1, false).Status, 0);
   ASSERT_EQ(RunChild(dir, Operation{"check"}, -1, false).Status, 0);
-  const Keyed awardsDone = OwnAwards(dir), textsDone = OwnTexts(dir);
+  const OwnData done = ReadOwnData(dir);
 
   // The operation in this process, every change and sync logged.
   WriteFolder(dir, *base_);
@@ -321,6 +404,7 @@ void FailInjection::PowerLossLoop(const Operation& op) {
     log = std::make_unique<FileLog>(dir);
   }
   if (op.Run) op.Run();
+  const size_t operationEnd = log->Count();
   ShutDown();
   log->Stop();
   ASSERT_EQ(chdir(oldDir), 0);
@@ -329,13 +413,13 @@ void FailInjection::PowerLossLoop(const Operation& op) {
   std::set<std::pair<bool, FolderImage>> seen;  // checked (at the end or before it)
   int starts = 0;
   for (size_t at = 0; at <= log->Count(); ++at) {
-    if (!FullRun() && at < log->Count() &&
+    if (!FullRun() && at < log->Count() && at != operationEnd &&
         (log->Events()[at].Kind == FileEventKind::kWrite ||
          log->Events()[at].Kind == FileEventKind::kTruncate)) {
       continue;
     }
-    // Once the operation and the shutdown have ended, what they wrote must be on disk.
-    const bool ended = at == log->Count();
+    // Once the operation has returned, its result must be on disk: the shutdown may never come.
+    const bool ended = at >= operationEnd;
     for (const auto names : {FileLog::Names::kAtOnce, FileLog::Names::kWhenFolderSynced}) {
       for (const std::set<std::string>& keep : {std::set<std::string>{}, log->Touched()}) {
         FolderImage image = log->CrashImage(at, keep, names);
@@ -348,11 +432,7 @@ void FailInjection::PowerLossLoop(const Operation& op) {
         ASSERT_EQ(RunChild(crash.Path(), Operation{"next start-up"}, -1, false).Status, 0)
             << Text(ReadFileBytes(crash.Path() + "/IFD.ERR"));
         EXPECT_EQ(VerifyPairs(crash.Path()), "");
-        EXPECT_EQ(CompareKeyed("own award", ended ? awardsDone : awards0, awardsDone,
-                               OwnAwards(crash.Path())) +
-                      CompareKeyed("own text", ended ? textsDone : texts0, textsDone,
-                                   OwnTexts(crash.Path())),
-                  "");
+        EXPECT_EQ(Lost(ended ? done : before, done, ReadOwnData(crash.Path())), "");
       }
     }
   }
@@ -428,12 +508,14 @@ TEST_F(FailInjection, DeleteAText) {
            FindAward(OwnNumber("OWN TWO"));
            ref = Awards().DiplomCurrent().Get(diplom::DText);
          },
-         [] { DeleteText(ref); }});
+         [] { DeleteText(ref); },
+         /*SilentUntilFixed=*/true});
 }
 
 TEST_F(FailInjection, DeleteAnAward) {
   Check({"DeleteAward", false, [] { FindAward(OwnNumber("OWN ONE")); },
-         [] { Awards().DeleteAward(Awards().DiplomFile()->GetCurrentRef(), true); }});
+         [] { Awards().DeleteAward(Awards().DiplomFile()->GetCurrentRef(), true); },
+         /*SilentUntilFixed=*/true});
 }
 
 TEST_F(FailInjection, DeleteFoundAwards) {
@@ -442,7 +524,8 @@ TEST_F(FailInjection, DeleteFoundAwards) {
          [] {
            numbers = {OwnNumber("OWN ONE"), OwnNumber("OWN TWO"), OwnNumber("CHANGED")};
          },
-         [] { DeleteFoundAwards(numbers); }});
+         [] { DeleteFoundAwards(numbers); },
+         /*SilentUntilFixed=*/true});
 }
 
 }  // namespace

@@ -188,24 +188,93 @@ class PowerLoss : public EngineTest {
   TempDir check_;
 };
 
+// Which records a power loss may take without the journal: the records live at the last
+// completed flush stay, unless their removal had begun; no record appears that was never added.
+class FlushedRecords {
+ public:
+  explicit FlushedRecords(uint32_t first, uint32_t last) {
+    for (uint32_t serial = first; serial <= last; ++serial) Added(serial);
+    flushes_.push_back({0, live_});  // the pair was closed, so on disk, before the log began
+  }
+  void Added(uint32_t serial) {
+    live_.insert(Serial(serial));
+    added_.insert(Serial(serial));
+  }
+  void Removing(uint32_t serial, size_t at) {
+    live_.erase(Serial(serial));
+    removing_[Serial(serial)] = at;
+  }
+  void Flushed(size_t end) { flushes_.push_back({end, live_}); }
+
+  // The number of flushes completed before event `at` (one image is checked once per number).
+  size_t Phase(size_t at) const {
+    return static_cast<size_t>(
+        std::upper_bound(flushes_.begin(), flushes_.end(), at,
+                         [](size_t a, const Flush& f) { return a < f.End; }) -
+        flushes_.begin() - 1);
+  }
+
+  // "" when the records of a pair after a power loss before event `at` are allowed.
+  std::string Check(size_t at, const PairState& s) const {
+    std::set<std::string> found;
+    for (const auto& [ref, rec] : s.Records) found.insert(KeyOf(rec.data(), 1));
+    for (const std::string& serial : found) {
+      if (added_.count(serial) == 0) return "record " + serial + " was never added";
+    }
+    for (const std::string& serial : flushes_[Phase(at)].Live) {
+      const auto removal = removing_.find(serial);
+      if (found.count(serial) == 0 && (removal == removing_.end() || removal->second >= at)) {
+        return "flushed record " + serial + " lost";
+      }
+    }
+    return "";
+  }
+
+ private:
+  struct Flush {
+    size_t End;  // log position after the flush
+    std::set<std::string> Live;
+  };
+  static std::string Serial(uint32_t serial) { return KeyOf(MakeRecord(serial).data(), 1); }
+  std::set<std::string> live_, added_;
+  std::map<std::string, size_t> removing_;  // serial -> log position where its removal began
+  std::vector<Flush> flushes_;
+};
+
 // Without the journal: changes, a flush, more changes (reusing freed slots and pages), a flush.
-// At every point the pair either asks for a rebuild or matches its records.
+// At every point the pair either asks for a rebuild or matches its records, and keeps every
+// record that a completed flush had written.
 TEST_F(PowerLoss, WithoutJournalEveryPointOpensSoundOrIsRebuilt) {
   EngineFile* f = Open(false);
   FileLog log(dir_.Path());
+  FlushedRecords expected(1, 242);
   std::vector<int32_t> refs;
-  for (uint32_t serial = 1000; serial < 1012; ++serial) refs.push_back(Add(f, serial));
+  for (uint32_t serial = 1000; serial < 1012; ++serial) {
+    refs.push_back(Add(f, serial));
+    expected.Added(serial);
+  }
   FlushEngineFile(f);
-  for (int i = 0; i < 8; ++i) Remove(f, refs[static_cast<size_t>(i)]);
-  for (uint32_t serial = 2000; serial < 2006; ++serial) Add(f, serial);
+  expected.Flushed(log.Count());
+  for (uint32_t i = 0; i < 8; ++i) {
+    expected.Removing(1000 + i, log.Count());
+    Remove(f, refs[i]);
+  }
+  for (uint32_t serial = 2000; serial < 2006; ++serial) {
+    Add(f, serial);
+    expected.Added(serial);
+  }
   FlushEngineFile(f);
+  expected.Flushed(log.Count());
   log.Stop();
   CloseEngineFile(f);
-  const int images = EveryCrash(log, [&](size_t, const FolderImage& image) {
-    std::string problem;
-    OpenCrashed(image, true, problem);
-    return problem;
-  });
+  const int images = EveryCrash(
+      log,
+      [&](size_t at, const FolderImage& image) {
+        std::string problem;
+        const PairState s = OpenCrashed(image, true, problem);
+        return problem.empty() ? expected.Check(at, s) : problem;
+      },
+      [&](size_t at) { return expected.Phase(at); });
   EXPECT_GT(images, 10);
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/appcheck.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +16,13 @@
 
 Keyed OwnAwards(const std::string& dir) {
   TextLines lines;
-  Keyed out;
   if (!LoadLines(dir + "/" + kOwnDataFile, lines)) return {{-1, "unreadable"}};
+  std::sort(lines.begin(), lines.end());
+  Keyed out;
   uint8_t rec[kDiplomRecLen];
   for (const std::string& l : lines) {
     ParseOwnLine(l, DiplomRec(rec));
-    out[DiplomRec(rec).GetInt(diplom::DipNr)] = l;
+    out[DiplomRec(rec).GetInt(diplom::DipNr)] += l + "\n";
   }
   return out;
 }

@@ -7,10 +7,13 @@
 #include <map>
 #include <string>
 
-using Keyed = std::map<long, std::string>;  // award number or text number -> its line(s)
+// Award number or text number -> its line(s). Two own awards may share a number (two awards of
+// the user): a number then holds the lines of all of them, in sorted order, so that each number's
+// awards compare as a multiset.
+using Keyed = std::map<long, std::string>;
 
-// The own awards of QXDIPEIG.DAT in `dir` by award number ({-1, "unreadable"} when the file cannot
-// be read).
+// The own awards of QXDIPEIG.DAT in `dir` by award number, each line ended by LF ({-1,
+// "unreadable"} when the file cannot be read).
 Keyed OwnAwards(const std::string& dir);
 // The own texts of QXDIPTE.DAT in `dir` by text number, each with its lines.
 Keyed OwnTexts(const std::string& dir);
