@@ -86,6 +86,15 @@ void PrintUsage(std::FILE* to) {
                "       diplomctl --help | --version\n");
 }
 
+// Writes to standard output and makes sure that it got there: false (with a message) when the
+// write or the flush fails, as on a full disk.
+bool PutOut(const std::string& text) {
+  const bool ok =
+      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  if (!ok) std::fprintf(stderr, "diplomctl: the output could not be written\n");
+  return ok;
+}
+
 int Usage() {
   PrintUsage(stderr);
   return 2;
@@ -273,10 +282,7 @@ int Sheet(int32_t number, const std::string& pdf) {
     std::fprintf(stderr, "diplomctl: %s cannot be read\n", unreadable);
     return 1;
   }
-  if (pdf.empty()) {
-    std::fputs(html.c_str(), stdout);
-    return 0;
-  }
+  if (pdf.empty()) return PutOut(html) ? 0 : 1;
 #ifdef DIPLOMCTL_PDF
   if (WriteSheetPdf(html, pdf, AnsiToUtf8(r.Get(diplom::DName)))) return 0;
   std::fprintf(stderr, "diplomctl: %s cannot be written\n", pdf.c_str());
@@ -354,7 +360,12 @@ int main(int argc, char** argv) {
   TerminalUser user;
   SetUser(&user);
   StartUp();
-  const int rc = Run(args);
+  int rc = Run(args);
   ShutDown();
+  // What was printed must have reached the output whole: the close tells the last of it.
+  if (std::fclose(stdout) != 0 && rc == 0) {
+    std::fprintf(stderr, "diplomctl: the output could not be written\n");
+    rc = 1;
+  }
   return rc;
 }
