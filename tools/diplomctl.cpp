@@ -101,10 +101,17 @@ int Usage() {
 }
 
 // What changed against the list imported before, on stdout; where the report was kept, on stderr.
-void PrintChanges(const ImportSummary& s) {
+// False when the comparison failed.
+bool PrintChanges(const ImportSummary& s) {
+  if (s.Changes.Failed) {
+    std::fprintf(stderr,
+                 "diplomctl: the list could not be compared with the one imported before; what "
+                 "changed is not reported\n");
+    return false;
+  }
   if (!s.Changes.Compared) {
     std::fprintf(stderr, "no earlier list to compare with\n");
-    return;
+    return true;
   }
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -119,6 +126,7 @@ void PrintChanges(const ImportSummary& s) {
   } else {
     std::fprintf(stderr, "change report kept in %s\n", s.ChangeReportFile.c_str());
   }
+  return true;
 }
 
 int Import() {
@@ -155,8 +163,7 @@ int Import() {
   }
   std::fprintf(stderr, "%d rows read, %d awards imported, %d refused, %d texts\n", s.Rows, s.Added,
                s.Refused, s.Texts);
-  PrintChanges(s);
-  return 0;
+  return PrintChanges(s) ? 0 : 1;
 }
 
 int List(uint16_t key) {

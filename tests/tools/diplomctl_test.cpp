@@ -61,6 +61,15 @@ class Diplomctl : public ::testing::Test {
     }
     ASSERT_EQ(Ctl(dir_, "import").Status, 0);
   }
+  // Gives the first live row of the published table the name "Umbenannt".
+  void RenameFirstAward() {
+    std::vector<uint8_t> table = ReadFileBytes(dir_.File("DIPLOME.DBF"));
+    const size_t headerLen = table[8] | (table[9] << 8);
+    size_t row = headerLen;
+    while (table[row] != ' ') row += 318;  // the first live row
+    std::copy_n("Umbenannt", 9, table.begin() + long(row) + 1);
+    WriteFileBytes(dir_.File("DIPLOME.DBF"), table);
+  }
   // The lowest award number of the list.
   std::string FirstNumber() {
     const auto byNumber = Lines(Ctl(dir_, "list Diplomnummer").Out);
@@ -113,12 +122,7 @@ TEST_F(Diplomctl, ShowRefusesNumbersOutOfRange) {
 // nothing.
 TEST_F(Diplomctl, ImportPrintsWhatChanged) {
   EXPECT_EQ(Ctl(dir_, "import"), (CtlRun{0, ""}));
-  std::vector<uint8_t> table = ReadFileBytes(dir_.File("DIPLOME.DBF"));
-  const size_t headerLen = table[8] | (table[9] << 8);
-  size_t row = headerLen;
-  while (table[row] != ' ') row += 318;  // the first live row
-  std::copy_n("Umbenannt", 9, table.begin() + long(row) + 1);
-  WriteFileBytes(dir_.File("DIPLOME.DBF"), table);
+  RenameFirstAward();
   const auto out = Lines(Ctl(dir_, "import").Out);
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[1],
@@ -255,6 +259,16 @@ TEST_F(Diplomctl, SheetKeepsTabsAsSpacing) {
   EXPECT_TRUE(std::regex_search(text, apart)) << text;
   const std::string html = Ctl(dir_, "sheet " + nr).Out;
   EXPECT_NE(html.find("DL1ABC\t01.02.2024\t20m"), std::string::npos) << html;
+}
+
+// An import whose comparison with the list before cannot be made says so with status 1 (never
+// "no earlier list"); the list is imported all the same.
+TEST_F(Diplomctl, ImportTellsAFailedComparison) {
+  RenameFirstAward();
+  std::remove(dir_.File("QXDIPVGL.DAT").c_str());
+  ASSERT_EQ(mkdir(dir_.File("QXDIPVGL.DAT").c_str(), 0755), 0);  // cannot be read
+  EXPECT_EQ(Ctl(dir_, "import"), (CtlRun{1, ""}));
+  EXPECT_NE(Ctl(dir_, "list").Out.find("Umbenannt"), std::string::npos);
 }
 
 }  // namespace
