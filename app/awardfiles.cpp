@@ -211,19 +211,46 @@ void AwardFiles::DeleteFromImport(int32_t number) {
   CloseImportFile();
 }
 
+// Deletes `rec`, the award file's current award, from every file but the own-data file.
+bool AwardFiles::RemoveCurrentAward(const AwardRecord& rec, DeleteTrouble& trouble) {
+  DeleteFromImport(rec.GetInt(diplom::DipNr));
+  for (const StrField text : {diplom::DText, diplom::EText}) {
+    if (const char* kept = RemoveText(rec.Get(text)); kept != nullptr) trouble.TextFile = kept;
+  }
+  // The import copy and the text files are other files: the award read before is still current.
+  diplom_.Object->Delete(DeleteThen::kStay);
+  if (IFDResult != 0) return false;
+  trouble.OwnDeleted = trouble.OwnDeleted || IsOwnAward(rec);
+  return true;
+}
+
+void AwardFiles::Tell(const DeleteTrouble& trouble, bool ownDataUnsaved) {
+  if (trouble.TextFile != nullptr) User().ShowInfo(TextNotDeletedText(trouble.TextFile));
+  if (ownDataUnsaved) User().ShowInfo(OwnDataNotSavedText());
+}
+
 bool AwardFiles::DeleteAward(int32_t ref, bool rewriteOwn, AwardRecord* deleted) {
   AwardRecord rec;
   if (!ReadAward(ref, rec)) return false;
   if (deleted != nullptr) *deleted = rec;
-  DeleteFromImport(rec.GetInt(diplom::DipNr));
-  DeleteText(rec.Get(diplom::DText));
-  DeleteText(rec.Get(diplom::EText));
-  // The import copy and the text files are other files: the award read above is still current.
-  diplom_.Object->Delete(DeleteThen::kStay);
-  if (IFDResult != 0) return false;
-  if (IsOwnAward(rec) && rewriteOwn) ExportOwnData();
+  DeleteTrouble trouble;
+  const bool removed = RemoveCurrentAward(rec, trouble);
+  Tell(trouble, removed && rewriteOwn && trouble.OwnDeleted && !ExportOwnData());
+  if (!removed) return false;
   IFDResult = 0;
   return true;
+}
+
+void AwardFiles::DeleteAwards(const std::vector<int32_t>& numbers) {
+  if (diplom_.Object == nullptr) return;
+  DeleteTrouble trouble;
+  for (const int32_t n : numbers) {
+    AwardRecord rec;
+    if (FindAward(n, rec)) RemoveCurrentAward(rec, trouble);
+  }
+  const bool written = ExportOwnData();
+  Tell(trouble, trouble.OwnDeleted && !written);
+  IFDResult = 0;
 }
 
 // Copies the import copy into the empty award file, each award with a new running number.

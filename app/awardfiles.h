@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/diplomrec.h"
 #include "engine/keystr.h"
@@ -97,9 +98,13 @@ class AwardFiles {
   AwardSaveResult SaveAward(int32_t ref, const AwardRecord& rec);
 
   // Deletes the award of record `ref` everywhere: import copy, both text files, award file, and
-  // with `rewriteOwn` the own-data file when it was an own award. `deleted` gets the award as it
+  // with `rewriteOwn` the own-data file when it was an own award. The user is told when a text
+  // could not be removed or the own-data file could not be written. `deleted` gets the award as it
   // was. False when it could not be read or the award file refused the deletion.
   bool DeleteAward(int32_t ref, bool rewriteOwn, AwardRecord* deleted = nullptr);
+  // Deletes the first award of each number everywhere (a number without an award is passed
+  // over), then writes the own-data file once; the user is told once of what could not be written.
+  void DeleteAwards(const std::vector<int32_t>& numbers);
 
   // Builds QXDIPD anew from QXDIPDT and the own awards of QXDIPEIG.DAT. An own-data file that
   // exists but cannot be read is reported to the user, and the export leaves it alone until a
@@ -130,6 +135,11 @@ class AwardFiles {
     IFDFile* Object = nullptr;
     uint8_t* Buffer = nullptr;
   };
+  // What deletions could not write, told to the user once.
+  struct DeleteTrouble {
+    const char* TextFile = nullptr;  // a text file that keeps a deleted award's text
+    bool OwnDeleted = false;         // an own award was deleted: the own-data file must follow
+  };
   // Whether the award file holds the awards of the own-data file (invariant 2).
   enum class OwnData { kNotRead, kRead, kUnreadable };
 
@@ -141,6 +151,8 @@ class AwardFiles {
   void ApplyOwnAward(const AwardRecord& own);
   void ApplyOwnAwards();
   void DeleteFromImport(int32_t number);
+  bool RemoveCurrentAward(const AwardRecord& rec, DeleteTrouble& trouble);
+  static void Tell(const DeleteTrouble& trouble, bool ownDataUnsaved);
 
   RecordFile diplom_;
   RecordFile import_;

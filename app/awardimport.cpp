@@ -175,8 +175,9 @@ ImportSummary ReadAwardList() {
   s.Rows = 0;
   s.TableRead = true;
 
-  // The list being replaced is kept aside for the comparison; failing that only loses the report.
-  const bool oldListSaved = SaveListForComparison(kListCompareFile);
+  // The list published before is kept aside for the comparison; failing that only loses the
+  // report.
+  const ComparisonBase base = KeepComparisonBase();
   Awards().ImportFile()->EraseFiles();
   FILE* memo = std::fopen(kMemoFile, "rb");
   TextLines texts;
@@ -186,9 +187,7 @@ ImportSummary ReadAwardList() {
   s.TextsUnsaved = !SaveLines(kImportTextFile, texts);
   s.Texts = s.TextsUnsaved ? 0 : static_cast<int>(texts.size());
   // What the program shows from now on: the new texts once they are written, the old ones if not.
-  if (oldListSaved) {
-    s.Changes = CompareWithSavedList(kListCompareFile, s.TextsUnsaved ? nullptr : &texts);
-  }
+  s.Changes = CompareWithListBefore(base, s.TextsUnsaved ? nullptr : &texts);
   texts = TextLines();
   User().ProgressHide();
   return s;
@@ -229,7 +228,9 @@ bool ImportList(bool ask, ImportSummary* summary) {
   }
   Awards().RebuildDiplomFile();
   MarkHiddenByOwn(s.Changes);
+  if (s.Changes.Failed) User().ShowInfo(ListComparisonFailedText());
   KeepChangeReport(s.Changes, &s.ChangeReportFile);
+  KeepPublishedList(s.Changes);
   if (summary != nullptr) *summary = s;
   return true;
 }

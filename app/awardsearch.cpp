@@ -166,12 +166,5 @@ std::optional<int32_t> ResultNumber(std::string_view line) {
 }
 
 void DeleteFoundAwards(const std::vector<int32_t>& numbers) {
-  if (Awards().DiplomFile() == nullptr) return;
-  for (const int32_t n : numbers) {
-    AwardRecord award;
-    if (Awards().FindAward(n, award)) {
-      Awards().DeleteAward(Awards().DiplomFile()->GetCurrentRef(), false);
-    }
-  }
-  Awards().ExportOwnData();
+  Awards().DeleteAwards(numbers);
 }

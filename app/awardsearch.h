@@ -57,5 +57,6 @@ bool ResultCellNumber(std::string_view cell, int32_t& number);
 // holds no number.
 std::optional<int32_t> ResultNumber(std::string_view line);
 
-// Deletes the awards of these numbers everywhere, then writes the own-data file once.
+// Deletes the awards of these numbers everywhere, then writes the own-data file once; the user is
+// told once of a text or the own data that could not be written.
 void DeleteFoundAwards(const std::vector<int32_t>& numbers);

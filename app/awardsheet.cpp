@@ -15,13 +15,14 @@ std::string Date(int32_t day) {
   return d < 0 ? "-" : std::string(FormatDatePicture("dd.mm.yyyy", d).View());
 }
 
-// A text with its line breaks kept; other control characters (a memo's end marks) are left out.
+// A text with its line breaks and tabs kept (its paragraph keeps white space as it is, so a tab
+// spaces columns apart); other control characters (a memo's end marks) are left out.
 std::string Paragraphs(const std::string& ansi) {
   std::string out;
   for (const char c : HtmlEscaped(AnsiToUtf8(ansi))) {
     if (c == '\n') {
       out += "<br>";
-    } else if (static_cast<unsigned char>(c) >= 0x20) {
+    } else if (c == '\t' || static_cast<unsigned char>(c) >= 0x20) {
       out += c;
     }
   }
@@ -86,8 +87,9 @@ std::string AwardSheetHtml(const DiplomRec& r, const std::string& text, const st
   h += Row("Punkte", Field(r, diplom::Punkte) + " von " + Field(r, diplom::Punktziel) +
                          " (Stand vom " + Date(r.GetInt(diplom::AktDatum)) + ")");
   h += "</table>\n";
-  h += "<h3>Ausschreibung</h3>\n<p>" + Paragraphs(text) + "</p>\n";
-  h += "<h3>Eigene Notiz</h3>\n<p>" + Paragraphs(note) + "</p>\n";
+  const char* const keepSpaces = "<p style=\"white-space: pre-wrap\">";
+  h += "<h3>Ausschreibung</h3>\n" + std::string(keepSpaces) + Paragraphs(text) + "</p>\n";
+  h += "<h3>Eigene Notiz</h3>\n" + std::string(keepSpaces) + Paragraphs(note) + "</p>\n";
   h += "<h3>QSO-Liste</h3>\n";
   h += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\">\n<tr>";
   for (const char* title :

@@ -1,6 +1,10 @@
 #include "app/listchanges.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -83,8 +87,12 @@ uint64_t Mix(uint64_t h, std::string_view s) {
 // first tries the place after the last one.
 class EntryFingerprints {
  public:
+  // Takes lines about to be written to a text file as the file will give them back: a line that
+  // holds line breaks (a memo text) is read as the lines it becomes, one of which may start an
+  // entry of its own.
   void Take(const TextLines& lines) {
-    for (const std::string& line : lines) Add(line);
+    const auto add = [this](std::string_view line) { Add(line); };
+    for (const std::string& line : lines) ForEachLineOf(line + "\r\n", add);
     Finish();
   }
   // Reads the file; one that cannot be read has no entries, as for a reader of its texts.
@@ -137,15 +145,15 @@ class EntryFingerprints {
   mutable size_t next_ = 0;
 };
 
-// The texts of a list as fingerprints, looked up as a reader looks up a reference: the user's text
-// file first, then the import's; no text is the empty text.
+// The texts of a published list as fingerprints: those of the import's text file, looked up as a
+// reader looks up a reference there (the user's own texts are no part of the list); no text is the
+// empty text.
 struct ListTexts {
-  EntryFingerprints Own;
   EntryFingerprints Imported;
   uint64_t Of(std::string_view reference) const {
     const long n = TextNumber(reference);
     uint64_t h = kEmptyText;
-    if (n != 0 && !Own.Find(n, h)) Imported.Find(n, h);
+    if (n != 0) Imported.Find(n, h);
     return h;
   }
 };
@@ -194,8 +202,11 @@ size_t Pack(ListAward& a, uint8_t* out) {
 // The saved list, read one award at a time from a buffer that is filled a large piece at a time.
 class SavedList {
  public:
-  explicit SavedList(const char* path) : in_(std::fopen(path, "rb"), &std::fclose) {
-    failed_ = !in_;
+  // Without a path: an empty list.
+  explicit SavedList(const char* path)
+      : in_(path != nullptr ? std::fopen(path, "rb") : nullptr, &std::fclose) {
+    failed_ = path != nullptr && !in_;
+    eof_ = path == nullptr;
   }
   // False at the end of the file or on a fault (Failed tells which).
   bool Next() {
@@ -300,8 +311,44 @@ AwardChange Change(AwardChange::Kind kind, ListAward& award) {
   return c;
 }
 
-// The walk beside the saved list; false when either could not be read to its end.
-bool Merge(SavedList& old, const ListTexts& texts, std::vector<AwardChange>& out) {
+// A list file written one packed award at a time.
+class ListWriter {
+ public:
+  // Without a path the awards go nowhere.
+  explicit ListWriter(const char* path)
+      : path_(path), out_(path != nullptr ? std::fopen(path, "wb") : nullptr, &std::fclose) {
+    ok_ = out_ != nullptr;
+  }
+  bool Ok() const { return ok_; }
+  void Put(ListAward& award) {
+    if (!ok_) return;
+    uint8_t packed[kMostPacked];
+    const size_t len = Pack(award, packed);
+    ok_ = std::fwrite(packed, 1, len, out_.get()) == len;
+    ++count_;
+  }
+  // True when the file holds at least one award and every award put (`whole`: the list was
+  // walked to its end), and with `sync` is on disk; otherwise the file is removed.
+  bool Close(bool whole, bool sync) {
+    if (!out_) return false;
+    bool ok = ok_ && whole && count_ > 0 && std::fflush(out_.get()) == 0;
+    ok = ok && (!sync || fsync(fileno(out_.get())) == 0);
+    ok = std::fclose(out_.release()) == 0 && ok;
+    if (!ok) unlink(path_);
+    return ok;
+  }
+
+ private:
+  const char* path_;
+  FilePtr out_;
+  bool ok_ = false;
+  int count_ = 0;
+};
+
+// The walk beside the saved list; every award of the import copy also goes to `next`. False when
+// the import copy could not be walked to its end (old.Failed() tells of the saved list).
+bool Merge(SavedList& old, const ListTexts& texts, std::vector<AwardChange>& out,
+           ListWriter& next) {
   IFDFile* f = Awards().ImportFile();
   ListAward now;
   bool firstStep = true;
@@ -326,13 +373,64 @@ bool Merge(SavedList& old, const ListTexts& texts, std::vector<AwardChange>& out
       }
     }
     if (takeNew) {
+      next.Put(now);
       f->NextRec(kImportKeyDipNr);
       firstStep = false;
       haveNew = IFDResult == 0;
     }
     if (takeOld) haveOld = old.Next();
   }
-  return WalkEndedNormally(firstStep) && !old.Failed();
+  return WalkEndedNormally(firstStep);
+}
+
+// Compares the open import copy with the list saved in `path` (nullptr: none, the first import),
+// handing every award of the import copy to `next`; `walked` tells that it was walked to its end.
+ListChanges CompareWith(const char* path, const TextLines* importTexts, ListWriter& next,
+                        bool& walked) {
+  ListChanges changes;
+  walked = false;
+  if (Awards().ImportFile() != nullptr) {
+    ListTexts texts;
+    if (importTexts != nullptr) {
+      texts.Imported.Take(*importTexts);
+    } else {
+      texts.Imported.Load(kImportTextFile);
+    }
+    SavedList old(path);
+    walked = Merge(old, texts, changes.Awards, next);
+    changes.Compared = path != nullptr && walked && !old.Failed();
+  }
+  changes.Failed = path != nullptr && !changes.Compared;
+  if (!changes.Compared) changes.Awards.clear();
+  return changes;
+}
+
+enum class ListSaved { kEmpty, kSaved, kFailed };
+
+// Saves the open import copy with its texts to `path` in award-number order.
+ListSaved SaveImportCopy(const char* path) {
+  IFDFile* f = Awards().ImportFile();
+  if (f == nullptr) return ListSaved::kFailed;
+  f->FirstRec(kImportKeyDipNr);
+  if (IFDResult != 0) return WalkEndedNormally(true) ? ListSaved::kEmpty : ListSaved::kFailed;
+  ListTexts texts;
+  texts.Imported.Load(kImportTextFile);
+  ListWriter out(path);
+  ListAward award;
+  for (; out.Ok() && IFDResult == 0; f->NextRec(kImportKeyDipNr)) {
+    ReadCurrent(texts, award);
+    out.Put(award);
+  }
+  return out.Close(out.Ok() && WalkEndedNormally(false), false) ? ListSaved::kSaved
+                                                                : ListSaved::kFailed;
+}
+
+// Syncs the program folder's entries (a file system that cannot sync a folder offers nothing more).
+void SyncProgramFolder() {
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
 const char* KindText(AwardChange::Kind kind) {
@@ -351,47 +449,58 @@ const char* KindText(AwardChange::Kind kind) {
 }  // namespace
 
 bool SaveListForComparison(const char* path) {
-  IFDFile* f = Awards().ImportFile();
-  if (f == nullptr) return false;
-  FilePtr out(std::fopen(path, "wb"), &std::fclose);
-  if (!out) return false;
-  ListTexts texts;
-  texts.Own.Load(kOwnTextFile);
-  texts.Imported.Load(kImportTextFile);
-  ListAward award;
-  bool ok = true;
-  bool firstStep = true;
-  int count = 0;
-  for (f->FirstRec(kImportKeyDipNr); ok && IFDResult == 0; f->NextRec(kImportKeyDipNr)) {
-    firstStep = false;
-    ReadCurrent(texts, award);
-    uint8_t packed[kMostPacked];
-    const size_t len = Pack(award, packed);
-    ok = std::fwrite(packed, 1, len, out.get()) == len;
-    ++count;
-  }
-  ok = ok && WalkEndedNormally(firstStep);
-  ok = std::fclose(out.release()) == 0 && ok && count > 0;
-  if (!ok) std::remove(path);
-  return ok;
+  return SaveImportCopy(path) == ListSaved::kSaved;
 }
 
 ListChanges CompareWithSavedList(const char* path, const TextLines* importTexts) {
-  ListChanges changes;
-  if (Awards().ImportFile() != nullptr) {
-    ListTexts texts;
-    texts.Own.Load(kOwnTextFile);
-    if (importTexts != nullptr) {
-      texts.Imported.Take(*importTexts);
-    } else {
-      texts.Imported.Load(kImportTextFile);
-    }
-    SavedList old(path);
-    changes.Compared = Merge(old, texts, changes.Awards);
-    if (!changes.Compared) changes.Awards.clear();
-  }
+  ListWriter nowhere(nullptr);
+  bool walked = false;
+  ListChanges changes = CompareWith(path, importTexts, nowhere, walked);
   std::remove(path);
   return changes;
+}
+
+ComparisonBase KeepComparisonBase() {
+  ComparisonBase base;
+  // One that exists but cannot be read is still the base: the comparison fails, and says so.
+  if (access(kPublishedListFile, F_OK) == 0 || errno != ENOENT) {
+    base.Path = kPublishedListFile;
+    return base;
+  }
+  switch (SaveImportCopy(kListCompareFile)) {
+    case ListSaved::kSaved:
+      base.Path = kListCompareFile;
+      break;
+    case ListSaved::kFailed:
+      base.Failed = true;
+      break;
+    case ListSaved::kEmpty:
+      break;
+  }
+  return base;
+}
+
+ListChanges CompareWithListBefore(const ComparisonBase& base, const TextLines* importTexts) {
+  ListWriter next(kPublishedListWorkFile);
+  bool walked = false;
+  ListChanges changes = CompareWith(base.Path, importTexts, next, walked);
+  changes.Failed = changes.Failed || base.Failed;
+  changes.PublishedListWritten = next.Close(walked, true);
+  // The published list no longer tells what the import copy came from: without a new one the next
+  // import compares with the import copy.
+  if (!changes.PublishedListWritten) unlink(kPublishedListFile);
+  if (base.Path == kListCompareFile) unlink(kListCompareFile);
+  return changes;
+}
+
+void KeepPublishedList(const ListChanges& changes) {
+  if (!changes.PublishedListWritten) return;
+  if (std::rename(kPublishedListWorkFile, kPublishedListFile) != 0) {
+    unlink(kPublishedListFile);
+    unlink(kPublishedListWorkFile);
+    return;
+  }
+  SyncProgramFolder();
 }
 
 void MarkHiddenByOwn(ListChanges& changes) {
@@ -431,6 +540,11 @@ std::string ChangeReportText(const ListChanges& changes, const std::string& when
     }
   }
   return r;
+}
+
+std::string ListComparisonFailedText() {
+  return "Die Liste konnte nicht mit der zuvor eingelesenen verglichen werden; ihre \xC4nderungen "
+         "werden diesmal nicht gemeldet.";
 }
 
 std::string ChangeReportFileName(int year, int month, int day) {

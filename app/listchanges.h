@@ -1,9 +1,11 @@
-// What an import changed in the published list: the import copy about to be replaced is saved,
-// in award-number order and with its texts, to a work file; after the import the new import copy
-// is walked in the same order beside that file, one record of each at a time, so that neither
-// list is ever held in memory. The result names new, withdrawn and changed awards (with the
-// fields that changed, the announcement text included) and own awards that hide a changed or new
-// published award.
+// What an import changed in the published list: the list as published at the last import is kept,
+// in award-number order and with the fingerprints of its texts, in a file of its own (the import
+// copy is no substitute: the user may have deleted awards from it); after the import the new import
+// copy is walked in the same order beside that file, one record of each at a time, so that neither
+// list is ever held in memory, and is written as the list published this time. Texts are compared
+// as the import's text file gives them back. The result names new, withdrawn and changed awards
+// (with the fields that changed, the announcement text included) and own awards that hide a changed
+// or new published award.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,11 @@
 
 // The work file of the comparison (removed once compared).
 inline constexpr const char* kListCompareFile = "QXDIPVGL.TMP";
+// The list as it was published at the last import, in the work file's form: the next import
+// compares with it, so that awards the user deleted since are not taken for new ones. Written
+// under kPublishedListWorkFile and put in place once the import's report is kept.
+inline constexpr const char* kPublishedListFile = "QXDIPVGL.DAT";
+inline constexpr const char* kPublishedListWorkFile = "QXDIPVGL.NEU";
 
 // One field that differs: its label and both values (Windows-1252). The texts are only named.
 struct FieldChange {
@@ -36,8 +43,17 @@ struct ListChanges {
   // False when there was nothing to compare with (the first import) or the old list could not
   // be saved or read back; the import itself is not affected.
   bool Compared = false;
+  // True when there was a list to compare with but the comparison failed (a work file that
+  // cannot be written or read): the report is missing, not empty.
+  bool Failed = false;
   std::vector<AwardChange> Awards;  // in award-number order
+  // The import copy was written as the next published list (under its work name, see
+  // KeepPublishedList).
+  bool PublishedListWritten = false;
 };
+
+// What the user is told when the comparison failed.
+std::string ListComparisonFailedText();
 
 // Saves the open import copy with its texts to `path` in award-number order. False (and no file)
 // when the import copy is empty, cannot be walked to its end, or the file cannot be written.
@@ -47,6 +63,26 @@ bool SaveListForComparison(const char* path);
 // copy's texts are `importTexts` (the lines just written to the import's text file, which need not
 // be read back) or, without them, those of the file.
 ListChanges CompareWithSavedList(const char* path, const TextLines* importTexts = nullptr);
+
+// What an import compares the new list with: the published list of the last import when there is
+// one, else (the first import after an update) the import copy about to be replaced, saved to the
+// work file. Without either (the first import) there is nothing to compare with.
+struct ComparisonBase {
+  const char* Path = nullptr;  // the file to compare with; nullptr: none
+  bool Failed = false;         // there was an import copy, but it could not be saved
+};
+
+// Finds or saves the base before the import replaces the import copy.
+ComparisonBase KeepComparisonBase();
+
+// After the import: compares the new import copy (with `importTexts` as CompareWithSavedList takes
+// them) with the base, removes the work file and writes the import copy as the next published
+// list under its work name.
+ListChanges CompareWithListBefore(const ComparisonBase& base, const TextLines* importTexts);
+
+// Puts the next published list in place, once the import's report is kept; a published list that
+// cannot be replaced is removed, so that no later import compares with an older list.
+void KeepPublishedList(const ListChanges& changes);
 
 // Marks the new and changed awards that an own award of the open award file hides. The award
 // file's buffer is left as it was.

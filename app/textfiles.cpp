@@ -261,12 +261,27 @@ std::string SaveText(TextState state, std::string_view text, std::string_view re
   return result;
 }
 
-void DeleteText(std::string_view reference) {
+std::string TextNotDeletedText(const char* file) {
+  return "Die Datei " + std::string(file) +
+         " kann nicht gelesen oder geschrieben werden. Der Text wurde nicht gel\xF6scht.";
+}
+
+const char* RemoveText(std::string_view reference) {
   const long n = TextNumber(reference);
-  if (n == 0) return;
+  if (n == 0) return nullptr;
+  const char* failed = nullptr;
   for (const char* file : {kOwnTextFile, kImportTextFile}) {
     TextLines lines;
-    if (!LoadLines(file, lines)) continue;
-    if (RewriteEntry(lines, n, nullptr)) SaveLines(file, lines);
+    // A file that cannot be read may hold the text: it is left as it is, and the text stays.
+    if (!LoadLines(file, lines) || (RewriteEntry(lines, n, nullptr) && !SaveLines(file, lines))) {
+      failed = file;
+    }
   }
+  return failed;
+}
+
+bool DeleteText(std::string_view reference) {
+  const char* failed = RemoveText(reference);
+  if (failed != nullptr) User().ShowInfo(TextNotDeletedText(failed));
+  return failed == nullptr;
 }

@@ -80,5 +80,12 @@ class TextSnapshot {
 // comes back unchanged.
 std::string SaveText(TextState state, std::string_view text, std::string_view reference);
 
-// Removes the text of a reference from both text files.
-void DeleteText(std::string_view reference);
+// Removes the text of a reference from both text files. The name of a text file that may hold it
+// but cannot be read or written (the text stays there), nullptr when the text is gone.
+const char* RemoveText(std::string_view reference);
+
+// RemoveText that tells the user when the text could not be removed (false then).
+bool DeleteText(std::string_view reference);
+
+// What the user is told when a text could not be removed from `file`.
+std::string TextNotDeletedText(const char* file);

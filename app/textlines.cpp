@@ -57,7 +57,11 @@ bool ForEachLine(const std::string& path, const std::function<void(std::string_v
   const bool failed = std::ferror(in) != 0;
   std::fclose(in);
   if (failed) return false;  // a read error is never taken for the end of the file
-  const std::string_view text = all;
+  ForEachLineOf(all, line);
+  return true;
+}
+
+void ForEachLineOf(std::string_view text, const std::function<void(std::string_view)>& line) {
   size_t start = 0;
   while (start < text.size()) {
     const size_t end = text.find_first_of("\r\n", start);
@@ -68,7 +72,6 @@ bool ForEachLine(const std::string& path, const std::function<void(std::string_v
     line(text.substr(start, end - start));
     start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
-  return true;
 }
 
 bool LoadLines(const std::string& path, TextLines& lines) {

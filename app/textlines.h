@@ -16,6 +16,9 @@ bool LoadLines(const std::string& path, TextLines& lines);
 // without keeping them. A missing file has no lines; false when the file cannot be read.
 bool ForEachLine(const std::string& path, const std::function<void(std::string_view)>& line);
 
+// Hands the lines of `text` to `line`, split as LoadLines splits a file's bytes.
+void ForEachLineOf(std::string_view text, const std::function<void(std::string_view)>& line);
+
 // Writes the lines, each followed by CR LF. The file is replaced only once the new content is
 // completely on disk, so a failure never leaves a half-written file behind.
 bool SaveLines(const std::string& path, const TextLines& lines);

@@ -51,6 +51,17 @@ void CutBackNewSlot(EngineFile* f, int32_t ref) {
   RestoreEngineError(failure);
 }
 
+// A reused slot that a failed write took in part may have lost its link in the chain of deleted
+// slots (its first bytes), and would then read as a record: the link it had is written back, so
+// that the slot goes back on the chain as it was. The write's failure stays the one reported.
+void RestoreFreeLink(EngineFile* f, int32_t ref) {
+  const SavedEngineError failure = SaveEngineError();
+  uint8_t mark[4];
+  PutI32(mark, f->Keys[0].FirstFree);  // the link that AllocateSlot took from the slot
+  FileWrite(f->Data, SlotOffset(f, ref), 4, mark);
+  RestoreEngineError(failure);
+}
+
 void UndoAllocateSlot(EngineFile* f, int32_t ref) {
   KeyInfo& d = f->Keys[0];
   if (d.ReusedSlot) {
@@ -74,7 +85,11 @@ bool InsertIntoSlot(EngineFile* f, int32_t& ref, const void* buffer) {
     }
   }
   if (!FileWrite(f->Data, SlotOffset(f, slot), RecLen(f), buffer)) {
-    if (!f->Keys[0].ReusedSlot) CutBackNewSlot(f, slot);
+    if (f->Keys[0].ReusedSlot) {
+      RestoreFreeLink(f, slot);
+    } else {
+      CutBackNewSlot(f, slot);
+    }
     UndoAllocateSlot(f, slot);
     return false;
   }

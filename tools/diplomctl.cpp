@@ -86,16 +86,32 @@ void PrintUsage(std::FILE* to) {
                "       diplomctl --help | --version\n");
 }
 
+// Writes to standard output and makes sure that it got there: false (with a message) when the
+// write or the flush fails, as on a full disk.
+bool PutOut(const std::string& text) {
+  const bool ok =
+      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  if (!ok) std::fprintf(stderr, "diplomctl: the output could not be written\n");
+  return ok;
+}
+
 int Usage() {
   PrintUsage(stderr);
   return 2;
 }
 
 // What changed against the list imported before, on stdout; where the report was kept, on stderr.
-void PrintChanges(const ImportSummary& s) {
+// False when the comparison failed.
+bool PrintChanges(const ImportSummary& s) {
+  if (s.Changes.Failed) {
+    std::fprintf(stderr,
+                 "diplomctl: the list could not be compared with the one imported before; what "
+                 "changed is not reported\n");
+    return false;
+  }
   if (!s.Changes.Compared) {
     std::fprintf(stderr, "no earlier list to compare with\n");
-    return;
+    return true;
   }
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -110,6 +126,7 @@ void PrintChanges(const ImportSummary& s) {
   } else {
     std::fprintf(stderr, "change report kept in %s\n", s.ChangeReportFile.c_str());
   }
+  return true;
 }
 
 int Import() {
@@ -146,8 +163,7 @@ int Import() {
   }
   std::fprintf(stderr, "%d rows read, %d awards imported, %d refused, %d texts\n", s.Rows, s.Added,
                s.Refused, s.Texts);
-  PrintChanges(s);
-  return 0;
+  return PrintChanges(s) ? 0 : 1;
 }
 
 int List(uint16_t key) {
@@ -273,10 +289,7 @@ int Sheet(int32_t number, const std::string& pdf) {
     std::fprintf(stderr, "diplomctl: %s cannot be read\n", unreadable);
     return 1;
   }
-  if (pdf.empty()) {
-    std::fputs(html.c_str(), stdout);
-    return 0;
-  }
+  if (pdf.empty()) return PutOut(html) ? 0 : 1;
 #ifdef DIPLOMCTL_PDF
   if (WriteSheetPdf(html, pdf, AnsiToUtf8(r.Get(diplom::DName)))) return 0;
   std::fprintf(stderr, "diplomctl: %s cannot be written\n", pdf.c_str());
@@ -354,7 +367,12 @@ int main(int argc, char** argv) {
   TerminalUser user;
   SetUser(&user);
   StartUp();
-  const int rc = Run(args);
+  int rc = Run(args);
   ShutDown();
+  // What was printed must have reached the output whole: the close tells the last of it.
+  if (std::fclose(stdout) != 0 && rc == 0) {
+    std::fprintf(stderr, "diplomctl: the output could not be written\n");
+    rc = 1;
+  }
   return rc;
 }

@@ -1,12 +1,21 @@
 #include "tools/sheetpdf.h"
 
-#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QPageSize>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QTextDocument>
+#include <cerrno>
 
-bool WriteSheetPdf(const std::string& html, const std::string& path, const std::string& title) {
+namespace {
+
+// The sheet as the bytes of a PDF, printed by Qt into memory; empty when nothing came out.
+QByteArray SheetPdfBytes(const std::string& html, const std::string& title) {
   // The printing needs an application object; without a display the offscreen platform serves.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -16,14 +25,51 @@ bool WriteSheetPdf(const std::string& html, const std::string& path, const std::
   char name[] = "diplomctl";
   char* argv[] = {name, nullptr};
   QGuiApplication app(argc, argv);
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(path));
-  printer.setPageSize(QPageSize(QPageSize::A4));
-  printer.setDocName(QString::fromStdString(title));
-  QTextDocument doc;
-  doc.setHtml(QString::fromStdString(html));
-  doc.print(&printer);
-  const QFileInfo written(QString::fromStdString(path));
-  return written.exists() && written.size() > 0;
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly)) return {};
+    QPdfWriter writer(&buffer);
+    writer.setResolution(1200);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setTitle(QString::fromStdString(title));
+    QTextDocument doc;
+    doc.setHtml(QString::fromStdString(html));
+    doc.print(&writer);
+  }  // the writer finishes the file when it goes
+  return bytes.contains("%%EOF") ? bytes : QByteArray();
+}
+
+// Writes all bytes, a piece at a time where the file takes less; false on any failure.
+bool WriteAll(int fd, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+// Puts the bytes into the file at `path`: every write, the sync of a regular file and the close
+// are checked. A regular file that could not be written whole is removed, so that no cut PDF is
+// left to be taken for the sheet; a device or a pipe is only written to.
+bool WriteWholeFile(const std::string& path, const QByteArray& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = WriteAll(fd, bytes);
+  ok = ok && (!regular || fsync(fd) == 0);
+  ok = close(fd) == 0 && ok;
+  if (!ok && regular) unlink(path.c_str());
+  return ok;
+}
+
+}  // namespace
+
+bool WriteSheetPdf(const std::string& html, const std::string& path, const std::string& title) {
+  const QByteArray bytes = SheetPdfBytes(html, title);
+  return !bytes.isEmpty() && WriteWholeFile(path, bytes);
 }

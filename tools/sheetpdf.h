@@ -3,5 +3,6 @@
 
 #include <string>
 
-// Writes the HTML page to a PDF at `path` (A4). False when the file cannot be written.
+// Writes the HTML page to a PDF at `path` (A4). False when the file cannot be written whole; a
+// regular file that was cut is removed.
 bool WriteSheetPdf(const std::string& html, const std::string& path, const std::string& title);

@@ -2,11 +2,13 @@
 #include "app/ownaward.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/awardsearch.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
 #include "base/userio.h"
@@ -227,6 +229,53 @@ TEST_F(AwardFiles, OpeningTwiceCountsUses) {
   EXPECT_EQ(Awards().DiplomFile(), first);
   Awards().CloseDiplomFile();
   EXPECT_EQ(Awards().DiplomFile(), nullptr);
+}
+
+// Deletions whose own-data file or text file cannot be written tell the user at once (a kill
+// before the shutdown would bring the deleted own award back, a text would stay behind), once for
+// all found awards deleted together.
+TEST_F(AwardFiles, DeletionsTellWhenAFileCannotBeWritten) {
+  const struct {
+    const char* Name;
+    const char* Blocked;  // its ".new" work file is made a folder
+    bool Found;           // deleted as found awards (else one by one, rewriting the own data)
+    std::vector<int32_t> Numbers;
+  } cases[] = {
+      {"own award", kOwnDataFile, false, {30}},
+      {"found own awards", kOwnDataFile, true, {30, 40}},
+      {"found awards with texts", kImportTextFile, true, {10, 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(Awards().OpenImportFile());
+    Awards().ImportFile()->EraseFiles();
+    Awards().CloseImportFile();
+    AddImported("Alpha", 10, "", "       5");
+    AddImported("Beta", 20, "", "       7");
+    Put(kImportTextFile, "00000005Text of alpha\r\n00000007Text of beta\r\n");
+    Put(kOwnDataFile,
+        "Mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;30;J;;;;;E;\r\n"
+        "Also mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;40;J;;;;;E;\r\n");
+    ASSERT_TRUE(Awards().OpenDiplomFile());
+    Awards().RebuildDiplomFile();
+    const std::string work = std::string(c.Blocked) + ".new";
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    Told told;
+    SetUser(&told);
+    if (c.Found) {
+      DeleteFoundAwards(c.Numbers);
+    } else {
+      AwardRecord award;
+      ASSERT_TRUE(Awards().FindAward(c.Numbers[0], award));
+      EXPECT_TRUE(Awards().DeleteAward(Awards().DiplomFile()->GetCurrentRef(), true));
+    }
+    SetUser(nullptr);
+    ASSERT_EQ(rmdir(work.c_str()), 0);
+    const std::string told1 =
+        c.Blocked == kOwnDataFile ? OwnDataNotSavedText() : TextNotDeletedText(c.Blocked);
+    EXPECT_EQ(told.shown, std::vector<std::string>{told1});
+    Awards().CloseDiplomFile();
+  }
 }
 
 }  // namespace

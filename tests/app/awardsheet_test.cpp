@@ -36,8 +36,8 @@ TEST(AwardSheet, HoldsTheAwardTheManagerTheTextsAndTheQsoTable) {
   EXPECT_TRUE(Has(h, "Diplomantrag: Küsten &lt;&amp;&gt; &quot;Diplom&quot;</h2>")) << h;
   EXPECT_TRUE(Has(h, "Herr Jörg Müller DL1ABC<br>Hauptstr. 1a<br>D-12345 Köln")) << h;
   EXPECT_TRUE(Has(h, "12 von 100 (Stand vom 05.03.1998)"));
-  EXPECT_TRUE(Has(h, "<p>Zeile 1<br>Zeile 2</p>")) << h;
-  EXPECT_TRUE(Has(h, "<h3>Eigene Notiz</h3>\n<p>-</p>"));
+  EXPECT_TRUE(Has(h, "<p style=\"white-space: pre-wrap\">Zeile 1<br>Zeile 2</p>")) << h;
+  EXPECT_TRUE(Has(h, "<h3>Eigene Notiz</h3>\n<p style=\"white-space: pre-wrap\">-</p>"));
   EXPECT_TRUE(Has(h,
                   "<th>Rufzeichen</th><th>Datum</th><th>Zeit (UTC)</th><th>Band</th>"
                   "<th>Betriebsart</th><th>Rapport</th>"));

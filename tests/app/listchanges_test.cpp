@@ -1,7 +1,10 @@
 #include "app/listchanges.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "app/awardimport.h"
 #include "app/dbaseimport.h"
 #include "app/ownaward.h"
+#include "base/userio.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "tests/app/appfixture.h"
@@ -227,6 +231,77 @@ TEST_F(ListChangesTest, RefusedImportKeepsTheComparisonBase) {
 
   const ImportSummary s = Import({kFirst.begin(), kFirst.end() - 1});
   EXPECT_EQ(Shown(s.Changes), std::vector<std::string>{"W 55 Zeta:"});
+}
+
+// The report compares with the list as the publisher gave it last time, not with what the user kept
+// of it: awards the user deleted are not new when the publisher still lists them, and a change the
+// publisher made to one of them is reported as a change.
+TEST_F(ListChangesTest, AwardsTheUserDeletedAreComparedAsPublished) {
+  const auto deleteAwards = [](std::initializer_list<int32_t> numbers) {
+    for (const int32_t nr : numbers) {
+      AwardRecord award;
+      ASSERT_TRUE(Awards().FindAward(nr, award)) << nr;
+      ASSERT_TRUE(Awards().DeleteAward(Awards().DiplomFile()->GetCurrentRef(), true)) << nr;
+    }
+  };
+  Import(kFirst);
+  deleteAwards({30, 55});
+  EXPECT_EQ(Shown(Import(kFirst).Changes), std::vector<std::string>{});
+  deleteAwards({30, 40});
+  EXPECT_EQ(Shown(Import(kSecond).Changes), (std::vector<std::string>{
+                                                "N 5 New first:",
+                                                "C 20 Beta renamed: Name=Beta>Beta renamed",
+                                                "C 30 Gamma: Ausgeber=DARC>RSGB",
+                                                "N 35 New between:",
+                                                "C 40 Delta: Ausschreibung=>",
+                                                "C 50 Epsilon: Editdatum=31.01.2024>15.06.2025",
+                                                "W 55 Zeta:",
+                                                "N 70 New last:",
+                                            }));
+}
+
+// A text with a line that begins with eight digits (a date) is compared as the text file gives it
+// back, whether the list is compared with the published list of the last import or (the first
+// import after an update) with the import copy: the same list again reports nothing.
+TEST_F(ListChangesTest, TextsWithADateLineAreComparedLikeWithLike) {
+  const std::vector<Award> list = {
+      {10, "Alpha", "DARC", "20240131",
+       "Regeln\r\n19990101 \xC4nderung der Regeln: neu\r\nweitere Zeile"},
+      {20, "Beta", "DARC", "20240131", "19990101 gleich am Anfang"}};
+  for (const bool published : {true, false}) {
+    SCOPED_TRACE(published ? "with the published list" : "with the import copy");
+    Import(list);
+    if (!published) {
+      ASSERT_EQ(std::remove(kPublishedListFile), 0);
+    }
+    EXPECT_EQ(Shown(Import(list).Changes), std::vector<std::string>{});
+  }
+}
+
+// A comparison that cannot be made is told as failed, never taken for a first import: neither a
+// work file that cannot be written nor a published list that cannot be read. The import itself
+// is done.
+TEST_F(ListChangesTest, AFailedComparisonIsToldAsSuch) {
+  for (const char* folder : {kListCompareFile, kPublishedListFile}) {
+    SCOPED_TRACE(folder);
+    Import(kFirst);
+    std::remove(kPublishedListFile);  // the first import after an update has none
+    ASSERT_EQ(mkdir(folder, 0755), 0);
+    WriteList(kSecond);
+    Told told;
+    SetUser(&told);
+    ImportSummary s;
+    ASSERT_TRUE(ImportList(false, &s));
+    SetUser(nullptr);
+    ASSERT_EQ(rmdir(folder), 0);
+    EXPECT_TRUE(s.TableRead);
+    EXPECT_FALSE(s.Changes.Compared);
+    EXPECT_TRUE(s.Changes.Failed);
+    EXPECT_EQ(told.shown, std::vector<std::string>{ListComparisonFailedText()});
+    EXPECT_FALSE(ListComparisonFailedText().empty());
+    AwardRecord award;
+    ASSERT_TRUE(Awards().FindAward(70, award));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/textfiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -180,6 +181,30 @@ TEST_F(TextFiles, DeleteRemovesTheEntryFromBothFiles) {
   EXPECT_EQ(Content(kOwnTextFile), "00200001X\r\n");
   DeleteText("   ");  // a blank reference touches nothing
   EXPECT_EQ(Content(kImportTextFile), "head\r\n00000007Seven\r\n");
+}
+
+// A text that cannot be removed because its file cannot be written is reported, and the file keeps
+// it whole; the other file loses its entry of that number as usual.
+TEST_F(TextFiles, DeleteThatCannotWriteTellsTheUser) {
+  for (const char* blocked : {kOwnTextFile, kImportTextFile}) {
+    SCOPED_TRACE(blocked);
+    const std::string own = "00000005Own five\r\n00200001X\r\n";
+    const std::string imported = "00000005Five\r\n00000007Seven\r\n";
+    Put(kOwnTextFile, own);
+    Put(kImportTextFile, imported);
+    const std::string work = std::string(blocked) + ".new";
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);  // the new content cannot be written
+    Told told;
+    SetUser(&told);
+    EXPECT_FALSE(DeleteText("5"));
+    SetUser(nullptr);
+    ASSERT_EQ(rmdir(work.c_str()), 0);
+    EXPECT_EQ(told.shown, std::vector<std::string>{TextNotDeletedText(blocked)});
+    EXPECT_NE(TextNotDeletedText(blocked).find(blocked), std::string::npos);
+    const bool ownBlocked = std::string(blocked) == kOwnTextFile;
+    EXPECT_EQ(Content(kOwnTextFile), ownBlocked ? own : "00200001X\r\n");
+    EXPECT_EQ(Content(kImportTextFile), ownBlocked ? "00000007Seven\r\n" : imported);
+  }
 }
 
 }  // namespace

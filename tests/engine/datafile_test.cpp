@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/enginebase.h"
+#include "engine/filetrace.h"
 #include "engine/recfile.h"
 #include "tests/support/testsupport.h"
 
@@ -252,6 +254,55 @@ TEST_F(DataFile, RecordWrittenInPartLeavesNoTail) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     CloseEngineFile(f);
+  }
+}
+
+// A record written into a reused slot that the disk takes only in part (the first bytes written,
+// then a failure) leaves the slot on the chain of deleted slots with its link intact: the next
+// record takes it, and a walk of the slots never finds a record there.
+TEST_F(DataFile, ReusedSlotWrittenInPartStaysOnTheChain) {
+  for (const bool journal : {false, true}) {
+    SCOPED_TRACE(journal ? "journal mode" : "without journal");
+    CreateEngineFile(name_, kRecLen, 0, nullptr);
+    EngineFile* f = nullptr;
+    OpenEngineFile(f, name_, false, false, journal, false);
+    ASSERT_NE(f, nullptr);
+    for (const uint8_t fill : {1, 2, 3}) Insert(f, Record(fill));
+    FreeRecord(f, 2);
+    ASSERT_TRUE(EngineOK);
+    // The write into slot 2 puts down its first half, then fails.
+    struct Partial {
+      int64_t Offset;
+      bool Met = false;
+    } partial{2 * kRecLen};
+    SetFileObserver(
+        [](void* context, const FileEvent& e) {
+          auto* p = static_cast<Partial*>(context);
+          if (e.Kind != FileEventKind::kWrite || !std::string(e.Name).ends_with(".DAT") ||
+              e.Offset != p->Offset || e.Length != kRecLen) {
+            return true;
+          }
+          p->Met = true;
+          const int fd = open(e.Name, O_WRONLY);
+          const bool wrote = fd >= 0 && pwrite(fd, e.Bytes, kRecLen / 2, e.Offset) == kRecLen / 2;
+          if (fd >= 0) close(fd);
+          return !wrote;  // a failed stand-in write lets the real one through, and the test fails
+        },
+        &partial);
+    int32_t ref = 0;
+    InsertRecord(f, ref, Record(4).data());
+    SetFileObserver(nullptr, nullptr);
+    EXPECT_TRUE(partial.Met);
+    EXPECT_FALSE(EngineOK);
+    ClearEngineError();
+    EXPECT_EQ(f->Keys[0].FirstFree, 2);
+    EXPECT_EQ(f->Keys[0].NumFree, 1);
+    int32_t mark = 0;
+    ReadRecordMark(f, 2, mark);
+    EXPECT_EQ(mark, -1);  // the end of the chain, as before the write
+    EXPECT_EQ(Insert(f, Record(5)), 2);
+    CloseEngineFile(f);
+    ASSERT_TRUE(EngineOK);
   }
 }
 

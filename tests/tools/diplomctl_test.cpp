@@ -1,11 +1,13 @@
 // diplomctl as the program it is: the built binary run on the sample list in a fresh folder.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +43,16 @@ std::vector<std::string> Lines(const std::string& s) {
   return out;
 }
 
+// The text of a PDF as pdftotext gives it (empty when it cannot be read).
+std::string PdfText(const std::string& pdf) {
+  FILE* p = popen(("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return "";
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+  return pclose(p) == 0 ? text : "";
+}
+
 class Diplomctl : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,6 +60,20 @@ class Diplomctl : public ::testing::Test {
       WriteFileBytes(dir_.File(f), ReadFileBytes(std::string(SAMPLES_DIR) + "/" + f));
     }
     ASSERT_EQ(Ctl(dir_, "import").Status, 0);
+  }
+  // Gives the first live row of the published table the name "Umbenannt".
+  void RenameFirstAward() {
+    std::vector<uint8_t> table = ReadFileBytes(dir_.File("DIPLOME.DBF"));
+    const size_t headerLen = table[8] | (table[9] << 8);
+    size_t row = headerLen;
+    while (table[row] != ' ') row += 318;  // the first live row
+    std::copy_n("Umbenannt", 9, table.begin() + long(row) + 1);
+    WriteFileBytes(dir_.File("DIPLOME.DBF"), table);
+  }
+  // The lowest award number of the list.
+  std::string FirstNumber() {
+    const auto byNumber = Lines(Ctl(dir_, "list Diplomnummer").Out);
+    return byNumber.empty() ? "" : std::to_string(std::stoi(byNumber.front().substr(2, 5)));
   }
   TempDir dir_;
 };
@@ -96,12 +122,7 @@ TEST_F(Diplomctl, ShowRefusesNumbersOutOfRange) {
 // nothing.
 TEST_F(Diplomctl, ImportPrintsWhatChanged) {
   EXPECT_EQ(Ctl(dir_, "import"), (CtlRun{0, ""}));
-  std::vector<uint8_t> table = ReadFileBytes(dir_.File("DIPLOME.DBF"));
-  const size_t headerLen = table[8] | (table[9] << 8);
-  size_t row = headerLen;
-  while (table[row] != ' ') row += 318;  // the first live row
-  std::copy_n("Umbenannt", 9, table.begin() + long(row) + 1);
-  WriteFileBytes(dir_.File("DIPLOME.DBF"), table);
+  RenameFirstAward();
   const auto out = Lines(Ctl(dir_, "import").Out);
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[1],
@@ -187,6 +208,67 @@ TEST_F(Diplomctl, AnUnreadableTextFileFailsInsteadOfGivingEmptyTexts) {
   ASSERT_EQ(std::rename(dir_.File("texts").c_str(), dir_.File("QXDIPT.DAT").c_str()), 0);
   EXPECT_EQ(Ctl(dir_, "export").Status, 0);
   EXPECT_EQ(Ctl(dir_, "sheet " + withText).Status, 0);
+}
+
+// The sheet is written whole or the command fails: standard output on a full device, a PDF on a
+// device that takes nothing, and a PDF on a full disk (a tmpfs of one page; root only), whose cut
+// file is removed. A device is never removed.
+TEST_F(Diplomctl, SheetFailsWhenItCannotBeWrittenWhole) {
+  const std::string nr = FirstNumber();
+  ASSERT_FALSE(nr.empty());
+  EXPECT_EQ(Ctl(dir_, "sheet " + nr + " >/dev/full").Status, 1);
+  EXPECT_EQ(Ctl(dir_, "sheet " + nr + " --pdf /dev/full").Status, 1);
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  if (geteuid() != 0) GTEST_SKIP() << "not root: the full disk is a tmpfs that the test mounts";
+  const std::string small = dir_.File("small");
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  if (mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k") != 0) {
+    GTEST_SKIP() << "mounting a tmpfs was refused";
+  }
+  const std::string pdf = small + "/sheet.pdf";
+  const CtlRun r = Ctl(dir_, "sheet " + nr + " --pdf '" + pdf + "'");
+  const bool left = access(pdf.c_str(), F_OK) == 0;
+  EXPECT_EQ(umount2(small.c_str(), MNT_DETACH), 0);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_FALSE(left) << "a cut PDF stays behind";
+}
+
+// Words that a tab separates in a text stay apart on the sheet, in the HTML and in the PDF.
+TEST_F(Diplomctl, SheetKeepsTabsAsSpacing) {
+  // Every text of the list begins with a line of columns separated by tabs.
+  const std::vector<uint8_t> bytes = ReadFileBytes(dir_.File("QXDIPT.DAT"));
+  std::string texts;
+  for (const std::string& line : Lines(std::string(bytes.begin(), bytes.end()))) {
+    const bool start = line.size() >= 8 && std::all_of(line.begin(), line.begin() + 8, ::isdigit);
+    texts += (start ? line.substr(0, 8) + "DL1ABC\t01.02.2024\t20m" : line) + "\n";
+  }
+  WriteFileBytes(dir_.File("QXDIPT.DAT"), std::vector<uint8_t>(texts.begin(), texts.end()));
+  std::string nr;
+  for (const std::string& row : Lines(Ctl(dir_, "list Diplomnummer").Out)) {
+    nr = std::to_string(std::stoi(row.substr(2, 5)));
+    if (Ctl(dir_, "show " + nr).Out.find("Ausschreibung:\nDL1ABC\t") != std::string::npos) break;
+    nr.clear();
+  }
+  ASSERT_FALSE(nr.empty());
+  const std::regex apart("DL1ABC\\s+01\\.02\\.2024\\s+20m");
+  const std::string pdf = dir_.File("tabs.pdf");
+  ASSERT_EQ(Ctl(dir_, "sheet " + nr + " --pdf '" + pdf + "'").Status, 0);
+  const std::string text = PdfText(pdf);
+  EXPECT_TRUE(std::regex_search(text, apart)) << text;
+  const std::string html = Ctl(dir_, "sheet " + nr).Out;
+  EXPECT_NE(html.find("DL1ABC\t01.02.2024\t20m"), std::string::npos) << html;
+}
+
+// An import whose comparison with the list before cannot be made says so with status 1 (never
+// "no earlier list"); the list is imported all the same.
+TEST_F(Diplomctl, ImportTellsAFailedComparison) {
+  RenameFirstAward();
+  std::remove(dir_.File("QXDIPVGL.DAT").c_str());
+  ASSERT_EQ(mkdir(dir_.File("QXDIPVGL.DAT").c_str(), 0755), 0);  // cannot be read
+  EXPECT_EQ(Ctl(dir_, "import"), (CtlRun{1, ""}));
+  EXPECT_NE(Ctl(dir_, "list").Out.find("Umbenannt"), std::string::npos);
 }
 
 }  // namespace
