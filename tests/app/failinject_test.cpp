@@ -95,9 +95,6 @@ struct Operation {
   bool IsStartUp = false;
   std::function<void()> Prepare = {};
   std::function<void()> Run = {};
-  // Failures that the operation does not yet tell the user about are counted, not failed: the
-  // deletions ignore a failed write of a text file and of the own-data file.
-  bool SilentUntilFixed = false;
 };
 
 // What the child reports through its pipe.
@@ -367,7 +364,7 @@ void FailInjection::RunLoop(const Operation& op) {
       const OwnData after = ReadOwnData(dir);
       EXPECT_EQ(Lost(before, done, after), "");
       const std::string untold = Untold(r, done, atEnd, after);
-      if (!untold.empty() && !op.SilentUntilFixed) ADD_FAILURE() << "nothing told, but " << untold;
+      if (!untold.empty()) ADD_FAILURE() << "nothing told, but " << untold;
       if (r.Status == kSevereFailureExitCode) continue;
       ++(!untold.empty() ? t.Silent : r.Report.Messages > 0 ? t.Told : t.Harmless);
     }
@@ -508,14 +505,12 @@ TEST_F(FailInjection, DeleteAText) {
            FindAward(OwnNumber("OWN TWO"));
            ref = Awards().DiplomCurrent().Get(diplom::DText);
          },
-         [] { DeleteText(ref); },
-         /*SilentUntilFixed=*/true});
+         [] { DeleteText(ref); }});
 }
 
 TEST_F(FailInjection, DeleteAnAward) {
   Check({"DeleteAward", false, [] { FindAward(OwnNumber("OWN ONE")); },
-         [] { Awards().DeleteAward(Awards().DiplomFile()->GetCurrentRef(), true); },
-         /*SilentUntilFixed=*/true});
+         [] { Awards().DeleteAward(Awards().DiplomFile()->GetCurrentRef(), true); }});
 }
 
 TEST_F(FailInjection, DeleteFoundAwards) {
@@ -524,8 +519,7 @@ TEST_F(FailInjection, DeleteFoundAwards) {
          [] {
            numbers = {OwnNumber("OWN ONE"), OwnNumber("OWN TWO"), OwnNumber("CHANGED")};
          },
-         [] { DeleteFoundAwards(numbers); },
-         /*SilentUntilFixed=*/true});
+         [] { DeleteFoundAwards(numbers); }});
 }
 
 }  // namespace
