@@ -334,7 +334,7 @@ void Tdiplomhauptwin::BuildPopupMenu() {
   popupDiplome->AddSeparator();
   TMenuItem* sheet =
       popupDiplome->AddItem("menDiplomeAntrag", QString::fromUtf8(kAwardSheetMenuText));
-  sheet->OnClick = [this] { lastSheetPdf_ = PrintAwardSheet(*binding_); };
+  sheet->OnClick = [this] { RunAction(&Tdiplomhauptwin::PrintSheetAction); };
   sheet->OnMeasureItem = MeasureMenuItem;
   sheet->OnDrawItem = DrawMenuItem;
 }
@@ -480,6 +480,10 @@ void Tdiplomhauptwin::NewAwardAction() {
 void Tdiplomhauptwin::ChangeAwardAction() {
   EntryFormDialog dialog(this);
   ::ChangeAward(dialog, *binding_, binding_->CurrentAwardRef());
+}
+
+void Tdiplomhauptwin::PrintSheetAction() {
+  lastSheetPdf_ = PrintAwardSheet(*binding_);
 }
 
 void Tdiplomhauptwin::DeleteAwardAction() {

@@ -111,6 +111,7 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   void NewAwardAction();
   void ChangeAwardAction();
   void DeleteAwardAction();
+  void PrintSheetAction();
   void SearchAction();
   std::unique_ptr<AwardListBinding> binding_;
   QString lastSheetPdf_;
