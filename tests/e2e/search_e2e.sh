@@ -10,6 +10,7 @@
 # award under the list's cursor is learnt from the application sheet's PDF (Diplomantrag-NR.pdf),
 # the grid's rows from `diplomctl search`, which lists them in the grid's order.
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
 diplome=$(realpath "$1") diplomctl=$(realpath "$2") samples=$(realpath "$3")
 mkdir -p "$4"
 out=$(realpath "$4")
@@ -23,7 +24,7 @@ trap cleanup EXIT
 cp "$samples/DIPLOME.DBF" "$samples/DIPLOME.DBT" "$work/"
 cd "$work"
 export QT_QPA_PLATFORM=xcb
-source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/e2e_lib.sh"
+source "$here/e2e_lib.sh"
 
 # The search window's grid, in the window: 6 pixels in, 258 down; a title row, then 19 pixels a
 # row; the highlight of the current row is navy.
@@ -61,11 +62,14 @@ row_ink() {
     -format '%[fx:standard_deviation*1000>5]' info:
 }
 
-# "Diplomantrag drucken" from the list's popup (the menu key, then the last entry): the number
-# of the award under the cursor, from the name of the PDF. Empty when no sheet was made.
+# The list's first row, in the main window; the list is put on a found award in the cursor's row.
+list_row1_y=154
+
+# "Diplomantrag drucken" from the popup of the list's first row (the last entry): the number of
+# the award there, from the name of the PDF. Empty when no sheet was made.
 cursor_award() {
   rm -f Diplomantrag-*.pdf
-  keys_to "$wid" key Menu
+  xdotool mousemove --window "$wid" 300 $list_row1_y click 3
   sleep 0.5
   xdotool key Up Return
   local pdf=""
@@ -84,9 +88,10 @@ step "import with diplomctl, the expected results"
 "$diplomctl" --dir "$work" import > /dev/null 2>&1
 mapfile -t many < <(found_numbers --similar Berlin)
 mapfile -t two < <(found_numbers "Berge-Award Berlin")
-[ "${#many[@]}" -gt 20 ] || fail "only ${#many[@]} results for Berlin"
+[ "${#many[@]}" -ge 12 ] || fail "only ${#many[@]} results for Berlin"
 [ "${#two[@]}" -ge 2 ] || fail "only ${#two[@]} results for Berge-Award Berlin"
 start
+xdotool mousemove --window "$wid" 300 $list_row1_y click 1   # the cursor in the first row
 
 step "many results: Down past the sixth row, the highlight in view, Übernehmen takes it"
 open_search

@@ -9,6 +9,7 @@
 # changed award is in the list and in QXDIPEIG.DAT. A screenshot of the running window is kept in
 # OUTDIR and checked (the caption, a list that is not empty).
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
 diplome=$(realpath "$1") diplomctl=$(realpath "$2") samples=$(realpath "$3")
 mkdir -p "$4"
 out=$(realpath "$4")
@@ -29,7 +30,7 @@ cd "$work"
 # The test pass runs everything else offscreen; this test needs the X server.
 export QT_QPA_PLATFORM=xcb
 
-source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/e2e_lib.sh"
+source "$here/e2e_lib.sh"
 
 # Confirms the refusal box of a program that cannot open its files and waits for the program to
 # end through the severe-failure path (exit status 3): neither a crash (a signal) nor a normal end.
