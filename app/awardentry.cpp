@@ -194,9 +194,12 @@ bool StoreField(const EntryFieldDef& def, const AwardEntry& entry, const DiplomR
     case V::Flag: {
       char c = 0;
       value.GetValueStr(text, &c, sizeof c);
-      const bool changed = c != rec.GetChar(def.Offset);
+      // An empty field reads as code 0; it matches a stored blank as well, so that a flag the
+      // published list leaves blank stays as it is and confirming the form changes nothing.
+      const char stored = rec.GetChar(def.Offset);
+      if (c == '\0' && (stored == ' ' || stored == '\0')) return false;
       rec.SetChar(def.Offset, c);
-      return changed;
+      return c != stored;
     }
   }
   return false;

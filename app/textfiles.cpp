@@ -141,7 +141,12 @@ TextState TextSnapshot::Read(std::string_view reference, std::string& text,
   // number may not be the one the award means.
   for (auto [file, name, state] : {std::tuple{&own_, kOwnTextFile, kTextOwn},
                                    std::tuple{&imported_, kImportTextFile, kTextImported}}) {
-    if (Find(*file, name, n, text)) return state;
+    if (Find(*file, name, n, text)) {
+      // The published list ends its texts with end-of-file marks; the file keeps them, the
+      // reader of the text (shown, printed, exported, searched, on the sheet) gets none.
+      text.erase(std::remove(text.begin(), text.end(), '\x1A'), text.end());
+      return state;
+    }
     text.clear();
     if (!file->Readable) {
       if (unreadable != nullptr) *unreadable = name;

@@ -335,7 +335,7 @@ void Tdiplomhauptwin::BuildPopupMenu() {
   popupDiplome->AddSeparator();
   TMenuItem* sheet =
       popupDiplome->AddItem("menDiplomeAntrag", QString::fromUtf8(kAwardSheetMenuText));
-  sheet->OnClick = [this] { lastSheetPdf_ = PrintAwardSheet(*binding_); };
+  sheet->OnClick = [this] { RunAction(&Tdiplomhauptwin::PrintSheetAction); };
   sheet->OnMeasureItem = MeasureMenuItem;
   sheet->OnDrawItem = DrawMenuItem;
 }
@@ -492,6 +492,10 @@ void Tdiplomhauptwin::ChangeReadAwardAction() {
 void Tdiplomhauptwin::ChangeAwardAction() {
   EntryFormDialog dialog(this);
   ::ChangeAward(dialog, *binding_, binding_->CurrentAwardRef());
+}
+
+void Tdiplomhauptwin::PrintSheetAction() {
+  lastSheetPdf_ = PrintAwardSheet(*binding_);
 }
 
 void Tdiplomhauptwin::DeleteAwardAction() {

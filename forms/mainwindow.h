@@ -113,6 +113,7 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   void ChangeReadAwardAction();
   void BrowDiplomBrowDoppelKlick();
   void DeleteAwardAction();
+  void PrintSheetAction();
   void SearchAction();
   std::unique_ptr<AwardListBinding> binding_;
   QString lastSheetPdf_;

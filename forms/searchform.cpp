@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/awardfiles.h"
+#include "app/awardlistactions.h"
 #include "app/dbaseimport.h"
 #include "app/searchwalk.h"
 #include "browserqt/qvedit.h"
@@ -96,6 +98,7 @@ void TDiplomSucheForm::BuildPanels() {
   egrid->SetFixedRows(1);
   egrid->SetRowCount(2);
   egrid->SetDefaultRowHeight(18);
+  egrid->SetScrollBars(true);
   for (int c = 0; c < 4; ++c) egrid->SetColWidths(c, kColumnWidths[c]);
   egrid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect |
                     goColSizing);
@@ -240,6 +243,10 @@ SearchOptions TDiplomSucheForm::Options() const {
 void TDiplomSucheForm::btnstartClick() {
   // The search calls the engine; it must not start inside one of the engine's own callbacks.
   if (searching_ || EngineBusy()) return;
+  // Each start shows the results of its own search alone.
+  results_.clear();
+  ClearResults();
+  btnok->setEnabled(false);
   ShowSearching(true);
   stopRequest_ = false;
   AwardSearchWalk walk(Term(), Options());
@@ -331,6 +338,7 @@ void TDiplomSucheForm::btnloeschClick() {
     if (ResultCellNumber(ToAnsi(egrid->Cells(kNumberColumn, row)), n)) numbers.push_back(n);
   }
   DeleteFoundAwards(numbers);
+  deletedAwards_ = deletedAwards_ || !numbers.empty();
   results_.clear();
   ClearResults();
   btnok->setEnabled(false);
@@ -369,6 +377,7 @@ void TDiplomSucheForm::ClearResults() {
   for (int row = 1; row < egrid->RowCount(); ++row) {
     for (int c = 0; c < egrid->ColCount(); ++c) egrid->SetCells(c, row, QString());
   }
+  egrid->SetRowCount(2);  // the rows the next results need are added as they come
   egrid->SetRow(1);
   egrid->SetTopRow(1);
   firstFreeRow_ = 1;
@@ -385,8 +394,19 @@ bool TDiplomSucheForm::ChosenAward(int32_t& number) const {
 }
 
 void ExtendedSearch(QWidget* listWidget, AwardListPanel& list) {
+  // Where the list stood, to go back there when the window deleted awards (the list shows no
+  // award that no longer exists).
+  AwardRecord shown;
+  const bool hadAward = Awards().ReadAward(list.CurrentAwardRef(), shown);
   auto form = std::make_unique<TDiplomSucheForm>(listWidget);
-  if (form->ShowModal() != mrOk) return;
+  const bool ok = form->ShowModal() == mrOk;
   int32_t number = 0;
-  if (form->ChosenAward(number)) GoToFoundAward(list, number);
+  if (ok && form->ChosenAward(number) && GoToFoundAward(list, number)) return;
+  if (form->DeletedAwards()) {
+    if (hadAward) {
+      RepositionList(list, shown);  // the award itself or, deleted, the one after it
+    } else {
+      RepositionList(list);
+    }
+  }
 }

@@ -31,6 +31,8 @@ class TDiplomSucheForm : public TForm {
 
   const SearchResults& Results() const { return results_; }
   bool Searching() const { return searching_; }
+  // True once "gefundene Einträge aus der Datenbank löschen" has deleted awards.
+  bool DeletedAwards() const { return deletedAwards_; }
   // Awards tested by the last search.
   int Tested() const { return tested_; }
 
@@ -95,6 +97,7 @@ class TDiplomSucheForm : public TForm {
   bool searching_ = false;
   int tested_ = 0;
   int closeAfterSearch_ = -1;
+  bool deletedAwards_ = false;
 };
 
 // "erweiterte Suche": shows the search window (owned by the list panel's widget) and, when it

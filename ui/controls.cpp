@@ -1,11 +1,13 @@
 #include "ui/controls.h"
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "ui/forms.h"
 #include "ui/qtbridge.h"
@@ -174,7 +176,14 @@ void TSpeedButton::SetDown(bool on) {
 
 void TSpeedButton::Clicked() {
   if (GroupIndex != 0) SetDown(down_ && AllowAllUp ? false : true);
+  const QPointer<TSpeedButton> self(this);
   if (OnClick) OnClick();
+  if (self.isNull()) return;  // the click closed the window and the button with it
+  // A modal dialog opened by the click took the mouse's leaving while it was up.
+  if (mouseIn_ && !rect().contains(mapFromGlobal(QCursor::pos()))) {
+    mouseIn_ = false;
+    update();
+  }
 }
 
 TButtonState TSpeedButton::State() const {

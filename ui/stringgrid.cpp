@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -20,12 +22,26 @@ TStringGrid::TStringGrid(QWidget* parent, const QString& name) : QWidget(parent)
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   cells_.resize(5);
+  vertBar_ = new QScrollBar(Qt::Vertical, this);
+  horzBar_ = new QScrollBar(Qt::Horizontal, this);
+  for (QScrollBar* bar : {vertBar_, horzBar_}) {
+    bar->setFocusPolicy(Qt::NoFocus);
+    bar->hide();
+  }
+  connect(vertBar_, &QScrollBar::valueChanged, this, [this](int v) { SetTopRow(fixedRows_ + v); });
+  connect(horzBar_, &QScrollBar::valueChanged, this, [this](int v) { SetLeftCol(fixedCols_ + v); });
+}
+
+void TStringGrid::SetScrollBars(bool on) {
+  scrollBars_ = on;
+  UpdateBars();
 }
 
 void TStringGrid::SetColCount(int n) {
   widths_.resize(static_cast<size_t>(std::max(n, 1)), defaultColWidth_);
   leftCol_ = std::clamp(leftCol_, fixedCols_, ColCount() - 1);
   col_ = std::clamp(col_, fixedCols_, ColCount() - 1);
+  UpdateBars();
   update();
 }
 
@@ -34,6 +50,7 @@ void TStringGrid::SetRowCount(int n) {
   cells_.resize(static_cast<size_t>(rowCount_));
   topRow_ = std::clamp(topRow_, fixedRows_, std::max(fixedRows_, rowCount_ - 1));
   row_ = std::clamp(row_, fixedRows_, std::max(fixedRows_, rowCount_ - 1));
+  UpdateBars();
   update();
 }
 
@@ -41,6 +58,7 @@ void TStringGrid::SetFixedRows(int n) {
   fixedRows_ = std::max(n, 0);
   topRow_ = fixedRows_;
   row_ = std::max(row_, fixedRows_);
+  UpdateBars();
   update();
 }
 
@@ -48,6 +66,7 @@ void TStringGrid::SetFixedCols(int n) {
   fixedCols_ = std::max(n, 0);
   leftCol_ = fixedCols_;
   col_ = std::max(col_, fixedCols_);
+  UpdateBars();
   update();
 }
 
@@ -58,6 +77,7 @@ int TStringGrid::ColWidths(int col) const {
 void TStringGrid::SetColWidths(int col, int width) {
   if (col < 0 || col >= ColCount()) return;
   widths_[static_cast<size_t>(col)] = std::max(width, 0);
+  UpdateBars();
   update();
 }
 
@@ -69,6 +89,7 @@ void TStringGrid::SetDefaultColWidth(int w) {
 
 void TStringGrid::SetDefaultRowHeight(int h) {
   rowHeight_ = std::max(h, 1);
+  UpdateBars();
   update();
 }
 
@@ -94,11 +115,13 @@ void TStringGrid::SetFixedColor(TColor c) {
 
 void TStringGrid::SetLeftCol(int col) {
   leftCol_ = std::clamp(col, fixedCols_, std::max(fixedCols_, ColCount() - 1));
+  UpdateBars();
   update();
 }
 
 void TStringGrid::SetTopRow(int row) {
   topRow_ = std::clamp(row, fixedRows_, std::max(fixedRows_, rowCount_ - 1));
+  UpdateBars();
   update();
 }
 
@@ -127,7 +150,61 @@ void TStringGrid::SetCells(int col, int row, const QString& text) {
 }
 
 QRect TStringGrid::ClientRect() const {
-  return rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);
+  const int right = vertBar_->isVisibleTo(this) ? vertBar_->width() : 0;
+  const int bottom = horzBar_->isVisibleTo(this) ? horzBar_->height() : 0;
+  return rect().adjusted(kBorder, kBorder, -kBorder - right, -kBorder - bottom);
+}
+
+// The last top row that still fills the rows in view.
+int TStringGrid::MaxTopRow() const {
+  return std::max(fixedRows_, rowCount_ - VisibleDataRows());
+}
+
+// The first left column from which the remaining columns fit beside the fixed ones.
+int TStringGrid::MaxLeftCol() const {
+  int room = ClientWidth();
+  for (int c = 0; c < fixedCols_; ++c) room -= ColWidths(c) + lineWidth_;
+  int col = ColCount();
+  while (col > fixedCols_ && room >= ColWidths(col - 1) + lineWidth_) {
+    room -= ColWidths(--col) + lineWidth_;
+  }
+  return std::min(col, std::max(fixedCols_, ColCount() - 1));
+}
+
+// Shows the bars the content needs, places them inside the border and sets their ranges from
+// the rows and columns out of view.
+void TStringGrid::UpdateBars() {
+  if (vertBar_ == nullptr) return;
+  const QRect inner = rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);
+  const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  int contentWidth = 0;
+  for (int c = 0; c < ColCount(); ++c) contentWidth += ColWidths(c) + lineWidth_;
+  const int contentHeight = rowCount_ * (rowHeight_ + lineWidth_);
+  bool vert = scrollBars_ && contentHeight > inner.height();
+  const bool horz = scrollBars_ && contentWidth > inner.width() - (vert ? extent : 0);
+  vert = scrollBars_ && contentHeight > inner.height() - (horz ? extent : 0);
+  vertBar_->setGeometry(inner.right() + 1 - extent, inner.top(), extent,
+                        inner.height() - (horz ? extent : 0));
+  horzBar_->setGeometry(inner.left(), inner.bottom() + 1 - extent,
+                        inner.width() - (vert ? extent : 0), extent);
+  vertBar_->setVisible(vert);
+  horzBar_->setVisible(horz);
+  if (!scrollBars_) return;
+  topRow_ = std::min(topRow_, MaxTopRow());
+  leftCol_ = std::min(leftCol_, MaxLeftCol());
+  const QSignalBlocker blockVert(vertBar_);
+  const QSignalBlocker blockHorz(horzBar_);
+  vertBar_->setRange(0, MaxTopRow() - fixedRows_);
+  vertBar_->setPageStep(VisibleDataRows());
+  vertBar_->setValue(topRow_ - fixedRows_);
+  horzBar_->setRange(0, MaxLeftCol() - fixedCols_);
+  horzBar_->setPageStep(1);
+  horzBar_->setValue(leftCol_ - fixedCols_);
+}
+
+void TStringGrid::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  UpdateBars();
 }
 
 // Left edge of a column in view: fixed columns first, then the columns from LeftCol.
@@ -270,10 +347,10 @@ void TStringGrid::mouseDoubleClickEvent(QMouseEvent*) {
   if (OnDblClick) OnDblClick();
 }
 
+// Counted below the title rows, whichever row is at the top.
 int TStringGrid::VisibleDataRows() const {
-  const int rows =
-      (ClientHeight() - RowTop(fixedRows_) + ClientRect().top()) / (rowHeight_ + lineWidth_);
-  return std::max(rows, 1);
+  const int step = rowHeight_ + lineWidth_;
+  return std::max((ClientHeight() - fixedRows_ * step) / step, 1);
 }
 
 void TStringGrid::MoveRow(int row) {

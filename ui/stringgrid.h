@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/color.h"
+
+class QScrollBar;
 #include "ui/vkeys.h"
 
 enum TGridOption : unsigned {
@@ -80,7 +82,12 @@ class TStringGrid : public QWidget {
   QString Cells(int col, int row) const;
   void SetCells(int col, int row, const QString& text);
 
-  // The area inside the border, where the cells are drawn.
+  // Scroll bars inside the border, each shown while the rows or the columns do not fit; off by
+  // default (a grid that pages itself has bars of its own).
+  bool ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(bool on);
+
+  // The area inside the border and the scroll bars, where the cells are drawn.
   QRect ClientRect() const;
   int ClientWidth() const { return ClientRect().width(); }
   int ClientHeight() const { return ClientRect().height(); }
@@ -100,6 +107,7 @@ class TStringGrid : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   int ColLeft(int col) const;
@@ -111,6 +119,9 @@ class TStringGrid : public QWidget {
   void DrawLines(QPainter& p, int col, int row, const QRect& cell);
   void MoveRow(int row);
   int VisibleDataRows() const;
+  int MaxTopRow() const;
+  int MaxLeftCol() const;
+  void UpdateBars();
 
   std::vector<int> widths_;
   std::vector<std::vector<QString>> cells_;
@@ -128,5 +139,8 @@ class TStringGrid : public QWidget {
   int row_ = 1;
   int col_ = 1;
   int sizingCol_ = -1;
+  bool scrollBars_ = false;
+  QScrollBar* vertBar_ = nullptr;
+  QScrollBar* horzBar_ = nullptr;
   QPainter* canvas_ = nullptr;
 };

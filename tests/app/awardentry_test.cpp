@@ -202,12 +202,17 @@ TEST_F(EntryRules, StringsAreCutToTheirRecordFields) {
   EXPECT_EQ(rec_.Get(d::DName), std::string(100, 'x'));
 }
 
-TEST_F(EntryRules, ABlankWorkedFlagReadsAsCodeZeroAndMarksTheAwardOwn) {
+TEST_F(EntryRules, ABlankWorkedFlagConfirmedUnchangedStaysBlankAndImported) {
   rec_.SetChar(d::Worked, ' ');
   const AwardEntry e = EntryFromRecord(rec_, false);
   EXPECT_EQ(e[F::eworked], " ");
-  EXPECT_TRUE(StoreEntry(e, rec_));
-  EXPECT_EQ(rec_.GetChar(d::Worked), '\0');
+  EXPECT_FALSE(StoreEntry(e, rec_));
+  EXPECT_EQ(rec_.GetChar(d::Worked), ' ');
+  // Emptied by the user it still equals the stored blank.
+  AwardEntry emptied = EntryFromRecord(rec_, false);
+  emptied[F::eworked] = "";
+  EXPECT_FALSE(StoreEntry(emptied, rec_));
+  EXPECT_EQ(rec_.GetChar(d::Worked), ' ');
 
   // A cleared flag shows empty and stays as it is.
   FillAward(rec_);
@@ -543,8 +548,8 @@ class SampleEntry : public EntryActions {
   }
 };
 
-TEST_F(SampleEntry, ImportedAwardsConfirmedUnchangedStayImportedUnlessTheirFlagIsBlank) {
-  int kept = 0, withUnsetDate = 0, blank = 0;
+TEST_F(SampleEntry, ImportedAwardsConfirmedUnchangedStayImportedWhateverTheirFlag) {
+  int withUnsetDate = 0, blank = 0;
   for (const int32_t ref : Refs()) {
     Awards().DiplomFile()->GetRecByRef(ref);
     ASSERT_EQ(IFDResult, 0);
@@ -554,24 +559,17 @@ TEST_F(SampleEntry, ImportedAwardsConfirmedUnchangedStayImportedUnlessTheirFlagI
     ASSERT_TRUE(SaveAwardForm(LoadAwardForm(Awards().DiplomCurrent(), ref)).Saved);
     Awards().DiplomFile()->GetRecByRef(ref);
     const AwardRecord after = Awards().DiplomCurrent();
-    if (worked == 'J' || worked == 'N') {
-      EXPECT_EQ(std::memcmp(before.data(), after.Bytes(), kDiplomRecLen), 0) << ref;
-      ++kept;
-      for (const int date : {d::Eindatum, d::Editdatum, d::AktDatum}) {
-        if (after.GetInt(date) == NoDate) {
-          ++withUnsetDate;
-          break;
-        }
+    EXPECT_EQ(std::memcmp(before.data(), after.Bytes(), kDiplomRecLen), 0) << ref;
+    EXPECT_FALSE(IsOwnAward(after)) << ref;
+    if (worked == ' ') ++blank;
+    for (const int date : {d::Eindatum, d::Editdatum, d::AktDatum}) {
+      if (after.GetInt(date) == NoDate) {
+        ++withUnsetDate;
+        break;
       }
-    } else {
-      EXPECT_EQ(worked, ' ');
-      EXPECT_EQ(after.GetChar(d::Eigen), 'E') << ref;
-      EXPECT_EQ(after.GetChar(d::Worked), '\0');
-      ++blank;
     }
   }
   // The sample holds each kind.
-  EXPECT_GT(kept, 0);
   EXPECT_GT(withUnsetDate, 0);
   EXPECT_GT(blank, 0);
 }

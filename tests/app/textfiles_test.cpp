@@ -57,6 +57,20 @@ TEST_F(TextFiles, ReadsOwnTextsBeforeImportedOnes) {
   EXPECT_EQ(ReadText("x7", text), kTextNotFound);  // not a number
 }
 
+// The published list ends its texts with end-of-file marks (0x1A). The file keeps them; whoever
+// reads a text (the dialog, printing, the export, the search, the sheet) gets it without them.
+TEST_F(TextFiles, EndOfFileMarksStayInTheFileButNotInTheText) {
+  const std::string file = "00000005Erste Zeile\r\nletztes Wort\x1A\x1A\r\n00000006Nur\x1A\r\n";
+  Put(kImportTextFile, file);
+  std::string text;
+  EXPECT_EQ(ReadText("5", text), kTextImported);
+  EXPECT_EQ(text, "Erste Zeile\r\nletztes Wort");
+  TextSnapshot snapshot;
+  EXPECT_EQ(snapshot.Read("6", text), kTextImported);
+  EXPECT_EQ(text, "Nur");
+  EXPECT_EQ(Content(kImportTextFile), file);
+}
+
 // A number that stands twice: the walk from its first entry ends at the next other entry, and a
 // start of the same number directly after it replaces the text. The snapshot reads each file once.
 TEST_F(TextFiles, SnapshotAnswersFromTheFilesAsFirstRead) {

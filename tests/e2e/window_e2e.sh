@@ -9,6 +9,7 @@
 # changed award is in the list and in QXDIPEIG.DAT. A screenshot of the running window is kept in
 # OUTDIR and checked (the caption, a list that is not empty).
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
 diplome=$(realpath "$1") diplomctl=$(realpath "$2") samples=$(realpath "$3")
 mkdir -p "$4"
 out=$(realpath "$4")
@@ -29,57 +30,7 @@ cd "$work"
 # The test pass runs everything else offscreen; this test needs the X server.
 export QT_QPA_PLATFORM=xcb
 
-fail() { echo "e2e: $*" >&2; exit 1; }
-step() { echo "e2e: $*"; }
-
-# Starts the program and waits for its window; sets pid and wid.
-start() {
-  "$diplome" > "$work/diplome.log" 2>&1 &
-  pid=$!
-  wid=""
-  for _ in $(seq 300); do
-    wid=$(xdotool search --onlyvisible --name '^Diplome \(Version 3\.1\)$' 2>/dev/null | head -1 || true)
-    [ -n "$wid" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended at start-up: $(cat "$work/diplome.log")"
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "no window"
-  sleep 0.5
-}
-
-# Waits for the program to end by itself; fails when it does not.
-wait_end() {
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then kill "$pid"; fail "the program did not end"; fi
-  wait "$pid" || fail "exit status $?"
-}
-
-# Clicks a point of the main window given from its right/bottom edge (the button row is aligned
-# to the right).
-click_from_right() {
-  local dx=$1 dy=$2
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  xdotool mousemove --window "$wid" $((WIDTH - dx)) $((HEIGHT - dy)) click 1
-}
-
-# The visible window with that caption (a message box or a form), waiting up to five seconds.
-window_named() {
-  local w=""
-  for _ in $(seq 50); do
-    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  fail "no window \"$1\""
-}
-
-# Keys typed into a window as a person types them (there is no window manager to focus it).
-keys_to() {
-  local w=$1
-  shift
-  xdotool windowfocus --sync "$w"
-  xdotool "$@"
-}
+source "$here/e2e_lib.sh"
 
 # Confirms the refusal box of a program that cannot open its files and waits for the program to
 # end through the severe-failure path (exit status 3): neither a crash (a signal) nor a normal end.
@@ -99,10 +50,7 @@ refused_and_ended() {
 
 step "first start, import the sample list"
 start
-click_from_right 253 82   # "Varnok-Datenbank einlesen"
-keys_to "$(window_named 'Bestätigung')" key Return   # the question: "Ja" is the default button
-for _ in $(seq 100); do [ -s QXDIPD.DAT ] && [ ! -e QXDIPDT.DIA ] && break; sleep 0.1; done
-sleep 1
+import_list
 
 step "screenshot"
 xwd -id "$wid" -silent > "$out/e2e-window.xwd"

@@ -54,6 +54,7 @@ void SaveShot(QWidget* w, const QString& name) {
   const QDir out(QStringLiteral(GALLERY_OUT_DIR));
   ASSERT_TRUE(out.mkpath("."));
   ASSERT_TRUE(Snapshot(w).save(out.filePath(name + ".png"))) << name.toStdString();
+  ASSERT_TRUE(Snapshot2x(w).save(out.filePath(name + "@2x.png"))) << name.toStdString();
 }
 
 QString TextOf(QWidget* w) {
@@ -199,9 +200,9 @@ TEST_F(EntryForm, AnImportedAwardConfirmedUnchangedStaysImportedAlsoWithAnUnsetD
   EXPECT_EQ(RecordBytes(Award(nr)), before);
 }
 
-// What makes an imported award own when it is confirmed in the form: a blank worked flag (it
-// reads back as the character 0) without any typing, or points typed and nothing else.
-TEST_F(EntryForm, ABlankWorkedFlagOrChangedPointsMakeAnImportedAwardOwn) {
+// Confirmed in the form, an imported award becomes own only by a real change: a blank worked flag
+// shows empty and equals the stored blank, while a flag or points typed make it own.
+TEST_F(EntryForm, OnlyARealChangeMakesAnImportedAwardOwnAlsoWithABlankWorkedFlag) {
   int32_t blankFlag = 0;
   for (Awards().DiplomFile()->FirstRec(kKeyName); IFDResult == 0 && blankFlag == 0;
        Awards().DiplomFile()->NextRec(kKeyName)) {
@@ -211,20 +212,29 @@ TEST_F(EntryForm, ABlankWorkedFlagOrChangedPointsMakeAnImportedAwardOwn) {
   ASSERT_NE(blankFlag, 0);
   struct Case {
     int32_t nr;
-    QString points;  // typed into ePunkte; empty: nothing typed
+    F field;        // the field typed into
+    QString typed;  // empty: nothing typed
   };
-  for (const Case& c : {Case{blankFlag, {}}, Case{ImportedAwardWithText(), "123"}}) {
+  for (const Case& c : {Case{blankFlag, F::eworked, {}}, Case{blankFlag, F::eworked, "J"},
+                        Case{ImportedAwardWithText(), F::ePunkte, "123"}}) {
     list_->PutCursorOn(c.nr);
     ASSERT_NE(Awards().DiplomCurrent().GetChar(d::Eigen), 'E');
-    const std::string points = Awards().DiplomCurrent().Get(d::Punkte);
+    const std::vector<uint8_t> before = RecordBytes(Awards().DiplomCurrent());
     InNextModal<TDiplomEingabe>([&c](TDiplomEingabe* form) {
-      if (!c.points.isEmpty()) TypeInto(form->Field(F::ePunkte), c.points);
+      if (!c.typed.isEmpty()) TypeInto(form->Field(c.field), c.typed);
       QTest::mouseClick(Control<TButton>(form, "BitBtn1"), Qt::LeftButton);
     });
     ChangeInForm(list_->Panel());
     const AwardRecord r = Award(c.nr);
-    EXPECT_EQ(r.GetChar(d::Eigen), 'E') << c.nr;
-    EXPECT_EQ(r.Get(d::Punkte), c.points.isEmpty() ? points : ToAnsi(c.points));
+    const std::string what = std::to_string(c.nr) + " " + c.typed.toStdString();
+    if (c.typed.isEmpty()) {
+      EXPECT_EQ(RecordBytes(r), before) << what;
+      continue;
+    }
+    EXPECT_EQ(r.GetChar(d::Eigen), 'E') << what;
+    EXPECT_EQ(c.field == F::eworked ? std::string(1, r.GetChar(d::Worked)) : r.Get(d::Punkte),
+              ToAnsi(c.typed))
+        << what;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -171,6 +172,30 @@ TEST_F(MainWindowTest, PopupPrintsTheApplicationSheetOfTheCursorAward) {
   const QString printed = QString::fromUtf8(p.readAllStandardOutput());
   EXPECT_TRUE(printed.contains(name)) << printed.toStdString();
   EXPECT_TRUE(printed.contains(QStringLiteral("Rufzeichen")));
+}
+
+// The sheet entry goes through the window's busy lock as every other action does: while another
+// action's dialog is up it does nothing.
+TEST_F(MainWindowTest, ThePopupsSheetEntryWaitsForTheActionUnderWay) {
+  window_->show();
+  OnNextModal([](QWidget* box) { ButtonWithText(box, "&Ja")->click(); });
+  Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->click();
+  bool busy = false;
+  OnNextModal([&](QWidget* search) {
+    busy = window_->Busy();
+    // A note naming a PDF would mean the sheet was made: it is closed so that the test ends.
+    QTimer::singleShot(3000, search, [search] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal != nullptr && modal != search) modal->close();
+    });
+    Control<TPopupMenu>(window_.get(), "popupDiplome")
+        ->ItemByCaption(QStringLiteral("Diplomantrag drucken"))
+        ->trigger();
+    Control<TButton>(search, "btnabbruch")->click();
+  });
+  Control<TSpeedButton>(window_.get(), "btnDiplomSuche")->click();
+  EXPECT_TRUE(busy);
+  EXPECT_TRUE(window_->LastSheetPdf().isEmpty()) << window_->LastSheetPdf().toStdString();
 }
 
 TEST_F(MainWindowTest, HiddenExportButtonDoesNothingEvenWhenShown) {
@@ -405,6 +430,18 @@ TEST_F(MainWindowTest, WindowGrabbedToPictures) {
   window_->resize(window_->minimumWidth(), 450);
   QApplication::processEvents();
   EXPECT_TRUE(window_->grab().save(out.filePath("mainwindow-narrow.png")));
+}
+
+TEST_F(MainWindowTest, WindowWithTheListGrabbedAtTwiceTheSize) {
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  OnNextModal([](QWidget* box) { ButtonWithText(box, "&Ja")->click(); });
+  Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->click();
+  QApplication::processEvents();
+  const QDir out(QStringLiteral(GALLERY_OUT_DIR));
+  ASSERT_TRUE(out.mkpath("."));
+  EXPECT_TRUE(window_->grab().save(out.filePath("mainwindow-list.png")));
+  EXPECT_TRUE(Snapshot2x(window_.get()).save(out.filePath("mainwindow-list@2x.png")));
 }
 
 }  // namespace

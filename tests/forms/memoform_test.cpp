@@ -87,6 +87,19 @@ TEST_F(TextDialogTest, ConfirmedTextsAreStoredAsTheTextRulesSay) {
   EXPECT_EQ(text, "Anfang");
 }
 
+// An imported text's end-of-file marks are not shown; cancelled, the file keeps them.
+TEST_F(TextDialogTest, AnImportedTextShowsWithoutItsEndOfFileMarks) {
+  const std::string file = "00000017Erste Zeile\r\nletztes Wort\x1A\x1A\r\n";
+  Put(kImportTextFile, file);
+  InNextModal<Tmemodiplom>([](Tmemodiplom* memo) {
+    EXPECT_EQ(Control<TMemo>(memo, "Memo1")->toPlainText(), "Erste Zeile\nletztes Wort");
+    QTest::mouseClick(Control<TButton>(memo, "btnabbruch"), Qt::LeftButton);
+  });
+  std::string ref = "17";
+  EXPECT_FALSE(EditText(nullptr, ref));
+  EXPECT_EQ(Content(kImportTextFile), file);
+}
+
 TEST_F(TextDialogTest, EscapeInTheMemoDiscardsTheChanges) {
   Put(kOwnTextFile, "00200001Notiz A\r\n");
   InNextModal<Tmemodiplom>([](Tmemodiplom* memo) {

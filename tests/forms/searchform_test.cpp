@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -40,6 +41,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kNameColumnForTests = 2;
 
 struct Where {
   bool Fields = true;
@@ -272,7 +275,7 @@ TEST_F(SearchFormTest, SimilarHitsShowTheirPercentAfterTheExactOnes) {
                 " Eintr\xE4ge");
 }
 
-TEST_F(SearchFormTest, ASecondStartAppendsTheListAgainUntilNeueSucheClearsIt) {
+TEST_F(SearchFormTest, EachStartShowsTheResultsOfThatSearchAlone) {
   ImportSampleList();
   Form().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
@@ -283,14 +286,22 @@ TEST_F(SearchFormTest, ASecondStartAppendsTheListAgainUntilNeueSucheClearsIt) {
   EXPECT_TRUE(Control<TStringGrid>(&Form(), "egrid")->isEnabled());
   EXPECT_TRUE(Control<TButton>(&Form(), "btnneu")->isDefault());
   EXPECT_FALSE(Control<TButton>(&Form(), "btnanhalten")->isEnabled());
+  ClickRow(Form(), 1);
 
-  Search("Berge-Award Berlin", {});  // without "Neue Suche": the old line stays in the list
-  ASSERT_EQ(Rows().size(), 4u);      // 1 + the whole list of 3 again
-  EXPECT_EQ(Control<TLabel>(&Form(), "lergebnis")->text(), "     4 Einträge");
-  EXPECT_EQ(NumberOf(Rows()[1]), 98539);  // highest number first
-  EXPECT_EQ(NumberOf(Rows()[3]), 2528);
+  std::set<int32_t> first;
+  for (int start = 0; start < 2; ++start) {  // started once and again: the same two
+    Search("Berge-Award Berlin", {});
+    ASSERT_EQ(Rows().size(), 2u) << start;
+    EXPECT_EQ(Form().Results().size(), 2u);
+    EXPECT_EQ(Control<TLabel>(&Form(), "lergebnis")->text(), "     2 Einträge");
+    EXPECT_EQ(Numbers().size(), 2u);
+    if (start == 0) first = Numbers();
+    EXPECT_EQ(Numbers(), first);
+    EXPECT_EQ(Control<TStringGrid>(&Form(), "egrid")->Row(), 1);
+    EXPECT_FALSE(Control<TButton>(&Form(), "btnok")->isEnabled());  // no row chosen yet
+  }
 
-  ClickRow(Form(), 2);
+  ClickRow(Form(), 1);
   EXPECT_TRUE(Control<TButton>(&Form(), "btnok")->isEnabled());
   EXPECT_TRUE(Control<TButton>(&Form(), "btnok")->isDefault());
   Control<TButton>(&Form(), "btnneu")->click();
@@ -331,6 +342,8 @@ class ListAndSearch : public SearchFormTest {
       auto* form = qobject_cast<TDiplomSucheForm*>(modal);
       ASSERT_NE(form, nullptr);
       act(*form);
+      // A failed step inside leaves the window open: it is closed so that the test ends.
+      if (form->isVisible() && form->ModalResult() == mrNone) form->done(mrCancel);
     });
     ExtendedSearch(&listWidget, *panel_);
   }
@@ -360,6 +373,67 @@ TEST_F(ListAndSearch, UebernehmenPutsTheChosenAwardUnderTheListCursorWhateverRow
         if (!choice.doubleClick) Control<TButton>(&f, "btnok")->click();
       });
       EXPECT_EQ(CursorNumber(), choice.number) << "from cursor row " << cursor;
+    }
+  }
+}
+
+// Many results: the grid scrolls, the keys move the highlighted row past the sixth one without
+// losing it from view, and "Übernehmen" takes the row the user sees highlighted.
+TEST_F(ListAndSearch, KeysScrollTheResultsAndUebernehmenTakesTheHighlightedRow) {
+  int32_t highlighted = 0;
+  RunExtendedSearch([&](TDiplomSucheForm& f) {
+    Choose(f, "Berlin", {true, true, true, true});
+    Control<TButton>(&f, "btnstart")->click();
+    auto* grid = Control<TStringGrid>(&f, "egrid");
+    if (Rows(f).size() < 12u) {
+      ADD_FAILURE() << Rows(f).size() << " results";
+      Control<TButton>(&f, "btnabbruch")->click();
+      return;
+    }
+    QScrollBar* bar = nullptr;
+    for (auto* b : grid->findChildren<QScrollBar*>()) {
+      if (b->orientation() == Qt::Vertical) bar = b;
+    }
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    ClickRow(f, 1);
+    for (int i = 0; i < 10; ++i) {
+      QTest::keyClick(grid, Qt::Key_Down);
+      const QRect cell = grid->CellRect(kNameColumnForTests, grid->Row());
+      ASSERT_TRUE(!cell.isEmpty() && grid->ClientRect().contains(cell)) << "after " << i + 1;
+    }
+    EXPECT_EQ(grid->Row(), 11);
+    EXPECT_GT(bar->value(), 0);
+    ASSERT_TRUE(ResultCellNumber(ToAnsi(grid->Cells(1, grid->Row())), highlighted));
+    QTest::keyClick(grid, Qt::Key_Return);  // "Übernehmen" is the default button now
+  });
+  EXPECT_EQ(CursorNumber(), highlighted);
+}
+
+// Found awards deleted, then the window cancelled: the list shows none of them any more and its
+// cursor award can be read.
+TEST_F(ListAndSearch, DeletedFoundAwardsLeaveTheListAlsoWhenTheWindowIsCancelled) {
+  SearchResults found;
+  SearchAwards("BERLIN", {true, false, false, false}, found, nullptr);
+  ASSERT_GT(found.size(), 1u);
+  std::set<int32_t> deleted;
+  for (const auto& line : found) deleted.insert(ResultNumber(line).value_or(0));
+  ASSERT_TRUE(GoToFoundAward(*panel_, *deleted.begin()));
+  ASSERT_EQ(deleted.count(CursorNumber()), 1u);
+  RunExtendedSearch([](TDiplomSucheForm& f) {
+    Choose(f, "Berlin", {});
+    Control<TButton>(&f, "btnstart")->click();
+    OnNextModal([](QWidget* box) { ButtonWithText(box, "&Ja")->click(); });
+    Control<TFlatButton>(&f, "btnloesch")->click();
+    Control<TButton>(&f, "btnabbruch")->click();
+  });
+  AwardRecord cursor;
+  EXPECT_TRUE(Awards().ReadAward(panel_->CurrentAwardRef(), cursor));
+  for (int r = 1; r <= browser_->GetRows(); ++r) {
+    const std::string line(browser_->Row(r).Line(1).View());
+    int32_t n = 0;
+    if (line.size() >= 7 && ResultCellNumber(line.substr(2, 5), n)) {
+      EXPECT_EQ(deleted.count(n), 0u) << line;
     }
   }
 }
@@ -632,6 +706,7 @@ TEST_F(SearchFormTest, GrabsOfTheWindowIdleAndWithResults) {
   QTest::qWait(20);
   const QImage results = Snapshot(&f);
   ASSERT_TRUE(results.save(out.filePath("searchform_results.png")));
+  ASSERT_TRUE(Snapshot2x(&f).save(out.filePath("searchform_results@2x.png")));
   // The caption bar in the caption colour, the content panel white.
   auto* caption1 = f.findChild<TPanel*>("panelCaption1");
   EXPECT_EQ(ToQColor(CaptionColor).rgb(),

@@ -3,9 +3,11 @@
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <map>
+#include <string>
 
 #include "tests/ui/uitestsupport.h"
 #include "ui/animate.h"
@@ -320,6 +322,111 @@ TEST(StringGrid, MouseKeysAndWheelReachTheOwnerFirst) {
   g.OnDblClick = [&] { ++doubles; };
   QTest::mouseDClick(&g, Qt::LeftButton, Qt::NoModifier, g.CellRect(1, 2).center());
   EXPECT_EQ(1, doubles);
+}
+
+// The search form's result grid: a title row and six data rows in view, four columns a little
+// wider than the grid.
+struct ResultGridFixture {
+  TStringGrid grid{nullptr, "Grid"};
+  explicit ResultGridFixture(int rows) {
+    grid.SetFixedCols(0);
+    grid.SetColCount(4);
+    grid.SetRowCount(rows);
+    grid.SetDefaultRowHeight(18);
+    grid.SetOptions(grid.Options() | goRowSelect);
+    grid.SetScrollBars(true);
+    const int widths[] = {59, 78, 195, 167};
+    for (int c = 0; c < 4; ++c) grid.SetColWidths(c, widths[c]);
+    grid.resize(506, 4 + 7 * 19 + 18);
+    grid.show();
+  }
+  QScrollBar* Bar(Qt::Orientation o) {
+    for (auto* bar : grid.findChildren<QScrollBar*>()) {
+      if (bar->orientation() == o) return bar;
+    }
+    return nullptr;
+  }
+  // The current row lies wholly among the rows in view.
+  bool CurrentInView() const {
+    const QRect cell = grid.CellRect(0, grid.Row());
+    return !cell.isEmpty() && grid.ClientRect().contains(cell) && grid.TopRow() <= grid.Row();
+  }
+};
+
+TEST(StringGrid, KeysAndWheelKeepTheCurrentRowInView) {
+  struct Case {
+    int rows;
+    Qt::Key key;  // Qt::Key_unknown: the wheel, turned towards the user
+    int presses;
+    int upsAfter;
+    int expectedRow;
+  };
+  for (const Case& c : {
+           Case{10, Qt::Key_Down, 10, 0, 9},
+           Case{89, Qt::Key_Down, 10, 0, 11},
+           Case{89, Qt::Key_Down, 30, 3, 28},
+           Case{89, Qt::Key_Down, 100, 0, 88},
+           Case{89, Qt::Key_Down, 88, 40, 48},
+           Case{89, Qt::Key_PageDown, 3, 0, 19},
+           Case{89, Qt::Key_PageDown, 20, 2, 86},
+           Case{89, Qt::Key_unknown, 12, 0, 13},
+           Case{7, Qt::Key_Down, 6, 0, 6},
+       }) {
+    ResultGridFixture f(c.rows);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.grid));
+    QTest::mouseClick(&f.grid, Qt::LeftButton, {}, f.grid.CellRect(2, 1).center());
+    ASSERT_EQ(f.grid.Row(), 1);
+    const std::string what = std::to_string(c.rows) + " rows, " + std::to_string(c.presses) +
+                             " presses of " + std::to_string(c.key);
+    for (int i = 0; i < c.presses; ++i) {
+      if (c.key == Qt::Key_unknown) {
+        QWheelEvent down(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&f.grid, &down);
+      } else {
+        QTest::keyClick(&f.grid, c.key);
+      }
+      ASSERT_TRUE(f.CurrentInView()) << what << ", after " << i + 1;
+    }
+    for (int i = 0; i < c.upsAfter; ++i) {
+      QTest::keyClick(&f.grid, Qt::Key_Up);
+      ASSERT_TRUE(f.CurrentInView()) << what << ", after " << i + 1 << " up";
+    }
+    EXPECT_EQ(f.grid.Row(), c.expectedRow) << what;
+  }
+}
+
+TEST(StringGrid, BarsAppearWhenTheContentNeedsThemAndReachItsEnd) {
+  ResultGridFixture f(2);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.grid));
+  QScrollBar* vertical = f.Bar(Qt::Vertical);
+  QScrollBar* horizontal = f.Bar(Qt::Horizontal);
+  ASSERT_NE(vertical, nullptr);
+  ASSERT_NE(horizontal, nullptr);
+  EXPECT_FALSE(vertical->isVisible());   // one row fits
+  EXPECT_TRUE(horizontal->isVisible());  // the four columns do not
+  EXPECT_FALSE(f.grid.ClientRect().intersects(horizontal->geometry()));
+
+  f.grid.SetRowCount(89);
+  EXPECT_TRUE(vertical->isVisible());
+  EXPECT_FALSE(f.grid.ClientRect().intersects(vertical->geometry()));
+  vertical->setValue(vertical->maximum());
+  const QRect last = f.grid.CellRect(0, 88);
+  EXPECT_TRUE(f.grid.ClientRect().contains(last)) << f.grid.TopRow();
+  // The keys move the bar along.
+  QTest::mouseClick(&f.grid, Qt::LeftButton, {}, last.center());
+  for (int i = 0; i < 20; ++i) QTest::keyClick(&f.grid, Qt::Key_Up);
+  EXPECT_EQ(vertical->value() + 1, f.grid.TopRow());
+
+  horizontal->setValue(horizontal->maximum());
+  const QRect lastColumn = f.grid.CellRect(3, f.grid.TopRow());
+  EXPECT_FALSE(lastColumn.isEmpty());
+  EXPECT_LE(lastColumn.right(), f.grid.ClientRect().right());
+
+  // Rows enough to fit again hide the bar and show from the first row.
+  f.grid.SetRowCount(3);
+  EXPECT_FALSE(vertical->isVisible());
+  EXPECT_EQ(f.grid.TopRow(), 1);
 }
 
 TEST(StringGrid, TitleBordersSizeColumns) {

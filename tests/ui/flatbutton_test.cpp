@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QEnterEvent>
 #include <QGroupBox>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 #include "app/colorscheme.h"
@@ -141,6 +143,31 @@ TEST(FlatButton, EdgesFollowTheMouseAndTheGroupState) {
   EXPECT_EQ(TButtonState::bsDisabled, f.button->State());
   f.button->setEnabled(true);
   EXPECT_EQ(TButtonState::bsExclusive, f.button->State());
+}
+
+// A click that opens a modal dialog: the dialog takes the mouse's leaving, so when it closes the
+// button is raised only if the mouse is still on it.
+TEST(FlatButton, IsFlatAgainAfterADialogDuringWhichTheMouseLeftIt) {
+  FlatFixture f(80, 26, "Suche");
+  f.parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.parent));
+  const QPoint onButton = f.button->mapToGlobal(f.button->rect().center());
+  const QPoint beside = f.parent.mapToGlobal(QPoint(f.parent.width() - 3, 3));
+  for (const bool leaves : {true, false}) {
+    QCursor::setPos(onButton);
+    f.Hover(true);
+    f.button->OnClick = [&f, leaves, beside] {
+      QDialog dialog(&f.parent);
+      QTimer::singleShot(0, &dialog, [&dialog, leaves, beside] {
+        if (leaves) QCursor::setPos(beside);
+        dialog.accept();
+      });
+      dialog.exec();
+    };
+    QTest::mouseClick(f.button, Qt::LeftButton);
+    EXPECT_EQ(f.button->MouseInControl(), !leaves) << leaves;
+    EXPECT_EQ(f.Shot().pixel(0, 0) == kParent, leaves) << leaves;
+  }
 }
 
 TEST(SpeedButton, GroupedButtonsStayDownOneAtATime) {

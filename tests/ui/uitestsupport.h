@@ -37,6 +37,16 @@ inline QImage Snapshot(QWidget* w) {
   return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The widget drawn at twice its size, as a screen of device pixel ratio 2 shows it: fonts and
+// vector glyphs drawn anew, bitmaps scaled.
+inline QImage Snapshot2x(QWidget* w) {
+  QImage img(w->size() * 2, QImage::Format_RGB32);
+  img.setDevicePixelRatio(2);
+  img.fill(Qt::white);
+  w->render(&img);
+  return img;
+}
+
 inline QRgb Rgb(int r, int g, int b) {
   return qRgb(r, g, b);
 }
