@@ -23,9 +23,11 @@ constexpr Rename kRenames[] = {
 };
 // A journal of the old import copy: it belongs to files the swap replaces.
 constexpr const char* kOldJournal = "QXDIPDT.DIA";
-// Every file of an unfinished build: the renamed ones, the work copy's journal and SaveLines' temp.
-constexpr const char* kWorkFiles[] = {"QXDIPDN.IX",        "QXDIPDN.DAT",     "QXDIPDN.DIA",
-                                      kImportTextWorkFile, "QXDIPTN.DAT.new", "QXDIPTAU.DAT.new"};
+// Every file of an unfinished build: the renamed ones, the work copy's journal and the names the
+// engine and SaveLines create a file under before it is whole.
+constexpr const char* kWorkFiles[] = {"QXDIPDN.IX",      "QXDIPDN.DAT",     "QXDIPDN.DIA",
+                                      "QXDIPDN.IX~",     "QXDIPDN.DAT~",    kImportTextWorkFile,
+                                      "QXDIPTN.DAT.new", "QXDIPTAU.DAT.new"};
 
 bool Exists(const char* name) {
   return access(name, F_OK) == 0;

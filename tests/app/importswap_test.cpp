@@ -265,8 +265,8 @@ TEST(ImportSwap, TheStartUpFinishesOrDropsALeftSwap) {
         {"QXDIPT.DAT", "QXDIPTN.DAT"}},
        false,
        kOldShown},
-      {"work copy without its text file, no swap file",
-       {{"QXDIPDT.DAT", "QXDIPDN.DAT"}, {"QXDIPDT.IX", "QXDIPDN.IX"}},
+      {"the work copy's index, its data file being created, no swap file",
+       {{"QXDIPDT.DAT", "QXDIPDN.DAT~"}, {"QXDIPDT.IX", "QXDIPDN.IX"}},
        false,
        kOldShown},
       {"swap file, nothing renamed yet",
@@ -303,8 +303,8 @@ TEST(ImportSwap, TheStartUpFinishesOrDropsALeftSwap) {
     const ChildRun next = StartAndShow(dir.Path());
     EXPECT_EQ(next.Status, 0);
     EXPECT_EQ(next.Out, c.Shown);
-    for (const char* left :
-         {"QXDIPDN.DAT", "QXDIPDN.IX", kImportTextWorkFile, kImportSwapFile, "QXDIPDT.DIA"}) {
+    for (const char* left : {"QXDIPDN.DAT", "QXDIPDN.IX", "QXDIPDN.DAT~", kImportTextWorkFile,
+                             kImportSwapFile, "QXDIPDT.DIA"}) {
       EXPECT_FALSE(FileExistsOnDisk(dir.File(left))) << left << " left behind";
     }
   }
