@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/importswap.h"
 #include "app/ownaward.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
@@ -129,6 +130,16 @@ bool AwardFiles::OpenImportFile() {
 }
 void AwardFiles::CloseImportFile() {
   Close(import_);
+}
+bool AwardFiles::OpenImportWorkFile() {
+  if (import_.Object != nullptr) return false;
+  return Open(import_, kImportWorkName, 2, ImportKeys, kImportKeyDefs);
+}
+bool AwardFiles::CloseImportWorkFile() {
+  if (import_.Object == nullptr) return false;
+  IFDResult = 0;
+  while (import_.Object != nullptr) Close(import_);
+  return IFDResult == 0;
 }
 
 AwardRecord AwardFiles::DiplomCurrent() const {

@@ -74,6 +74,10 @@ class AwardFiles {
   void CloseDiplomFile();
   bool OpenImportFile();
   void CloseImportFile();
+  // The import's new copy under its work name (app/importswap.h) in the place of the import copy,
+  // which must be closed. The close answers whether the copy reached the disk whole.
+  bool OpenImportWorkFile();
+  bool CloseImportWorkFile();
 
   // The open engine objects (nullptr when closed), for the list panel and for walks in key order.
   IFDFile* DiplomFile() const { return diplom_.Object; }

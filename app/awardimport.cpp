@@ -8,6 +8,7 @@
 
 #include "app/awardfiles.h"
 #include "app/dbaseimport.h"
+#include "app/importswap.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
 #include "base/userio.h"
@@ -140,6 +141,29 @@ void AddRows(const Table& t, FILE* memoFile, bool listTextFile, ImportSummary& s
   }
 }
 
+// Tells the user why an import left the list as it was (or left it for the next start).
+void TellOutcome(const ImportSummary& s) {
+  if (s.ListTextUnreadable) {
+    User().ShowInfo("Die Datei " + std::string(kListTextFile) +
+                    " kann nicht gelesen werden. Es wurde nichts ge\xE4ndert.");
+  }
+  if (s.TableCut) {
+    User().ShowInfo("Die Datei " + std::string(kTableFile) +
+                    " ist unvollst\xE4ndig: sie enth\xE4lt " + std::to_string(s.Rows) + " der " +
+                    std::to_string(s.RowsInHeader) +
+                    " Datens\xE4tze, die ihr Kopf angibt. Es wurde nichts ge\xE4ndert.");
+  }
+  // The list read could not be put in place: the user must know that the old one is shown.
+  if (s.TextsUnsaved) {
+    User().ShowInfo("Die eingelesene Liste konnte nicht gespeichert werden (" +
+                    std::string(kImportFileName) + ", " + kImportTextFile + ")." +
+                    (s.Swap == SwapState::kPending ? " Sie wird beim n\xE4"
+                                                     "chsten Programmstart \xFC"
+                                                     "bernommen."
+                                                   : " Es wurde nichts ge\xE4ndert."));
+  }
+}
+
 }  // namespace
 
 bool AwardFromTableRow(const char* row, const DiplomRec& rec) {
@@ -176,18 +200,38 @@ ImportSummary ReadAwardList() {
   s.TableRead = true;
 
   // The list published before is kept aside for the comparison; failing that only loses the
-  // report.
-  const ComparisonBase base = KeepComparisonBase();
+  // report. The import copy is still the old one: the new one is built under its work name.
+  ComparisonBase base;
+  if (Awards().OpenImportFile()) {
+    base = KeepComparisonBase();
+    Awards().CloseImportFile();
+  }
+  if (!Awards().OpenImportWorkFile()) {
+    if (base.Path == kListCompareFile) std::remove(kListCompareFile);
+    s.TextsUnsaved = true;
+    return s;
+  }
   Awards().ImportFile()->EraseFiles();
   FILE* memo = std::fopen(kMemoFile, "rb");
   TextLines texts;
   AddRows(t, memo, listTextFile, s, texts);
   if (memo != nullptr) std::fclose(memo);
   if (listTextFile) texts.swap(listTexts);
-  s.TextsUnsaved = !SaveLines(kImportTextFile, texts);
-  s.Texts = s.TextsUnsaved ? 0 : static_cast<int>(texts.size());
-  // What the program shows from now on: the new texts once they are written, the old ones if not.
-  s.Changes = CompareWithListBefore(base, s.TextsUnsaved ? nullptr : &texts);
+  ListChanges changes = CompareWithListBefore(base, &texts);
+  // The new copy and texts replace the old ones together, or not at all (app/importswap.h).
+  s.TextsUnsaved = !Awards().CloseImportWorkFile() || !SaveLines(kImportTextWorkFile, texts) ||
+                   !CommitImportSwap(&s.Swap);
+  if (!s.TextsUnsaved) {
+    s.Texts = static_cast<int>(texts.size());
+    s.Changes = std::move(changes);
+  } else {
+    // The list was not taken over: it is not the published list to compare with next time.
+    std::remove(kPublishedListWorkFile);
+    if (s.Swap != SwapState::kPending) {
+      SettleImportSwap();  // the work files go: the old list stays as it was
+      s.Added = s.Refused = 0;
+    }
+  }
   texts = TextLines();
   User().ProgressHide();
   return s;
@@ -205,28 +249,19 @@ bool ImportList(bool ask, ImportSummary* summary) {
     if (summary != nullptr) *summary = s;
     return true;
   }
-  if (Awards().OpenImportFile()) {
+  // What an import killed before left is settled first: its work files are this import's too.
+  if (SettleImportSwap() == SwapState::kPending) {
+    User().ShowInfo(SwapPendingText() + " Die Datenbank wurde nicht eingelesen.");
+    s.Swap = SwapState::kPending;
+  } else {
     s = ReadAwardList();
-    Awards().CloseImportFile();
   }
   s.OwnAwardsSaved = true;
-  if (s.ListTextUnreadable) {
-    User().ShowInfo("Die Datei " + std::string(kListTextFile) +
-                    " kann nicht gelesen werden. Es wurde nichts ge\xE4ndert.");
+  TellOutcome(s);
+  // A swap left half done is finished at the next start; until then the award file stays as it is.
+  if (!(s.Swap == SwapState::kPending && (s.TextsUnsaved || !s.TableRead))) {
+    Awards().RebuildDiplomFile();
   }
-  if (s.TableCut) {
-    User().ShowInfo("Die Datei " + std::string(kTableFile) +
-                    " ist unvollst\xE4ndig: sie enth\xE4lt " + std::to_string(s.Rows) + " der " +
-                    std::to_string(s.RowsInHeader) +
-                    " Datens\xE4tze, die ihr Kopf angibt. Es wurde nichts ge\xE4ndert.");
-  }
-  // The awards are imported, but their texts are those of the list before: the user must know.
-  if (s.TextsUnsaved) {
-    User().ShowInfo("Die Datei " + std::string(kImportTextFile) +
-                    " konnte nicht geschrieben werden. Die Texte der Diplome sind nicht die der "
-                    "eingelesenen Liste; bitte lesen Sie die Daten erneut ein.");
-  }
-  Awards().RebuildDiplomFile();
   MarkHiddenByOwn(s.Changes);
   if (s.Changes.Failed) User().ShowInfo(ListComparisonFailedText());
   KeepChangeReport(s.Changes, &s.ChangeReportFile);

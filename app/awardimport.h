@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/diplomrec.h"
+#include "app/importswap.h"
 #include "app/listchanges.h"
 
 inline constexpr const char* kTableFile = "DIPLOME.DBF";
@@ -24,7 +25,10 @@ struct ImportSummary {
   int Added = 0;                 // awards added to the import copy
   int Refused = 0;               // live rows not added (award number twice, or not a number)
   int Texts = 0;                 // text entries written to QXDIPT.DAT
-  bool TextsUnsaved = false;     // QXDIPT.DAT could not be written: it keeps the texts it had
+  // The new import copy and QXDIPT.DAT could not be put in place: the old list and its texts
+  // stay (Swap kPending: the next start puts the new ones in place).
+  bool TextsUnsaved = false;
+  SwapState Swap = SwapState::kNone;  // how the import's swap ended
   ListChanges Changes;           // what changed against the import copy that was replaced
   std::string ChangeReportFile;  // the report file the changes were added to (empty: none)
 };
@@ -33,14 +37,15 @@ struct ImportSummary {
 // row's award number is not a whole number.
 bool AwardFromTableRow(const char* row, const DiplomRec& rec);
 
-// Reads the table and memo file into the open import copy and QXDIPT.DAT. The whole table is read
-// before the import copy is emptied, so a table that cannot be read, or that holds fewer rows than
-// its header states, changes nothing.
+// Reads the table and memo file into a new import copy and QXDIPT.DAT, built under work names and
+// put in place together (app/importswap.h); the import copy must be closed. The whole table is
+// read first, so a table that cannot be read, or that holds fewer rows than its header states,
+// changes nothing.
 ImportSummary ReadAwardList();
 
 // The import as the user starts it: with `ask` the user confirms first. Writes the own awards to
 // QXDIPEIG.DAT (the rebuild reads them from there, and some may have been entered or changed since
-// the start), opens the import copy, reads the list, closes it and rebuilds the award file. When
+// the start), settles what an interrupted import left, reads the list and rebuilds the award file. When
 // the own awards cannot be written the user is told and nothing is changed. False when the user
 // said no.
 bool ImportList(bool ask, ImportSummary* summary = nullptr);

@@ -6,6 +6,7 @@
 
 #include "app/awardfiles.h"
 #include "app/errorreport.h"
+#include "app/importswap.h"
 #include "app/owndata.h"
 #include "base/userio.h"
 #include "engine/dbobject.h"
@@ -21,6 +22,8 @@ void StartUp() {
   char cwd[kMaxFileName + 1];
   SetDataDir(ProgramDirectory(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ""));
   if (!InitFileManager()) std::exit(1);
+  // An import killed in its swap is finished, one killed before it dropped (app/importswap.h).
+  if (SettleImportSwap() == SwapState::kPending) User().ShowInfo(SwapPendingText());
   if (Awards().OpenDiplomFile()) Awards().RebuildDiplomFile();
 }
 

@@ -11,7 +11,7 @@
 std::string ProgramDirectory(std::string_view cwd);
 
 // Fixes the program directory, starts the file manager (the program ends with exit code 1 when
-// that fails), opens the award file and rebuilds it.
+// that fails), settles what an interrupted import left, opens the award file and rebuilds it.
 void StartUp();
 
 // Writes the own awards back, closes the award file and stops the engine.

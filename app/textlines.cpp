@@ -100,6 +100,21 @@ bool SaveLines(const std::string& path, const TextLines& lines) {
   return ok;
 }
 
+bool RenameFile(const std::string& from, const std::string& to) {
+  return TextFileEvent(FileEventKind::kRename, from, to) &&
+         std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RemoveFile(const std::string& path) {
+  if (access(path.c_str(), F_OK) != 0) return errno == ENOENT;
+  return TextFileEvent(FileEventKind::kDelete, path) &&
+         (std::remove(path.c_str()) == 0 || errno == ENOENT);
+}
+
+bool SyncFolderOfFile(const std::string& path) {
+  return TextFileEvent(FileEventKind::kSyncFolder, path) && SyncFolderOf(path);
+}
+
 TextLines SplitTextLines(std::string_view text) {
   TextLines out;
   std::string line;

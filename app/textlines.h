@@ -23,5 +23,12 @@ void ForEachLineOf(std::string_view text, const std::function<void(std::string_v
 // completely on disk, so a failure never leaves a half-written file behind.
 bool SaveLines(const std::string& path, const TextLines& lines);
 
+// Steps of a change made of several files (the import's swap), each shown to the file seam of test
+// builds: a rename; the removal of a file (one that does not exist is not touched: true); a sync
+// of the entries of the folder holding `path`.
+bool RenameFile(const std::string& from, const std::string& to);
+bool RemoveFile(const std::string& path);
+bool SyncFolderOfFile(const std::string& path);
+
 // Splits a text with CR LF (or LF) line breaks into lines; an empty text gives one empty line.
 TextLines SplitTextLines(std::string_view text);

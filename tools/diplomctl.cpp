@@ -155,10 +155,16 @@ int Import() {
     return 1;
   }
   if (s.TextsUnsaved) {
-    std::fprintf(stderr,
-                 "diplomctl: %s cannot be written; the awards are imported, their texts are "
-                 "those of the list before\n",
-                 kImportTextFile);
+    if (s.Swap == SwapState::kPending) {
+      std::fprintf(stderr,
+                   "diplomctl: the new list is written but not yet in place; the next "
+                   "start puts it in place\n");
+    } else {
+      std::fprintf(stderr,
+                   "diplomctl: the new list cannot be written (%s, %s); nothing was "
+                   "changed\n",
+                   kImportFileName, kImportTextFile);
+    }
     return 1;
   }
   std::fprintf(stderr, "%d rows read, %d awards imported, %d refused, %d texts\n", s.Rows, s.Added,

@@ -10,6 +10,7 @@
 
 #include "app/awardfiles.h"
 #include "app/dbaseimport.h"
+#include "app/importswap.h"
 #include "app/ownaward.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
@@ -161,15 +162,18 @@ TEST_F(Import, AnUnreadableListTextFileChangesNothing) {
   EXPECT_EQ(Content(kImportTextFile), "00000001From the list file\r\n");
 }
 
-// The texts of the list are written after its awards: when QXDIPT.DAT cannot be written the
-// user is told, rather than left with the texts of the list before under the new awards.
-TEST_F(Import, TextsThatCannotBeWrittenAreReported) {
+// The new import copy and its texts are put in place together: when the texts cannot be written
+// the user is told, and the old list keeps its awards and its texts (no new awards under the texts
+// of the list before).
+TEST_F(Import, TextsThatCannotBeWrittenLeaveTheOldList) {
   Put(kTableFile, MakeTable({{false, "Alpha", "10", "1"}}, 1));
   Put(kMemoFile, Block("") + Block("Old text"));
   StartAwardFile();
   ASSERT_TRUE(ImportList(false));
+  Put(kTableFile, MakeTable({{false, "Beta", "20", "1"}}, 1));
   Put(kMemoFile, Block("") + Block("New text"));
-  std::filesystem::create_directory(std::string(kImportTextFile) + ".new");  // refuses the write
+  // A folder in the place of the work text file's temporary file refuses the write.
+  std::filesystem::create_directories(std::string(kImportTextWorkFile) + ".new/in");
   Told told;
   SetUser(&told);
   ImportSummary s;
@@ -178,11 +182,17 @@ TEST_F(Import, TextsThatCannotBeWrittenAreReported) {
   EXPECT_TRUE(s.TableRead);
   EXPECT_TRUE(s.TextsUnsaved);
   EXPECT_EQ(s.Texts, 0);
-  EXPECT_EQ(told.shown, std::vector<std::string>{
-                            "Die Datei QXDIPT.DAT konnte nicht geschrieben werden. Die Texte der "
-                            "Diplome sind nicht die der eingelesenen Liste; bitte lesen Sie die "
-                            "Daten erneut ein."});
+  EXPECT_EQ(told.shown, std::vector<std::string>{"Die eingelesene Liste konnte nicht gespeichert "
+                                                 "werden (QXDIPDT, QXDIPT.DAT). Es wurde nichts "
+                                                 "ge\xE4ndert."});
+  EXPECT_EQ(ImportedNames(), std::vector<std::string>{"Alpha#10"});
   EXPECT_EQ(Content(kImportTextFile), "00000001Old text\r\n");
+  AwardRecord shown;
+  EXPECT_TRUE(Awards().FindAward(10, shown));
+  EXPECT_FALSE(Awards().FindAward(20, shown));
+  for (const char* left : {"QXDIPDN.DAT", "QXDIPDN.IX", kImportTextWorkFile, kImportSwapFile}) {
+    EXPECT_FALSE(std::filesystem::exists(left)) << left;
+  }
 }
 
 TEST_F(Import, OwnAwardsOfTheSameRunSurvive) {

@@ -10,7 +10,14 @@
 //     completes; with no operation in flight, exactly as after the last one. What the user has
 //     is, while the award file is open, its own awards as the list shows them (a completed entry
 //     in the form counts, not only what a shutdown wrote), and the own text file;
-//   - that start-up keeps every own award and own text the kill left.
+//   - that start-up keeps every own award and own text the kill left;
+//   - after that start-up the import copy and QXDIPT.DAT belong together: every award of the copy
+//     is an award of the published list and shows that list's texts for it (or none, when a
+//     deletion took them), never another award's. Each import gets the list with its memo texts
+//     shifted by a random number of blocks, so a copy of one import under the texts of another
+//     shows other awards' texts.
+// A run that ends before its kill is checked as well: its own files must be exactly what the
+// replay of the whole run leaves.
 // What the user had before and after the operation in flight comes from a replay: the child's run
 // is made again, unkilled, from a copy of the folder as it was before the child, up to the end of
 // that operation; its fingerprints of the own files after each completed operation must match the
@@ -18,9 +25,10 @@
 //
 // Two kills in three come from the parent after a random delay, one from the child itself, just
 // before a random change or sync in the program folder (the file seam of test builds). A kill
-// counts as "inside a write" when the operation in flight had announced at least one change or
-// sync to the folder and had not returned: the folder then lies between that operation's first
-// change and its end, the state a start-up must mend.
+// counts as "inside a write" when the operation in flight had made at least one change to the
+// folder (a create, write, truncation, deletion or rename; syncs change nothing) and had not
+// returned: the folder then lies between that operation's first change and its end, the state a
+// start-up must mend.
 //
 // Usage: killloop [--kills N] [--seed S] [--keep]
 //   --keep leaves the temporary folder (under $TMPDIR or /tmp) with a copy of the folder before
@@ -90,15 +98,17 @@ constexpr int kMaxOps = kMaxUserOps + 2;  // with the start-up and the shutdown
 // The child's progress, in memory shared with the parent. Operation i: 0 the start-up, then the
 // user's operations, last the shutdown.
 struct Progress {
-  std::atomic<int32_t> Alive{0};       // the child runs
-  std::atomic<int32_t> Started{-1};    // the operation under way or last completed
-  std::atomic<int32_t> Finished{-1};   // the last completed operation
-  std::atomic<int64_t> Events{0};      // changes and syncs announced in the program folder
-  std::atomic<int64_t> EventsInOp{0};  // ... by operation Started
+  std::atomic<int32_t> Alive{0};        // the child runs
+  std::atomic<int32_t> Started{-1};     // the operation under way or last completed
+  std::atomic<int32_t> Finished{-1};    // the last completed operation
+  std::atomic<int64_t> Events{0};       // changes and syncs announced in the program folder
+  std::atomic<int64_t> EventsInOp{0};   // ... by operation Started
+  std::atomic<int64_t> ChangesInOp{0};  // ... of them changes (not syncs) that were let through
   std::array<std::atomic<uint8_t>, kMaxOps> Kinds{};
   std::array<std::atomic<uint64_t>, kMaxOps> Hash{};  // own files after each completed operation
   std::atomic<int32_t> Messages{0};                   // what the user was told
   char FirstMessage[256] = {};
+  char ImportFault[512] = {};  // kCheck: the import copy and its texts do not belong together
   // The child kills itself just before the change or sync KillAtEvent of operation KillAtOp (or
   // its first one after that, in the operation or a later one); -1: never.
   int32_t KillAtOp = -1;
@@ -140,6 +150,9 @@ bool Observe(void*, const FileEvent& event) {
   const int32_t at = g_progress->KillAtOp, op = g_progress->Started;
   if (at >= 0 && (op > at || (op == at && g_progress->EventsInOp >= g_progress->KillAtEvent))) {
     raise(SIGKILL);
+  }
+  if (event.Kind != FileEventKind::kSync && event.Kind != FileEventKind::kSyncFolder) {
+    g_progress->ChangesInOp++;
   }
   return true;
 }
@@ -296,7 +309,8 @@ void DeleteFound(Rng& rng) {
 }
 
 void Import(Rng& rng, uint32_t listRows) {
-  PutSmallList(".", listRows / 4 + static_cast<uint32_t>(rng() % (listRows - listRows / 4 + 1)));
+  const uint32_t rows = listRows / 4 + static_cast<uint32_t>(rng() % (listRows - listRows / 4 + 1));
+  PutShiftedList(".", rows, static_cast<uint32_t>(rng() % 5));
   ImportList(false);
 }
 
@@ -369,6 +383,7 @@ int UserOps(Rng& rng) {
     if (plan.SnapAt == i) SnapOwn(plan.SnapDir + "/before");
     g_progress->Kinds[i] = static_cast<uint8_t>(kind);
     g_progress->EventsInOp = 0;
+    g_progress->ChangesInOp = 0;
     g_progress->Started = i;
     RunOp(kind, rng, plan);
     g_progress->Hash[i] = OwnFilesFingerprint();
@@ -395,10 +410,13 @@ int UserOps(Rng& rng) {
     case ChildMode::kRun:
     case ChildMode::kReplay:
       Run(plan);
-    case ChildMode::kCheck:
+    case ChildMode::kCheck: {
       StartUp();
+      const std::string fault = ImportTextFaults(SampleListTexts());
+      std::snprintf(g_progress->ImportFault, sizeof g_progress->ImportFault, "%s", fault.c_str());
       ShutDown();
       break;
+    }
     case ChildMode::kBuild:
       Build(plan);
       break;
@@ -650,7 +668,7 @@ void KillLoop::Classify(const Progress& p, bool eventKill) {
   } else {
     const int kind = p.Kinds[s];
     ++t_.InOp[kind];
-    if (p.EventsInOp > 0) ++t_.InsideWrite[kind];
+    if (p.ChangesInOp > 0) ++t_.InsideWrite[kind];
   }
 }
 
@@ -684,9 +702,10 @@ bool KillLoop::Expected(const FolderImage& pre, const OwnState& own0, OwnState& 
 void KillLoop::CheckAfter(const FolderImage& pre, const OwnState& own0, bool killed) {
   const OwnState after = ReadOwn(prog_);
   OwnState before, done;
-  if (killed && Expected(pre, own0, before, done)) {
+  // A run that ended by itself must have left exactly what its replay leaves.
+  if (Expected(pre, own0, before, done)) {
     const std::string lost = CompareOwn(before, done, after);
-    if (!lost.empty()) Violation("after the kill: " + lost, pre);
+    if (!lost.empty()) Violation((killed ? "after the kill: " : "after the run: ") + lost, pre);
   }
   replay_.Reset();
   const int status = Reap(Spawn(Plan(ChildMode::kCheck, prog_), replay_.get()));
@@ -699,6 +718,11 @@ void KillLoop::CheckAfter(const FolderImage& pre, const OwnState& own0, bool kil
   }
   if (replay_->Messages != 0) {
     Violation(std::string("the next start-up told the user: ") + replay_->FirstMessage, pre);
+  }
+  if (replay_->ImportFault[0] != '\0') {
+    Violation(std::string("the import copy and QXDIPT.DAT do not belong together: ") +
+                  replay_->ImportFault,
+              pre);
   }
   const std::string faults = VerifyPairs(prog_);
   if (!faults.empty()) Violation("the record files are not sound: " + faults, pre);

@@ -9,10 +9,20 @@
 
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
+#include "app/dbaseimport.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
+#include "engine/dbobject.h"
+#include "engine/opframe.h"
 #include "tests/support/testsupport.h"
 #include "tools/pairinspect.h"
+
+namespace {
+
+constexpr size_t kMemoRefs[] = {1 + 274, 1 + 298};  // in a table row, after its deletion flag
+constexpr size_t kMemoRefLen = 10;
+
+}  // namespace
 
 Keyed OwnAwards(const std::string& dir) {
   TextLines lines;
@@ -84,4 +94,134 @@ void PutSmallList(const std::string& dir, uint32_t rows) {
   }
   WriteFileBytes(dir + "/" + kTableFile, dbf);
   WriteFileBytes(dir + "/" + kMemoFile, ReadFileBytes(std::string(SAMPLES_DIR) + "/DIPLOME.DBT"));
+}
+
+void PutShiftedList(const std::string& dir, uint32_t rows, uint32_t shift) {
+  PutSmallList(dir, rows);
+  std::vector<uint8_t> dbf = ReadFileBytes(dir + "/" + kTableFile);
+  const uint32_t headerLen = dbf[8] | (dbf[9] << 8);
+  const uint32_t rowLen = dbf[10] | (dbf[11] << 8);
+  for (size_t row = headerLen; row + rowLen <= dbf.size(); row += rowLen) {
+    for (const size_t at : kMemoRefs) {
+      const std::string field(dbf.begin() + row + at, dbf.begin() + row + at + kMemoRefLen);
+      long block = 0;
+      if (!ParseWholeNumber(field, block) || block <= 0) continue;
+      char moved[kMemoRefLen + 1];
+      std::snprintf(moved, sizeof moved, "%10ld", block + static_cast<long>(shift));
+      std::memcpy(&dbf[row + at], moved, kMemoRefLen);
+    }
+  }
+  WriteFileBytes(dir + "/" + kTableFile, dbf);
+  std::vector<uint8_t> dbt = ReadFileBytes(dir + "/" + kMemoFile);
+  dbt.insert(dbt.begin() + kMemoBlockLen, size_t(shift) * kMemoBlockLen, 0);
+  WriteFileBytes(dir + "/" + kMemoFile, dbt);
+}
+
+namespace {
+
+// Lines as a line file holds them: ended by CR LF, LF or CR; a last line may lack its end.
+TextLines SplitAsFile(const std::string& text) {
+  TextLines out;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      out.push_back(text.substr(start));
+      break;
+    }
+    out.push_back(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return out;
+}
+
+// The entries of a text file's lines as the text file rule reads them: number -> its lines, the
+// first without its number.
+std::vector<std::pair<long, std::string>> Entries(const TextLines& lines) {
+  std::vector<std::pair<long, std::string>> out;
+  for (const std::string& l : lines) {
+    if (IsTextStart(l)) {
+      out.emplace_back(std::strtol(l.substr(0, 8).c_str(), nullptr, 10), l.substr(8));
+    } else if (!out.empty()) {
+      out.back().second += "\n" + l;
+    }
+  }
+  return out;
+}
+
+constexpr const char* kNoText = "-";
+constexpr char kFieldSep = '\0';  // between an award's announcement text and note
+
+// A text shown for a field belongs to the award when it is the list's, or gone (the deletion of an
+// award takes its text numbers from both text files).
+bool Belongs(std::string_view listGives, std::string_view shown) {
+  return shown == listGives || shown == kNoText;
+}
+
+// A memo text of a table row as the import writes it and the text file rule reads it back.
+std::string MemoTextOf(const char* row, size_t at, MemoFile& memo) {
+  long block = 0;
+  std::string text;
+  if (!ParseWholeNumber(std::string_view(row + at, kMemoRefLen), block) || block <= 0 ||
+      !memo.Read(block, text)) {
+    return kNoText;
+  }
+  return Entries(SplitAsFile("00000001" + text + "\r\n")).front().second;
+}
+
+}  // namespace
+
+Keyed SampleListTexts() {
+  const std::vector<uint8_t> dbf = ReadFileBytes(std::string(SAMPLES_DIR) + "/" + kTableFile);
+  FILE* dbt = std::fopen((std::string(SAMPLES_DIR) + "/" + kMemoFile).c_str(), "rb");
+  if (dbt == nullptr) return {{-1, "no sample memo file"}};
+  MemoFile memo(dbt);
+  const uint32_t headerLen = dbf[8] | (dbf[9] << 8);
+  const uint32_t rowLen = dbf[10] | (dbf[11] << 8);
+  Keyed out;
+  for (size_t row = headerLen; row + rowLen <= dbf.size(); row += rowLen) {
+    const char* r = reinterpret_cast<const char*>(&dbf[row]);
+    AwardRecord award;
+    if (r[0] != ' ' || !AwardFromTableRow(r, award)) continue;
+    out.emplace(award.GetInt(diplom::DipNr),
+                MemoTextOf(r, kMemoRefs[0], memo) + kFieldSep + MemoTextOf(r, kMemoRefs[1], memo));
+  }
+  std::fclose(dbt);
+  return out;
+}
+
+std::string ImportTextFaults(const Keyed& sampleTexts) {
+  TextLines lines;
+  if (!LoadLines(kImportTextFile, lines)) return std::string(kImportTextFile) + " unreadable";
+  std::map<long, std::string> texts;
+  for (auto& [number, text] : Entries(lines)) texts.emplace(number, text);
+  const auto textOf = [&texts](const std::string& reference) {
+    const auto it = texts.find(TextNumber(reference));
+    return it == texts.end() ? std::string(kNoText) : it->second;
+  };
+  if (!Awards().OpenImportFile()) return "the import copy cannot be opened";
+  std::string first;
+  int wrong = 0, all = 0;
+  IFDFile* f = Awards().ImportFile();
+  for (f->FirstRec(kImportKeyDipNr); IFDResult == 0; f->NextRec(kImportKeyDipNr)) {
+    ++all;
+    const AwardRecord a = Awards().ImportCurrent();
+    const auto sample = sampleTexts.find(a.GetInt(diplom::DipNr));
+    const std::string text = textOf(a.Get(diplom::DText)), note = textOf(a.Get(diplom::EText));
+    if (sample != sampleTexts.end()) {
+      const std::string_view gives = sample->second;
+      const size_t sep = gives.find(kFieldSep);
+      if (Belongs(gives.substr(0, sep), text) && Belongs(gives.substr(sep + 1), note)) continue;
+    }
+    if (wrong++ == 0) {
+      first = "award " + std::to_string(a.GetInt(diplom::DipNr)) + " shows '" + text + " | " +
+              note + "'" +
+              (sample == sampleTexts.end() ? ", not an award of the list" : ", not the list's");
+    }
+  }
+  IFDResult = 0;
+  Awards().CloseImportFile();
+  if (wrong == 0) return "";
+  return std::to_string(wrong) + " of " + std::to_string(all) +
+         " awards of the import copy show texts that are not theirs; the first: " + first;
 }

@@ -29,3 +29,17 @@ std::string VerifyPairs(const std::string& dir);
 // The first `rows` rows of the sample list (all of it when it has no more) with its memo file, as
 // DIPLOME.DBF and DIPLOME.DBT in `dir`.
 void PutSmallList(const std::string& dir, uint32_t rows);
+
+// The list of PutSmallList with every memo text `shift` blocks further on in the memo file (and
+// every memo reference of the table moved with it): the same awards and texts under other text
+// numbers, so that an award shown with the texts of another import shows another award's text.
+void PutShiftedList(const std::string& dir, uint32_t rows, uint32_t shift);
+
+// The texts the sample list gives its awards: award number -> its announcement text and note as
+// the import writes them to QXDIPT.DAT and the text file rule reads them back.
+Keyed SampleListTexts();
+
+// Walks the import copy of the running program (the current folder) and finds each award's texts
+// in QXDIPT.DAT: "" when every award of the copy is an award of the sample list with that list's
+// texts, else how many are not and the first of them.
+std::string ImportTextFaults(const Keyed& sampleTexts);
