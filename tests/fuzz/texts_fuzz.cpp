@@ -76,18 +76,19 @@ std::optional<std::string> LinearText(const std::vector<std::string>& lines, lon
   return text;
 }
 
-// The own file is searched before the imported one.
+// The own file is searched before the imported one. A text is read without its end-of-file
+// marks (0x1A), which the file keeps.
 TextState LinearRead(const std::vector<std::string>& own, const std::vector<std::string>& imported,
                      long n, std::string& text) {
   text.clear();
   if (n == 0) return kTextNotFound;
-  if (auto t = LinearText(own, n)) {
-    text = *t;
-    return kTextOwn;
-  }
-  if (auto t = LinearText(imported, n)) {
-    text = *t;
-    return kTextImported;
+  for (auto [lines, state] : {std::pair{&own, kTextOwn}, std::pair{&imported, kTextImported}}) {
+    if (auto t = LinearText(*lines, n)) {
+      for (const char c : *t) {
+        if (c != '\x1A') text += c;
+      }
+      return state;
+    }
   }
   return kTextNotFound;
 }
