@@ -553,8 +553,8 @@ TEST_F(SampleEntry, ImportedAwardsConfirmedUnchangedStayImportedWhateverTheirFla
   for (const int32_t ref : Refs()) {
     Awards().DiplomFile()->GetRecByRef(ref);
     ASSERT_EQ(IFDResult, 0);
-    std::vector<uint8_t> before(Awards().DiplomCurrent().Bytes(),
-                                Awards().DiplomCurrent().Bytes() + kDiplomRecLen);
+    const AwardRecord read = Awards().DiplomCurrent();
+    std::vector<uint8_t> before(read.Bytes(), read.Bytes() + kDiplomRecLen);
     const char worked = Awards().DiplomCurrent().GetChar(d::Worked);
     ASSERT_TRUE(SaveAwardForm(LoadAwardForm(Awards().DiplomCurrent(), ref)).Saved);
     Awards().DiplomFile()->GetRecByRef(ref);
