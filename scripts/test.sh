@@ -19,14 +19,16 @@ echo
 echo "=== fuzz targets (ifdtool's checks; the readers of outside files), a short run ==="
 # New inputs go to build-fuzz/corpus; the seeds in tests/fuzz/corpus are only read.
 fuzzed=1
+readers=(import texts owndata)
+fuzz_targets=(verify_fuzz "${readers[@]/%/_fuzz}")
 fuzz_launcher=()
 if command -v ccache > /dev/null; then
-  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
   fuzz_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 if CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja "${fuzz_launcher[@]}" \
     > build-fuzz.configure.log 2>&1 \
-    && cmake --build build-fuzz -j "$jobs"; then
+    && cmake --build build-fuzz -j "$jobs" --target "${fuzz_targets[@]}"; then
   mkdir -p build-fuzz/corpus
   build-fuzz/verify_fuzz -max_total_time=25 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
     build-fuzz/corpus tests/fuzz/corpus 2>&1 | grep -E "DONE|^stat::|ERROR|runtime error|SUMMARY"
@@ -34,7 +36,7 @@ if CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja "${fuzz_launc
   # The readers of outside files, a few seconds each. These targets work in a folder of their own
   # as the current directory, so every path they are given is absolute.
   root=$PWD
-  for target in import texts owndata; do
+  for target in "${readers[@]}"; do
     echo "--- ${target}_fuzz"
     mkdir -p "build-fuzz/corpus-$target"
     "build-fuzz/${target}_fuzz" -max_total_time=5 -print_final_stats=1 \
