@@ -1,5 +1,6 @@
 #include "app/awardfiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,11 +120,15 @@ void AwardFiles::Close(RecordFile& entry) {
 }
 
 bool AwardFiles::OpenDiplomFile() {
-  if (diplom_.Object == nullptr) ownData_ = OwnData::kNotRead;
+  if (diplom_.Object == nullptr) {
+    ownData_ = OwnData::kNotRead;
+    own_ = {};
+  }
   return Open(diplom_, kDiplomFileName, 7, DiplomKeys, kDiplomKeyDefs);
 }
 void AwardFiles::CloseDiplomFile() {
   Close(diplom_);
+  if (diplom_.Object == nullptr) own_ = {};
 }
 bool AwardFiles::OpenImportFile() {
   return Open(import_, kImportFileName, 2, ImportKeys, kImportKeyDefs);
@@ -178,7 +183,9 @@ bool Put(IFDFile* f, uint8_t* buffer, const AwardRecord& rec) {
 }  // namespace
 
 bool AwardFiles::AddAward(const AwardRecord& rec) {
-  return Put(diplom_.Object, diplom_.Buffer, rec);
+  const bool added = Put(diplom_.Object, diplom_.Buffer, rec);
+  NoteWritten(added, rec);
+  return added;
 }
 
 bool AwardFiles::AddImported(const AwardRecord& rec) {
@@ -198,7 +205,30 @@ bool AwardFiles::ChangeAward(int32_t ref, const AwardRecord& rec) {
   std::memcpy(diplom_.Buffer, rec.Bytes(), kDiplomRecLen);
   DiplomRec(diplom_.Buffer).SetInt(diplom::RunNr, runNr);
   f->Change();
+  NoteWritten(IFDResult == 0, rec);
   return IFDResult == 0;
+}
+
+// Keeps the list of own awards after a write of the current record (invariant 4).
+void AwardFiles::NoteWritten(bool written, const AwardRecord& rec) {
+  if (!written) {
+    own_.Known = false;
+    return;
+  }
+  const int32_t ref = diplom_.Object->GetCurrentRef();
+  if (IsOwnAward(rec)) {
+    own_.Refs.insert(ref);
+  } else {
+    own_.Refs.erase(ref);
+  }
+}
+
+void AwardFiles::NoteDeleted(bool deleted, int32_t ref) {
+  if (deleted) {
+    own_.Refs.erase(ref);
+  } else {
+    own_.Known = false;
+  }
 }
 
 AwardSaveResult AwardFiles::SaveAward(int32_t ref, const AwardRecord& rec) {
@@ -229,7 +259,9 @@ bool AwardFiles::RemoveCurrentAward(const AwardRecord& rec, DeleteTrouble& troub
     if (const char* kept = RemoveText(rec.Get(text)); kept != nullptr) trouble.TextFile = kept;
   }
   // The import copy and the text files are other files: the award read before is still current.
+  const int32_t ref = diplom_.Object->GetCurrentRef();
   diplom_.Object->Delete(DeleteThen::kStay);
+  NoteDeleted(IFDResult == 0, ref);
   if (IFDResult != 0) return false;
   trouble.OwnDeleted = trouble.OwnDeleted || IsOwnAward(rec);
   return true;
@@ -340,6 +372,7 @@ void AwardFiles::ApplyOwnAwards() {
 void AwardFiles::RebuildDiplomFile() {
   if (diplom_.Object == nullptr || !OpenImportFile()) return;
   diplom_.Object->EraseFiles();
+  own_ = {{}, IFDResult == 0};
   CopyImportedAwards();
   CloseImportFile();
   ApplyOwnAwards();
@@ -362,12 +395,50 @@ bool AwardFiles::ExportOwnData() {
   if (f == nullptr || ownData_ != OwnData::kRead) return false;
   const BufferGuard guard(diplom_.Buffer);
   TextLines lines;
-  // Only a walk that reached the end of the index knows every own award.
-  const bool whole = ForEachAward(kKeyRunNr, [&lines](const AwardRecord& rec) {
-    if (IsOwnAward(rec)) lines.push_back(FormatOwnLine(rec));
+  const bool whole = own_.Known ? ReadKeptOwnAwards(lines) : FindOwnAwards(lines);
+  return whole && SaveLines(kOwnDataFile, lines);
+}
+
+// The own awards by a walk of the whole award file, whose records are then kept. Only a walk that
+// reached the end of the index knows every own award.
+bool AwardFiles::FindOwnAwards(TextLines& lines) {
+  std::set<int32_t> refs;
+  const bool whole = ForEachAward(kKeyRunNr, [this, &lines, &refs](const AwardRecord& rec) {
+    if (IsOwnAward(rec)) {
+      lines.push_back(FormatOwnLine(rec));
+      refs.insert(diplom_.Object->GetCurrentRef());
+    }
     return true;
   });
-  return whole && SaveLines(kOwnDataFile, lines);
+  if (whole) own_ = {std::move(refs), true};
+  return whole;
+}
+
+// The kept own awards, in the order the walk gives them: by the running-number key, equal keys
+// by record.
+bool AwardFiles::ReadKeptOwnAwards(TextLines& lines) {
+  struct Own {
+    IFDKeyStr Key;
+    int32_t Ref;
+    std::string Line;
+  };
+  std::vector<Own> found;
+  found.reserve(own_.Refs.size());
+  for (const int32_t ref : own_.Refs) {
+    AwardRecord rec;
+    if (!ReadAward(ref, rec) || !IsOwnAward(rec)) {
+      // Not what the list says: the file changed behind the owner's back. Walk it.
+      own_.Known = false;
+      return FindOwnAwards(lines);
+    }
+    found.push_back({DiplomKeys(rec.Bytes(), kKeyRunNr), ref, FormatOwnLine(rec)});
+  }
+  std::sort(found.begin(), found.end(), [](const Own& a, const Own& b) {
+    const int c = CompareKeys(a.Key, b.Key);
+    return c != 0 ? c < 0 : a.Ref < b.Ref;
+  });
+  for (Own& own : found) lines.push_back(std::move(own.Line));
+  return true;
 }
 
 bool WalkEndedNormally(bool firstStep) {

@@ -15,10 +15,14 @@
 //     of that file: after a rebuild that could read it.
 //  3. A walk of the owner's own (the export of the own awards) leaves the award file's record
 //     buffer as it found it.
+//  4. While the kept list of own awards is known, it holds exactly the records of the award file
+//     that are own awards: every write of the owner keeps it, a write that failed or a file not
+//     rebuilt makes it unknown, and the next export then finds the own awards by a whole walk.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,6 +150,12 @@ class AwardFiles {
   };
   // Whether the award file holds the awards of the own-data file (invariant 2).
   enum class OwnData { kNotRead, kRead, kUnreadable };
+  // The records of the own awards (invariant 4): after each save the export reads only these,
+  // not the whole award file.
+  struct OwnRefs {
+    std::set<int32_t> Refs;
+    bool Known = false;
+  };
 
   static bool Open(RecordFile& entry, const char* name, uint16_t keyCount, IFDKeyProc keyProc,
                    const KeyDef* keys);
@@ -157,10 +167,15 @@ class AwardFiles {
   void DeleteFromImport(int32_t number);
   bool RemoveCurrentAward(const AwardRecord& rec, DeleteTrouble& trouble);
   static void Tell(const DeleteTrouble& trouble, bool ownDataUnsaved);
+  void NoteWritten(bool written, const AwardRecord& rec);
+  void NoteDeleted(bool deleted, int32_t ref);
+  bool FindOwnAwards(std::vector<std::string>& lines);
+  bool ReadKeptOwnAwards(std::vector<std::string>& lines);
 
   RecordFile diplom_;
   RecordFile import_;
   OwnData ownData_ = OwnData::kNotRead;
+  OwnRefs own_;
 };
 
 // The program's award files.

@@ -5,6 +5,7 @@
 //             award file rebuilt (run with an award file already there)
 //   start-up  StartUp after a ShutDown: the engine started and the award file rebuilt from the
 //             import copy and the own-data file
+//   export    ExportOwnData: the own awards written to the own-data file, as after every save
 //   search    SearchAwards over every award with a term that gives exact and similar hits:
 //             data fields + announcement text + own note with similarity, data fields with
 //             similarity, and data fields alone
@@ -117,6 +118,14 @@ void MeasureStartUp(const SampleCounts& c, const std::string& ownData, Measured&
                                         " awards, expected " + std::to_string(c.Awards()));
 }
 
+// After every save the own awards are written out: the file must come out as it was read.
+void MeasureExport(const std::string& ownData, Measured& m) {
+  bool written = false;
+  m.Seconds.push_back(Seconds([&written] { written = Awards().ExportOwnData(); }));
+  Check(written, "the own-data export failed");
+  Check(FileBytes(kOwnDataFile) == ownData, "the own-data export changed the file");
+}
+
 void MeasureSearch(const SearchCase& sc, const SampleCounts& c, Hits& first, Measured& m) {
   SearchResults results;
   int visited = 0;
@@ -160,12 +169,14 @@ void RunSize(int n, const Options& o, const std::string& dir, std::vector<Measur
   StartUp();  // until the first import the award file holds the own awards only
   Measured import{"import (ImportList)", n, {}};
   Measured startUp{"start-up (StartUp, rebuild)", n, {}};
+  Measured ownExport{"own-data export (ExportOwnData)", n, {}};
   std::vector<Measured> searches;
   std::vector<Hits> hits(std::size(kSearches));
   for (const SearchCase& sc : kSearches) searches.push_back({sc.Operation, n, {}});
   for (int run = 0; run < o.Runs; ++run) {
     MeasureImport(n, c, import);
     MeasureStartUp(c, ownData, startUp);
+    MeasureExport(ownData, ownExport);
     for (size_t i = 0; i < std::size(kSearches); ++i) {
       MeasureSearch(kSearches[i], c, hits[i], searches[i]);
     }
@@ -177,6 +188,7 @@ void RunSize(int n, const Options& o, const std::string& dir, std::vector<Measur
   }
   out.push_back(import);
   out.push_back(startUp);
+  out.push_back(ownExport);
   out.insert(out.end(), searches.begin(), searches.end());
 }
 

@@ -278,4 +278,58 @@ TEST_F(AwardFiles, DeletionsTellWhenAFileCannotBeWritten) {
   }
 }
 
+// After each save the own-data file is written from a kept list of the own awards instead of a
+// walk of the whole award file: through any sequence of saves (new, own made published, published
+// made own), deletions and rebuilds it must come out as the whole walk writes it.
+TEST_F(AwardFiles, TheKeptOwnAwardsExportAsTheWholeWalk) {
+  for (int i = 0; i < 12; ++i) AddImported("Published " + std::to_string(i), 100 + i);
+  Put(kOwnDataFile, "Mine;;;  .  .    ;  .  .    ;  .  .    ;;;;;;;;;;;;103;J;;;;;E;\r\n");
+  ASSERT_TRUE(Awards().OpenDiplomFile());
+  Awards().RebuildDiplomFile();
+  auto wholeWalk = [] {
+    TextLines lines;
+    EXPECT_TRUE(Awards().ForEachAward(kKeyRunNr, [&lines](const AwardRecord& rec) {
+      if (IsOwnAward(rec)) lines.push_back(FormatOwnLine(rec));
+      return true;
+    }));
+    return lines;
+  };
+  auto anyRef = [](uint32_t pick) {
+    std::vector<int32_t> refs;
+    IFDFile* f = Awards().DiplomFile();
+    for (f->FirstRec(kKeyRunNr); IFDResult == 0; f->NextRec(kKeyRunNr)) {
+      refs.push_back(f->GetCurrentRef());
+    }
+    return refs.empty() ? 0 : refs[pick % refs.size()];
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(step);
+    const uint32_t op = next() % 6;
+    const int32_t ref = anyRef(next());
+    AwardRecord rec;
+    if (op <= 1 || ref == 0) {  // a new award, own or published
+      rec.Set(diplom::DName, "New " + std::to_string(step));
+      rec.SetInt(diplom::DipNr, 200 + step);
+      if (op == 0) MarkOwnAward(rec);
+      Awards().SaveAward(0, rec);
+    } else if (op <= 3) {  // an award changed, turning own or published
+      ASSERT_TRUE(Awards().ReadAward(ref, rec));
+      rec.Set(diplom::DName, rec.Get(diplom::DName) + "+");
+      rec.SetChar(diplom::Eigen, op == 2 ? kOwnMarker : ' ');
+      Awards().SaveAward(ref, rec);
+    } else if (op == 4) {
+      Awards().DeleteAward(ref, true);
+    } else {
+      Awards().ExportOwnData();
+      Awards().RebuildDiplomFile();
+    }
+    ASSERT_TRUE(Awards().ExportOwnData());
+    TextLines written;
+    ASSERT_TRUE(LoadLines(kOwnDataFile, written));
+    ASSERT_EQ(written, wholeWalk());
+  }
+}
+
 }  // namespace
