@@ -130,9 +130,10 @@ class GlyphEngine : public QIconEngine {
     paint(&p, QRect(QPoint(0, 0), size), mode, state);
     return pm;
   }
+  // Asked for a screen of the given scale, size counts that screen's pixels.
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                        qreal scale) override {
-    QPixmap pm = pixmap((QSizeF(size) * scale).toSize(), mode, state);
+    QPixmap pm = pixmap(size, mode, state);
     pm.setDevicePixelRatio(scale);
     return pm;
   }

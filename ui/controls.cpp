@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -273,7 +274,10 @@ void TSpeedButton::PaintContents(QPainter& p, const QRect& r) {
                    r.top() + (r.height() - text.height()) / 2);
   if (!glyph_.isNull()) {
     // Drawn for the pixels of the device painted on: sharp on a screen of any scale.
-    const QPixmap pm = glyph_.pixmap(glyphSize_, p.device()->devicePixelRatioF());
+    // (The engine's device: a widget drawn into an image paints through the image's engine.)
+    const QPaintDevice* device =
+        p.paintEngine() != nullptr ? p.paintEngine()->paintDevice() : p.device();
+    const QPixmap pm = glyph_.pixmap(glyphSize_, device->devicePixelRatioF());
     if (!isEnabled()) p.setOpacity(0.4);
     p.drawPixmap(QRect(glyphAt, glyphSize_), pm);
     p.setOpacity(1.0);

@@ -24,6 +24,7 @@
 #include "forms/changereportform.h"
 #include "forms/entryform.h"
 #include "forms/formresources.h"
+#include "forms/glyphs.h"
 #include "forms/searchform.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/textfit.h"
@@ -669,6 +670,32 @@ TEST_F(FilledWindowTest, DialogActionsAreReachableFromTheKeyboard) {
       {"search: Alt+N", "cleared"},
       {"search: Enter in the grid", "closed"}};
   EXPECT_EQ(expected, seen);
+}
+
+// The buttons' glyphs are drawn for the screen's pixels: at the scale 2 a glyph has twice the
+// pixels each way and finer edges than its single-size picture blown up.
+TEST(ButtonGlyphs, DrawnAnewForTheScreensScale) {
+  for (ButtonGlyphKind kind :
+       {ButtonGlyphKind::New, ButtonGlyphKind::Search, ButtonGlyphKind::Help}) {
+    const QIcon glyph = ButtonGlyph(kind);
+    const QImage one = glyph.pixmap(kButtonGlyphSize, 1.0).toImage();
+    const QImage two = glyph.pixmap(kButtonGlyphSize, 2.0).toImage();
+    ASSERT_EQ(kButtonGlyphSize, one.size());
+    ASSERT_EQ(kButtonGlyphSize * 2, two.size());
+    const QImage blownUp = one.scaled(two.size()).convertToFormat(two.format());
+    EXPECT_NE(blownUp, two);
+  }
+  // On a button, the glyph is painted from the pixels of the device it is painted on.
+  QWidget row;
+  auto* b = new TSpeedButton(&row, "b", "Neu");
+  b->Layout = TButtonLayout::blGlyphTop;
+  b->SetGlyph(ButtonGlyph(ButtonGlyphKind::New), kButtonGlyphSize);
+  b->resize(60, 46);
+  // The band of the glyph, above the caption.
+  const QImage twice = Snapshot2x(b).copy(0, 0, 120, 56);
+  const QImage once = Snapshot(b).copy(0, 0, 60, 28).scaled(twice.size());
+  EXPECT_NE(once.convertToFormat(twice.format()), twice);
+  EXPECT_EQ(kButtonGlyphSize, b->GlyphSize());
 }
 
 }  // namespace
