@@ -32,6 +32,13 @@ QFont MenuFont() {
 
 }  // namespace
 
+QFont DesignWindowFont() {
+  QFont f(QStringLiteral("MS Sans Serif"), 8);
+  f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                 QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+  return f;
+}
+
 void StyleForm(QWidget* form) {
   if (auto* f = qobject_cast<TForm*>(form)) {
     f->SetColor(PanelColor);

@@ -1,5 +1,6 @@
 #include "forms/glyphs.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -83,13 +84,7 @@ void DrawHelp(QPainter& p) {
   p.drawText(QRectF(2, 2, 20, 20), Qt::AlignCenter, QStringLiteral("?"));
 }
 
-}  // namespace
-
-QPixmap ButtonGlyph(ButtonGlyphKind kind) {
-  QPixmap pm(24, 24);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
+void DrawGlyph(QPainter& p, ButtonGlyphKind kind) {
   switch (kind) {
     case ButtonGlyphKind::New:
       DrawNew(p);
@@ -113,5 +108,43 @@ QPixmap ButtonGlyph(ButtonGlyphKind kind) {
       DrawHelp(p);
       break;
   }
-  return pm;
+}
+
+// Paints the glyph's 24 x 24 design scaled into whatever rectangle is asked for.
+class GlyphEngine : public QIconEngine {
+ public:
+  explicit GlyphEngine(ButtonGlyphKind kind) : kind_(kind) {}
+  void paint(QPainter* p, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->translate(rect.topLeft());
+    p->scale(rect.width() / double(kButtonGlyphSize.width()),
+             rect.height() / double(kButtonGlyphSize.height()));
+    DrawGlyph(*p, kind_);
+    p->restore();
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    paint(&p, QRect(QPoint(0, 0), size), mode, state);
+    return pm;
+  }
+  // Asked for a screen of the given scale, size counts that screen's pixels.
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    QPixmap pm = pixmap(size, mode, state);
+    pm.setDevicePixelRatio(scale);
+    return pm;
+  }
+  QIconEngine* clone() const override { return new GlyphEngine(kind_); }
+
+ private:
+  ButtonGlyphKind kind_;
+};
+
+}  // namespace
+
+QIcon ButtonGlyph(ButtonGlyphKind kind) {
+  return QIcon(new GlyphEngine(kind));
 }

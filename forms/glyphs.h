@@ -1,9 +1,14 @@
 // The pictures of the main window's buttons, drawn by the program itself.
 #pragma once
 
-#include <QPixmap>
+#include <QIcon>
+#include <QSize>
 
 enum class ButtonGlyphKind { New, Change, Delete, Search, Import, Close, Help };
 
-// A 24 x 24 picture with a see-through background.
-QPixmap ButtonGlyph(ButtonGlyphKind kind);
+// The size the glyphs are designed for, in points.
+inline constexpr QSize kButtonGlyphSize{24, 24};
+
+// A picture with a see-through background, drawn anew as lines and shapes for every size and
+// screen scale it is asked for (sharp at twice the size as at its own).
+QIcon ButtonGlyph(ButtonGlyphKind kind);

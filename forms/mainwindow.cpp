@@ -66,7 +66,7 @@ TSpeedButton* MakeButton(QWidget* row, const QString& name, const QString& capti
   auto* b = new TSpeedButton(row, name, caption);
   b->SetFlat(true);
   b->Layout = TButtonLayout::blGlyphTop;
-  b->SetGlyph(ButtonGlyph(glyph));
+  b->SetGlyph(ButtonGlyph(glyph), kButtonGlyphSize);
   const int width = std::max(60, QFontMetrics(b->font()).horizontalAdvance(caption) + 16);
   b->setGeometry(0, kButtonTop, width, kButtonHeight);
   return b;
@@ -96,7 +96,7 @@ TLabel* WrappedLabel(QWidget* parent, const QString& name, const QString& text) 
 Tdiplomhauptwin::Tdiplomhauptwin(QWidget* owner) : TMainForm(owner, "Tdiplomhauptwin") {
   InitFormResources();
   setWindowTitle(QStringLiteral("Diplome (Version 3.1)"));
-  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+  setFont(DesignWindowFont());
   ScreenCenter = true;
   HelpContext = kHelpMainWindow;
   BuildTitle();

@@ -1,13 +1,16 @@
 #include "ui/controls.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 
 #include "ui/forms.h"
 #include "ui/qtbridge.h"
@@ -139,7 +142,8 @@ TSpeedButton::TSpeedButton(QWidget* parent, const QString& name, const QString& 
     : QAbstractButton(parent) {
   setObjectName(name);
   setText(caption);
-  setFocusPolicy(Qt::NoFocus);
+  // Reached with the tab key, never taken by a click: a click leaves the focus where it was.
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   connect(this, &QAbstractButton::clicked, this, [this] { Clicked(); });
 }
@@ -155,7 +159,12 @@ void TSpeedButton::SetTransparent(bool on) {
 }
 
 void TSpeedButton::SetGlyph(const QPixmap& glyph) {
+  SetGlyph(glyph.isNull() ? QIcon() : QIcon(glyph), glyph.deviceIndependentSize().toSize());
+}
+
+void TSpeedButton::SetGlyph(const QIcon& glyph, QSize size) {
   glyph_ = glyph;
+  glyphSize_ = glyph.isNull() ? QSize() : size;
   update();
 }
 
@@ -203,6 +212,23 @@ void TSpeedButton::leaveEvent(QEvent*) {
   update();
 }
 
+void TSpeedButton::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == 0) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(e);
+}
+
+void TSpeedButton::PaintFocusFrame(QPainter& p, const QRect& r) const {
+  if (!hasFocus()) return;
+  p.save();
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+  p.drawRect(r.adjusted(0, 0, -1, -1));
+  p.restore();
+}
+
 void TSpeedButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   Paint(p);
@@ -225,13 +251,14 @@ void TSpeedButton::Paint(QPainter& p) {
   r.adjust(1, 1, -1, -1);
   if (pressed) r.translate(1, 1);
   PaintContents(p, r);
+  PaintFocusFrame(p, rect().adjusted(2, 2, -2, -2));
 }
 
 void TSpeedButton::PaintContents(QPainter& p, const QRect& r) {
   const QFontMetrics fm(font());
   const QString caption = this->text();
   const QSize text(fm.horizontalAdvance(caption), caption.isEmpty() ? 0 : fm.height());
-  const QSize glyph = glyph_.isNull() ? QSize(0, 0) : glyph_.size();
+  const QSize glyph = glyph_.isNull() ? QSize(0, 0) : glyphSize_;
   const bool top = Layout == TButtonLayout::blGlyphTop;
   const int spacing = glyph.isEmpty() || text.isEmpty() ? 0 : 4;
   const QSize total =
@@ -246,13 +273,14 @@ void TSpeedButton::PaintContents(QPainter& p, const QRect& r) {
           : QPoint(origin.x() + glyph.width() + spacing,
                    r.top() + (r.height() - text.height()) / 2);
   if (!glyph_.isNull()) {
-    if (isEnabled()) {
-      p.drawPixmap(glyphAt, glyph_);
-    } else {
-      p.setOpacity(0.4);
-      p.drawPixmap(glyphAt, glyph_);
-      p.setOpacity(1.0);
-    }
+    // Drawn for the pixels of the device painted on: sharp on a screen of any scale.
+    // (The engine's device: a widget drawn into an image paints through the image's engine.)
+    const QPaintDevice* device =
+        p.paintEngine() != nullptr ? p.paintEngine()->paintDevice() : p.device();
+    const QPixmap pm = glyph_.pixmap(glyphSize_, device->devicePixelRatioF());
+    if (!isEnabled()) p.setOpacity(0.4);
+    p.drawPixmap(QRect(glyphAt, glyphSize_), pm);
+    p.setOpacity(1.0);
   }
   p.setPen(isEnabled() ? palette().color(QPalette::ButtonText) : ToQColor(0x80000010));
   p.drawText(QRect(textAt, text), Qt::AlignLeft | Qt::AlignTop, caption);
@@ -268,8 +296,47 @@ TCheckBox::TCheckBox(QWidget* parent, const QString& name, const QString& captio
   });
 }
 
+namespace {
+
+// The combo box's parts in the proportions of the Windows box the fixed widths were made for: a
+// frame of 2 and a drop button of 17 pixels, the text from 1 pixel inside the frame. The general
+// style keeps a quarter of a narrow box for its padding and button, and cuts texts that fitted.
+class ComboProportions : public QProxyStyle {
+ public:
+  QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
+                       const QWidget* w) const override {
+    if (cc != CC_ComboBox || opt == nullptr) return QProxyStyle::subControlRect(cc, opt, sc, w);
+    const QRect r = opt->rect;
+    constexpr int kFrame = 2;
+    constexpr int kButton = 17;
+    switch (sc) {
+      case SC_ComboBoxEditField:
+        return visualRect(opt->direction, r,
+                          r.adjusted(kFrame + 1, kFrame, -(kFrame + kButton), -kFrame));
+      case SC_ComboBoxArrow:
+        return visualRect(opt->direction, r,
+                          QRect(r.right() - kFrame - kButton + 1, r.top() + kFrame, kButton,
+                                r.height() - 2 * kFrame));
+      default:
+        return QProxyStyle::subControlRect(cc, opt, sc, w);
+    }
+  }
+};
+
+QStyle* ComboStyle() {
+  static QPointer<QStyle> style;
+  if (style.isNull()) {
+    style = new ComboProportions;
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
+
+}  // namespace
+
 TComboBox::TComboBox(QWidget* parent, const QString& name) : QComboBox(parent) {
   setObjectName(name);
+  setStyle(ComboStyle());
   connect(this, &QComboBox::activated, this, [this] {
     if (OnChange) OnChange();
   });

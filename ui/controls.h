@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -138,6 +139,9 @@ class TSpeedButton : public QAbstractButton {
   bool Down() const { return down_; }
   void SetDown(bool on);
   void SetGlyph(const QPixmap& glyph);
+  // A glyph drawn anew for every screen (a vector picture), shown at size points.
+  void SetGlyph(const QIcon& glyph, QSize size);
+  QSize GlyphSize() const { return glyphSize_; }
   bool MouseInControl() const { return mouseIn_; }
   // Disabled, held by the mouse, down in a group (exclusive) or up.
   TButtonState State() const;
@@ -148,8 +152,12 @@ class TSpeedButton : public QAbstractButton {
   virtual void Paint(QPainter& p);
   // The standard contents: glyph and caption in the given rectangle.
   void PaintContents(QPainter& p, const QRect& r);
+  // The dotted frame of a button that has the keyboard focus, inside r.
+  void PaintFocusFrame(QPainter& p, const QRect& r) const;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  // Enter and Return press a focused button, as the space bar does.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void Clicked();
@@ -157,7 +165,8 @@ class TSpeedButton : public QAbstractButton {
   bool transparent_ = true;
   bool down_ = false;
   bool mouseIn_ = false;
-  QPixmap glyph_;
+  QIcon glyph_;
+  QSize glyphSize_;
 };
 
 class TCheckBox : public QCheckBox {

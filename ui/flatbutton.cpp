@@ -60,6 +60,7 @@ void TFlatButton::Paint(QPainter& p) {
   } else {
     PaintContents(p, r);
   }
+  PaintFocusFrame(p, rect().adjusted(3, 3, -3, -3));
 }
 
 void TFlatButton::PaintFace(QPainter& p) {

@@ -258,6 +258,28 @@ void TStringGrid::paintEvent(QPaintEvent*) {
       if (ColInView(c) && ColLeft(c) <= client.right()) DrawCell(p, c, r);
     }
   }
+  DrawFocusFrame(p);
+}
+
+// The current row (or cell) of a grid with the keyboard focus gets a dotted frame that inverts
+// what lies below it, so that it shows on the highlight as on white.
+void TStringGrid::DrawFocusFrame(QPainter& p) {
+  if (!hasFocus() || row_ < fixedRows_ || row_ >= rowCount_ || !RowInView(row_)) return;
+  QRect frame;
+  if (options_ & goRowSelect) {
+    for (int c = fixedCols_; c < ColCount(); ++c) {
+      if (ColInView(c)) frame |= CellRect(c, row_);
+    }
+  } else if (ColInView(col_)) {
+    frame = CellRect(col_, row_);
+  }
+  if (frame.isEmpty()) return;
+  p.save();
+  p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(frame.adjusted(0, 0, -1, -1));
+  p.restore();
 }
 
 void TStringGrid::DrawCell(QPainter& p, int col, int row) {
@@ -360,6 +382,14 @@ void TStringGrid::MoveRow(int row) {
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* e) {
+  // The context menu key and Shift+F10 open the popup menu at the current row.
+  const bool menuKey =
+      e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier);
+  if (menuKey && PopupMenu != nullptr) {
+    const int row = RowInView(row_) ? row_ : fixedRows_;
+    PopupMenu->popup(mapToGlobal(CellRect(std::max(leftCol_, fixedCols_), row).bottomLeft()));
+    return;
+  }
   int key = VirtualKeyOf(e);
   if (OnKeyDown) OnKeyDown(key, ShiftStateOf(e->modifiers()));
   if (key == 0) return;

@@ -112,6 +112,7 @@ class TStringGrid : public QWidget {
  private:
   int ColLeft(int col) const;
   int RowTop(int row) const;
+  void DrawFocusFrame(QPainter& p);
   bool ColInView(int col) const { return col < fixedCols_ || col >= leftCol_; }
   bool RowInView(int row) const { return row < fixedRows_ || row >= topRow_; }
   int SizingBorderAt(QPoint pos) const;

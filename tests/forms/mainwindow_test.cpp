@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "app/awardentry.h"
@@ -23,10 +24,13 @@
 #include "forms/changereportform.h"
 #include "forms/entryform.h"
 #include "forms/formresources.h"
+#include "forms/glyphs.h"
 #include "forms/searchform.h"
 #include "tests/support/testsupport.h"
+#include "tests/ui/textfit.h"
 #include "tests/ui/uitestsupport.h"
 #include "ui/controltable.h"
+#include "ui/flatbutton.h"
 #include "ui/help.h"
 #include "ui/jpegimage.h"
 #include "ui/menus.h"
@@ -442,6 +446,256 @@ TEST_F(MainWindowTest, WindowWithTheListGrabbedAtTwiceTheSize) {
   ASSERT_TRUE(out.mkpath("."));
   EXPECT_TRUE(window_->grab().save(out.filePath("mainwindow-list.png")));
   EXPECT_TRUE(Snapshot2x(window_.get()).save(out.filePath("mainwindow-list@2x.png")));
+}
+
+// The window as the screen shows it, in the screen's own pixels (twice as many each way at the
+// scale 2), in the gallery folder: NAME@SCALEx.png.
+void SaveAtScreenScale(const std::string& name, QWidget* w) {
+  const QDir out(QStringLiteral(GALLERY_OUT_DIR));
+  ASSERT_TRUE(out.mkpath("."));
+  const QString file = QStringLiteral("screen-%1@%2x.png")
+                           .arg(QString::fromStdString(name))
+                           .arg(w->devicePixelRatioF());
+  EXPECT_TRUE(w->grab().save(out.filePath(file))) << file.toStdString();
+}
+
+// Every window the user meets, in the program's fonts: no caption, label, box item, grid title
+// or popup item is cut by its widget. The test runs again at the screen scales 1.5 and 2
+// (QT_SCALE_FACTOR, see the test list) and leaves each window's picture at that scale.
+TEST_F(FilledWindowTest, NoWindowCutsItsTexts) {
+  std::map<std::string, QStringList> cut;
+  const auto check = [&cut](const std::string& name, QWidget* w) {
+    QApplication::processEvents();
+    cut[name] = CutTexts(w);
+    SaveAtScreenScale(name, w);
+  };
+  auto* pages = Control<TPageControl>(window_.get(), "pcLC");
+  check("mainwindow", window_.get());
+  pages->SetActivePage(Control<TTabSheet>(window_.get(), "psAuswertungen"));
+  check("mainwindow-auswertungen", window_.get());
+  pages->SetActivePage(Control<TTabSheet>(window_.get(), "psDiplome"));
+
+  auto* menu = Control<TPopupMenu>(window_.get(), "popupDiplome");
+  menu->popup(window_->mapToGlobal(QPoint(100, 200)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  textfit::Report items;
+  textfit::CheckMenu(items, menu, QFont(QStringLiteral("Arial"), 9));
+  cut["popup"] = items.cut;
+  menu->close();
+
+  OnNextModal([&](QWidget* form) {
+    check("entryform", form);
+    OnNextModal([&](QWidget* memo) {
+      check("memodiplom", memo);
+      QTest::keyClick(Control<TMemo>(memo, "Memo1"), Qt::Key_Escape);
+    });
+    Control<TFlatButton>(form, "btnFilterausschreibung")->click();
+    QTest::keyClick(form, Qt::Key_Escape);
+  });
+  Control<TSpeedButton>(window_.get(), "btnDiplomAendern")->click();
+
+  OnNextModal([&](QWidget* search) {
+    check("searchform", search);
+    QTest::keyClicks(Control<TqvEdit>(search, "eName"), "Berlin");
+    Control<TButton>(search, "btnstart")->click();
+    check("searchform-results", search);
+    Control<TButton>(search, "btnabbruch")->click();
+  });
+  Control<TSpeedButton>(window_.get(), "btnDiplomSuche")->click();
+
+  OnNextModal([&](QWidget* box) {
+    check("question", box);
+    ButtonWithText(box, "&Nein")->click();
+  });
+  Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->click();
+
+  EXPECT_EQ(8u, cut.size());
+  for (const auto& [name, texts] : cut) {
+    EXPECT_TRUE(texts.isEmpty()) << name << ": " << texts.join("; ").toStdString();
+  }
+}
+
+// The sort box shows every order whole, in the window's font at the box width the window gives
+// it (the general substitute font and the general style's wide box parts cut "Diplomnummer").
+TEST_F(FilledWindowTest, SortBoxShowsEveryOrderWhole) {
+  auto* box = Control<TComboBox>(window_.get(), "SortBox");
+  ASSERT_EQ(100, box->width());
+  ASSERT_EQ(6, box->count());
+  textfit::Report r;
+  textfit::CheckCombo(r, box);
+  EXPECT_TRUE(r.cut.isEmpty()) << r.cut.join("; ").toStdString();
+}
+
+// Every action of the window and its dialogs is reachable from the keyboard: a table of
+// (where the focus is, the keys) and what they must start.
+TEST_F(FilledWindowTest, EveryActionIsReachableFromTheKeyboard) {
+  TStringGrid* grid = Control<TqvBrow>(window_.get(), "BrowDiplom")->Grid;
+  auto* menu = Control<TPopupMenu>(window_.get(), "popupDiplome");
+  const auto button = [this](const char* name) {
+    return Control<TSpeedButton>(window_.get(), name);
+  };
+  // Opens the popup from the keyboard, moves down to the entry and takes it.
+  const auto menuEntry = [&](Qt::Key key, Qt::KeyboardModifiers mods, const char* entry) {
+    grid->setFocus();
+    QTest::keyClick(grid, key, mods);
+    EXPECT_TRUE(menu->isVisible());
+    menu->setActiveAction(nullptr);
+    for (int i = 0; i < 12; ++i) {
+      QTest::keyClick(menu, Qt::Key_Down);
+      if (menu->activeAction() != nullptr && menu->activeAction()->text() == entry) break;
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+  };
+  const struct {
+    const char* keys;
+    std::function<void()> press;
+    std::string modal;
+  } table[] = {
+      {"grid: Enter", [&] { grid->setFocus(), QTest::keyClick(grid, Qt::Key_Return); },
+       "TDiplomEingabe"},
+      {"menu key, Neu", [&] { menuEntry(Qt::Key_Menu, {}, "Neu"); }, "TDiplomEingabe"},
+      {"Shift+F10, erweiterte Suche",
+       [&] { menuEntry(Qt::Key_F10, Qt::ShiftModifier, "erweiterte Suche"); }, "TDiplomSucheForm"},
+      {"menu key, Datenbank einlesen", [&] { menuEntry(Qt::Key_Menu, {}, "Datenbank einlesen"); },
+       "QMessageBox"},
+      {"Neu: Space",
+       [&] {
+         button("btnDiplomNeu")->setFocus(), QTest::keyClick(button("btnDiplomNeu"), Qt::Key_Space);
+       },
+       "TDiplomEingabe"},
+      {"erweiterte Suche: Enter",
+       [&] {
+         button("btnDiplomSuche")->setFocus(),
+             QTest::keyClick(button("btnDiplomSuche"), Qt::Key_Return);
+       },
+       "TDiplomSucheForm"},
+      {"einlesen: Space",
+       [&] {
+         button("btnDiplomEinlesen")->setFocus(),
+             QTest::keyClick(button("btnDiplomEinlesen"), Qt::Key_Space);
+       },
+       "QMessageBox"},
+  };
+  for (const auto& t : table) EXPECT_EQ(t.modal, ModalOpenedBy(t.press)) << t.keys;
+
+  // The tab key reaches every button of the row, from the list on.
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  grid->setFocus();
+  QStringList reached;
+  for (int i = 0; i < 20 && window_->focusWidget() != nullptr; ++i) {
+    QTest::keyClick(window_->focusWidget(), Qt::Key_Tab);
+    reached << window_->focusWidget()->objectName();
+  }
+  for (const char* name :
+       {"btnDiplomNeu", "btnDiplomAendern", "btnDiplomLoeschen", "btnDiplomSuche",
+        "btnDiplomEinlesen", "btnDiplomEnde", "btnDiplomHilfe"}) {
+    EXPECT_TRUE(reached.contains(QString::fromLatin1(name)))
+        << name << ": " << reached.join(" ").toStdString();
+  }
+
+  // Delete in the list deletes the award under the cursor after the question; Ctrl+Tab shows
+  // the other page.
+  const int32_t before = AwardCount();
+  OnNextModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_J, Qt::AltModifier); });
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Delete);
+  EXPECT_EQ(before - 1, AwardCount());
+  QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(Control<TTabSheet>(window_.get(), "psAuswertungen"),
+            Control<TPageControl>(window_.get(), "pcLC")->ActivePage());
+
+  // F1 shows the window's help page; Schließen by keyboard closes the window.
+  TApplication::Instance()->HelpFile = dir_.File("Zertano.hlp").c_str();
+  QTest::keyClick(window_.get(), Qt::Key_F1);
+  ASSERT_NE(nullptr, TApplication::Instance()->HelpWindow());
+  TApplication::Instance()->HelpCommand(HELP_QUIT, 0);
+  button("btnDiplomEnde")->setFocus();
+  QTest::keyClick(button("btnDiplomEnde"), Qt::Key_Space);
+  QApplication::processEvents();
+  EXPECT_FALSE(window_->isVisible());
+}
+
+// In the dialogs: the default buttons, Esc, the mnemonics of the search form and the flat
+// buttons reached with the tab key.
+TEST_F(FilledWindowTest, DialogActionsAreReachableFromTheKeyboard) {
+  std::map<std::string, std::string> seen;
+  // The entry form: Tab to "Notiz", Space opens the text dialog; Esc there closes it. Enter in a
+  // field presses OK.
+  OnNextModal([&](QWidget* form) {
+    auto* note = Control<TFlatButton>(form, "btnFilterNotiz");
+    for (int i = 0; i < 40 && form->focusWidget() != nullptr && form->focusWidget() != note; ++i)
+      QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+    seen["entry form: Tab reaches Notiz"] = form->focusWidget() == note ? "yes" : "no";
+    OnNextModal([&](QWidget* memo) {
+      seen["entry form: Space on Notiz"] = memo->metaObject()->className();
+      QTest::keyClick(Control<TMemo>(memo, "Memo1"), Qt::Key_Escape);
+    });
+    QTest::keyClick(note, Qt::Key_Space);
+    QTest::keyClick(Control<TqvEdit>(form, "eDName"), Qt::Key_Return);
+    QApplication::processEvents();  // the dialog closes from the event loop
+    seen["entry form: Enter"] = form->isVisible() ? "open" : "closed";
+    if (form->isVisible()) QTest::keyClick(form, Qt::Key_Escape);
+  });
+  Control<TSpeedButton>(window_.get(), "btnDiplomAendern")->click();
+
+  // The search form: Alt+S starts, Down in the grid takes a row, Enter takes it over.
+  OnNextModal([&](QWidget* search) {
+    search->activateWindow();  // mnemonics work in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(search));
+    QTest::keyClicks(Control<TqvEdit>(search, "eName"), "Berlin");
+    // A mnemonic presses its button after a short show of the press.
+    auto* results = Control<TStringGrid>(search, "egrid");
+    const auto filled = [results] { return !results->Cells(1, 1).trimmed().isEmpty(); };
+    QTest::keyClick(Control<TqvEdit>(search, "eName"), Qt::Key_S, Qt::AltModifier);
+    seen["search: Alt+S"] = QTest::qWaitFor(filled, 2000) ? "results" : "no results";
+    QTest::keyClick(search, Qt::Key_N, Qt::AltModifier);
+    seen["search: Alt+N"] = QTest::qWaitFor([&] { return !filled(); }, 2000) ? "cleared" : "kept";
+    QTest::keyClick(search, Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor(filled, 2000));
+    results->setFocus();
+    QTest::keyClick(results, Qt::Key_Down);
+    QTest::keyClick(results, Qt::Key_Return);
+    QApplication::processEvents();
+    seen["search: Enter in the grid"] = search->isVisible() ? "open" : "closed";
+    if (search->isVisible()) Control<TButton>(search, "btnabbruch")->click();
+  });
+  Control<TSpeedButton>(window_.get(), "btnDiplomSuche")->click();
+
+  const std::map<std::string, std::string> expected = {
+      {"entry form: Tab reaches Notiz", "yes"},
+      {"entry form: Space on Notiz", "Tmemodiplom"},
+      {"entry form: Enter", "closed"},
+      {"search: Alt+S", "results"},
+      {"search: Alt+N", "cleared"},
+      {"search: Enter in the grid", "closed"}};
+  EXPECT_EQ(expected, seen);
+}
+
+// The buttons' glyphs are drawn for the screen's pixels: at the scale 2 a glyph has twice the
+// pixels each way and finer edges than its single-size picture blown up.
+TEST(ButtonGlyphs, DrawnAnewForTheScreensScale) {
+  for (ButtonGlyphKind kind :
+       {ButtonGlyphKind::New, ButtonGlyphKind::Search, ButtonGlyphKind::Help}) {
+    const QIcon glyph = ButtonGlyph(kind);
+    const QImage one = glyph.pixmap(kButtonGlyphSize, 1.0).toImage();
+    const QImage two = glyph.pixmap(kButtonGlyphSize, 2.0).toImage();
+    ASSERT_EQ(kButtonGlyphSize, one.size());
+    ASSERT_EQ(kButtonGlyphSize * 2, two.size());
+    const QImage blownUp = one.scaled(two.size()).convertToFormat(two.format());
+    EXPECT_NE(blownUp, two);
+  }
+  // On a button, the glyph is painted from the pixels of the device it is painted on.
+  QWidget row;
+  auto* b = new TSpeedButton(&row, "b", "Neu");
+  b->Layout = TButtonLayout::blGlyphTop;
+  b->SetGlyph(ButtonGlyph(ButtonGlyphKind::New), kButtonGlyphSize);
+  b->resize(60, 46);
+  // The band of the glyph, above the caption.
+  const QImage twice = Snapshot2x(b).copy(0, 0, 120, 56);
+  const QImage once = Snapshot(b).copy(0, 0, 60, 28).scaled(twice.size());
+  EXPECT_NE(once.convertToFormat(twice.format()), twice);
+  EXPECT_EQ(kButtonGlyphSize, b->GlyphSize());
 }
 
 }  // namespace
