@@ -216,6 +216,7 @@ bool StoreQsos(const std::vector<Qso>& qsos, LogImportSummary& s) {
     }
     if (i % 1000 == 0) User().ProgressPosition(static_cast<int>(i));
   }
+  User().ProgressPosition(static_cast<int>(order.size()));
   User().ProgressHide();
   return ok;
 }
