@@ -23,7 +23,8 @@ std::string_view WithoutBom(std::string_view bytes) {
 // The tag form, read from front to back with the line counted as it goes.
 class AdiReader {
  public:
-  AdiReader(std::string_view text, bool utf8) : s_(text), utf8_(utf8) {}
+  AdiReader(std::string_view text, bool utf8, const AdifVisitor& visit)
+      : s_(text), utf8_(utf8), visit_(visit) {}
 
   AdifResult Read() {
     SkipHeader();
@@ -43,7 +44,6 @@ class AdiReader {
       Fail("der letzte Datensatz ist nicht mit <EOR> abgeschlossen (Datei abgeschnitten?)");
     }
     result_.Ok = result_.Error.empty();
-    if (!result_.Ok) result_.Records.clear();
     return std::move(result_);
   }
 
@@ -116,8 +116,8 @@ class AdiReader {
 
   void EndMark(const std::string& name, AdifRecord& record, size_t close) {
     if (name == "EOR") {
-      if (!record.Fields.empty()) result_.Records.push_back(std::move(record));
-      record = AdifRecord();
+      if (!record.Fields.empty()) visit_(record);
+      record.Fields.clear();  // keeps its room for the next record
     } else if (name != "EOH") {
       return Fail("Feld " + Printable(name) + " ohne Länge");
     }
@@ -208,6 +208,7 @@ class AdiReader {
 
   std::string_view s_;
   bool utf8_;
+  const AdifVisitor& visit_;
   size_t pos_ = 0;
   int line_ = 1;
   AdifResult result_;
@@ -259,11 +260,18 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
-AdifResult ReadAdi(std::string_view bytes) {
+AdifResult ReadAdi(std::string_view bytes, const AdifVisitor& visit) {
   const std::string_view text = WithoutBom(bytes);
-  return AdiReader(text, IsValidUtf8(text)).Read();
+  return AdiReader(text, IsValidUtf8(text), visit).Read();
+}
+
+AdifResult ReadAdif(std::string_view bytes, const AdifVisitor& visit) {
+  return StartsXml(WithoutBom(bytes)) ? ReadAdx(bytes, visit) : ReadAdi(bytes, visit);
 }
 
 AdifResult ReadAdif(std::string_view bytes) {
-  return StartsXml(WithoutBom(bytes)) ? ReadAdx(bytes) : ReadAdi(bytes);
+  std::vector<AdifRecord> records;
+  AdifResult r = ReadAdif(bytes, [&records](const AdifRecord& rec) { records.push_back(rec); });
+  if (r.Ok) r.Records = std::move(records);
+  return r;
 }

@@ -12,6 +12,7 @@
 // that do not match. The error names the line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,11 +37,18 @@ struct AdifResult {
   std::vector<AdifRecord> Records;
 };
 
+// Hands each record, as soon as it is read, to the visitor (the record is reused afterwards).
+using AdifVisitor = std::function<void(const AdifRecord&)>;
+
 // Reads a whole file's bytes; the form is taken from the content (XML begins with "<?xml" or
-// "<ADX", after white space and a byte-order mark).
+// "<ADX", after white space and a byte-order mark). The records are collected in the result.
 AdifResult ReadAdif(std::string_view bytes);
-AdifResult ReadAdi(std::string_view bytes);
-AdifResult ReadAdx(std::string_view bytes);
+// The same, handing each record to `visit` instead of collecting it: records read before a fault
+// further on have been visited already, so a caller that must take all or nothing keeps what it
+// makes of them until the result is known.
+AdifResult ReadAdif(std::string_view bytes, const AdifVisitor& visit);
+AdifResult ReadAdi(std::string_view bytes, const AdifVisitor& visit);
+AdifResult ReadAdx(std::string_view bytes, const AdifVisitor& visit);
 
 // True when the bytes are valid UTF-8 throughout.
 bool IsValidUtf8(std::string_view bytes);

@@ -59,12 +59,11 @@ struct Tag {
 
 class AdxReader {
  public:
-  explicit AdxReader(std::string_view text) : s_(text) {}
+  AdxReader(std::string_view text, const AdifVisitor& visit) : s_(text), visit_(visit) {}
 
   AdifResult Read() {
     if (ReadProlog()) ReadDocument();
     result_.Ok = result_.Error.empty();
-    if (!result_.Ok) result_.Records.clear();
     return std::move(result_);
   }
 
@@ -380,7 +379,7 @@ class AdxReader {
       record.Fields.push_back({FieldName(field), std::move(value)});
       return true;
     });
-    if (ok && !record.Fields.empty()) result_.Records.push_back(std::move(record));
+    if (ok && !record.Fields.empty()) visit_(record);
     return ok;
   }
 
@@ -394,6 +393,7 @@ class AdxReader {
   }
 
   std::string_view s_;
+  const AdifVisitor& visit_;
   size_t pos_ = 0;
   int line_ = 1;
   bool ansi_ = false;
@@ -402,6 +402,6 @@ class AdxReader {
 
 }  // namespace
 
-AdifResult ReadAdx(std::string_view bytes) {
-  return AdxReader(bytes).Read();
+AdifResult ReadAdx(std::string_view bytes, const AdifVisitor& visit) {
+  return AdxReader(bytes, visit).Read();
 }

@@ -76,12 +76,18 @@ bool EffectiveRule(const RuleSet& rules, const DiplomRec& award, AwardRule& out)
   return ParsePrefixList(award.Get(diplom::DPrefix), out.Prefixes, why) && !out.Prefixes.empty();
 }
 
-bool QsoPasses(const AwardRule& rule, const Qso& q) {
+namespace {
+
+bool PassesBandModeDate(const AwardRule& rule, const Qso& q) {
   if (rule.From >= 0 && q.Date < rule.From) return false;
   if (!rule.Bands.empty() && !Listed(rule.Bands, q.Band)) return false;
-  if (!rule.Modes.empty() && !Listed(rule.Modes, q.Mode) && !Listed(rule.Modes, q.Submode)) {
-    return false;
-  }
+  return rule.Modes.empty() || Listed(rule.Modes, q.Mode) || Listed(rule.Modes, q.Submode);
+}
+
+}  // namespace
+
+bool QsoPasses(const AwardRule& rule, const Qso& q) {
+  if (!PassesBandModeDate(rule, q)) return false;
   if (EveryCall(rule)) return true;
   const std::string part = PrefixPartOf(q.Call);
   return std::any_of(rule.Prefixes.begin(), rule.Prefixes.end(),
@@ -100,50 +106,73 @@ void LoadedLog::Assign(std::vector<Qso> qsos) {
   std::stable_sort(qsos_.begin(), qsos_.end(), BeforeInLog);
   prefixParts_.clear();
   prefixParts_.reserve(qsos_.size());
-  for (size_t i = 0; i < qsos_.size(); ++i)
+  std::vector<std::pair<std::string, size_t>> stations;
+  stations.reserve(qsos_.size());
+  for (size_t i = 0; i < qsos_.size(); ++i) {
     prefixParts_.emplace_back(PrefixPartOf(qsos_[i].Call), i);
+    stations.emplace_back(StationOf(qsos_[i].Call), i);
+  }
   std::sort(prefixParts_.begin(), prefixParts_.end());
+  std::sort(stations.begin(), stations.end());
+  station_.assign(qsos_.size(), 0);
+  uint32_t number = 0;
+  for (size_t k = 0; k < stations.size(); ++k) {
+    if (k > 0 && stations[k].first != stations[k - 1].first) ++number;
+    station_[stations[k].second] = number;
+  }
+  seenQso_.assign(qsos_.size(), 0);
+  seenStation_.assign(qsos_.size(), 0);
+  stamp_ = 0;
 }
 
-// The contacts whose call has one of the rule's prefixes (every contact for every call), in log
-// order.
-std::vector<size_t> LoadedLog::Candidates(const AwardRule& rule) const {
-  std::vector<size_t> out;
+template <typename Visit>
+void LoadedLog::ForCandidates(const AwardRule& rule, Visit visit) const {
   if (EveryCall(rule)) {
-    out.resize(qsos_.size());
-    for (size_t i = 0; i < out.size(); ++i) out[i] = i;
-    return out;
+    for (size_t i = 0; i < qsos_.size(); ++i) visit(i);
+    return;
   }
+  // Prefixes that overlap ("D" and "DL") find a contact twice: the mark keeps it to once.
+  ++stamp_;
   for (const std::string& p : rule.Prefixes) {
     auto it =
         std::lower_bound(prefixParts_.begin(), prefixParts_.end(), std::make_pair(p, size_t{0}));
-    for (; it != prefixParts_.end() && StartsWith(it->first, p); ++it) out.push_back(it->second);
+    for (; it != prefixParts_.end() && StartsWith(it->first, p); ++it) {
+      if (seenQso_[it->second] == stamp_) continue;
+      seenQso_[it->second] = stamp_;
+      visit(it->second);
+    }
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
-}
-
-std::vector<size_t> LoadedLog::CountingIndexes(const AwardRule& rule) const {
-  std::vector<size_t> out;
-  std::set<std::string> stations;
-  for (const size_t i : Candidates(rule)) {
-    const Qso& q = qsos_[i];
-    if (!QsoPasses(rule, q)) continue;
-    if (rule.Once && !stations.insert(StationOf(q.Call)).second) continue;
-    out.push_back(i);
-  }
-  return out;
 }
 
 std::vector<Qso> LoadedLog::Counting(const AwardRule& rule) const {
+  std::vector<size_t> passing;
+  ForCandidates(rule, [&](size_t i) {
+    if (PassesBandModeDate(rule, qsos_[i])) passing.push_back(i);
+  });
+  std::sort(passing.begin(), passing.end());  // log order: the first contact of a station counts
   std::vector<Qso> out;
-  for (const size_t i : CountingIndexes(rule)) out.push_back(qsos_[i]);
+  std::vector<bool> counted(qsos_.size(), false);
+  for (const size_t i : passing) {
+    if (rule.Once && counted[station_[i]]) continue;
+    counted[station_[i]] = true;
+    out.push_back(qsos_[i]);
+  }
   return out;
 }
 
 size_t LoadedLog::CountingNumber(const AwardRule& rule) const {
-  return CountingIndexes(rule).size();
+  size_t n = 0;
+  // Once per station, the number is that of the stations among the passing contacts.
+  const uint32_t stations = ++stamp_;
+  ForCandidates(rule, [&](size_t i) {
+    if (!PassesBandModeDate(rule, qsos_[i])) return;
+    if (rule.Once) {
+      if (seenStation_[station_[i]] == stations) return;
+      seenStation_[station_[i]] = stations;
+    }
+    ++n;
+  });
+  return n;
 }
 
 int PointsNeeded(const DiplomRec& award) {

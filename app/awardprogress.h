@@ -41,15 +41,21 @@ class LoadedLog {
   const std::vector<Qso>& Qsos() const { return qsos_; }
   // The contacts that count toward the rule, in date and time order.
   std::vector<Qso> Counting(const AwardRule& rule) const;
-  // Only their number.
+  // Only their number (as many as Counting gives, found without ordering them).
   size_t CountingNumber(const AwardRule& rule) const;
 
  private:
-  std::vector<size_t> Candidates(const AwardRule& rule) const;
-  std::vector<size_t> CountingIndexes(const AwardRule& rule) const;
+  // Hands every contact whose call has one of the rule's prefixes (every contact for every call)
+  // to `visit` once, in no particular order.
+  template <typename Visit>
+  void ForCandidates(const AwardRule& rule, Visit visit) const;
 
   std::vector<Qso> qsos_;
+  std::vector<uint32_t> station_;                            // the station's number, per contact
   std::vector<std::pair<std::string, size_t>> prefixParts_;  // sorted
+  // Marks of the walks: a contact or station is marked in a walk when it holds the walk's stamp.
+  mutable std::vector<uint32_t> seenQso_, seenStation_;
+  mutable uint32_t stamp_ = 0;
 };
 
 // The points an award needs (its Punktziel field as a whole number), -1 when it gives none.

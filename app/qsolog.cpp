@@ -181,35 +181,45 @@ class LogFile {
   IFDFile* f_ = nullptr;
 };
 
-// Adds the QSOs not yet in the log; false when the log file refused one.
-bool StoreQsos(const std::vector<Qso>& qsos, LogImportSummary& s) {
-  // In the order of the identity key the index pages that take the new keys stay in the cache.
+// The QSOs' identity keys with their positions, in key order (a QSO named twice in a file comes
+// twice, side by side). Stored in that order, the index pages that take the new keys stay in the
+// cache.
+std::vector<std::pair<IFDKeyStr, size_t>> IdentityOrder(const std::vector<Qso>& qsos) {
   std::vector<std::pair<IFDKeyStr, size_t>> order(qsos.size());
-  {
-    std::vector<uint8_t> rec(kQsoRecLen);
-    for (size_t i = 0; i < qsos.size(); ++i) {
-      PackQso(qsos[i], rec.data());
-      order[i] = {IdentityKey(rec.data()), i};
-    }
+  std::vector<uint8_t> rec(kQsoRecLen);
+  for (size_t i = 0; i < qsos.size(); ++i) {
+    PackQso(qsos[i], rec.data());
+    order[i] = {IdentityKey(rec.data()), i};
   }
   std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-    return CompareKeys(a.first, b.first) < 0 ||
-           (CompareKeys(a.first, b.first) == 0 && a.second < b.second);
+    const int c = CompareKeys(a.first, b.first);
+    return c < 0 || (c == 0 && a.second < b.second);
   });
+  return order;
+}
+
+// Adds the QSOs not yet in the log; false when the log file refused one. A log that was empty
+// needs no lookup: only a QSO the file names twice is there already.
+bool StoreQsos(const std::vector<Qso>& qsos, LogImportSummary& s) {
+  const std::vector<std::pair<IFDKeyStr, size_t>> order = IdentityOrder(qsos);
   LogFile log(true);
   IFDFile* f = log.Object();
   if (f == nullptr || IFDResult != 0) return false;
+  const bool wasEmpty = f->LiveRecordCount() == 0;
+  if (IFDResult != 0) return false;
   User().ProgressShow("Logbuch einlesen", 0, static_cast<int>(qsos.size()));
   bool ok = true;
-  std::vector<uint8_t> packed(kQsoRecLen);
   for (size_t i = 0; i < order.size() && ok; ++i) {
-    PackQso(qsos[order[i].second], packed.data());
-    f->FindRec(kQsoKeyIdentity, order[i].first);
-    if (IFDResult == 0) {
+    bool there = i > 0 && CompareKeys(order[i].first, order[i - 1].first) == 0;
+    if (!there && !wasEmpty) {
+      f->FindRec(kQsoKeyIdentity, order[i].first);
+      there = IFDResult == 0;
+    }
+    if (there) {
       ++s.AlreadyThere;
     } else {
       f->ClearRecord();
-      std::memcpy(log.Buffer(), packed.data(), kQsoRecLen);
+      PackQso(qsos[order[i].second], log.Buffer());
       f->Add();
       ok = IFDResult == 0;
       s.Added += ok ? 1 : 0;
@@ -349,21 +359,21 @@ IFDKeyStr QsoKeys(const void* record, uint16_t keyNr) {
 LogImportSummary ImportLogBytes(std::string_view bytes) {
   LogImportSummary s;
   s.Read = true;
-  AdifResult parsed = ReadAdif(bytes);
-  if (!parsed.Ok) {
+  std::vector<Qso> qsos;
+  qsos.reserve(bytes.size() / 128);  // about a record's length in a logger's file
+  // Each record becomes its QSO as it is read; the first that makes none stops the taking.
+  const AdifResult parsed = ReadAdif(bytes, [&](const AdifRecord& record) {
+    if (!s.Error.empty()) return;
+    bool cut = false;
+    qsos.emplace_back();
+    if (!QsoFromAdif(record, qsos.back(), s.Error, cut)) s.ErrorLine = record.Line;
+    s.ExtraCut += cut ? 1 : 0;
+  });
+  if (!parsed.Ok && (s.Error.empty() || parsed.ErrorLine < s.ErrorLine)) {
     s.Error = parsed.Error;
     s.ErrorLine = parsed.ErrorLine;
-    return s;
   }
-  std::vector<Qso> qsos(parsed.Records.size());
-  for (size_t i = 0; i < parsed.Records.size(); ++i) {
-    bool cut = false;
-    if (!QsoFromAdif(parsed.Records[i], qsos[i], s.Error, cut)) {
-      s.ErrorLine = parsed.Records[i].Line;
-      return s;
-    }
-    s.ExtraCut += cut ? 1 : 0;
-  }
+  if (!s.Error.empty()) return s;
   s.Parsed = true;
   s.Records = static_cast<int>(qsos.size());
   s.Stored = StoreQsos(qsos, s);

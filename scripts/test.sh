@@ -34,7 +34,7 @@ if CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja "${fuzz_launc
   # The readers of outside files, a few seconds each. These targets work in a folder of their own
   # as the current directory, so every path they are given is absolute.
   root=$PWD
-  for target in import texts owndata; do
+  for target in import texts owndata adif; do
     echo "--- ${target}_fuzz"
     mkdir -p "build-fuzz/corpus-$target"
     "build-fuzz/${target}_fuzz" -max_total_time=5 -print_final_stats=1 \

@@ -44,6 +44,20 @@ TEST_F(QsoLogTest, ReimportAddsOnlyWhatIsNew) {
   EXPECT_EQ(LogQsoCount(), 5);
 }
 
+// A file that names a QSO twice adds it once, into an empty log as into a filled one.
+TEST_F(QsoLogTest, AQsoNamedTwiceIsAddedOnce) {
+  const std::string twice =
+      "<CALL:5>K1ABC <QSO_DATE:8>20240101 <TIME_ON:4>1200 <EOR>"
+      "<CALL:5>K2ABC <QSO_DATE:8>20240101 <TIME_ON:4>1200 <EOR>"
+      "<CALL:5>k1abc <QSO_DATE:8>20240101 <TIME_ON:6>120059 <EOR>";
+  for (const int before : {0, 2}) {
+    const LogImportSummary s = ImportLogBytes(twice);
+    EXPECT_EQ(s.Added, 2 - before);
+    EXPECT_EQ(s.AlreadyThere, 1 + before);
+    EXPECT_EQ(LogQsoCount(), 2);
+  }
+}
+
 // The log gives back every field in date order.
 TEST_F(QsoLogTest, LogKeepsEveryFieldInDateOrder) {
   ASSERT_TRUE(ImportLog(Adif("latin1.adx")).Stored);
