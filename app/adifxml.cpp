@@ -383,12 +383,15 @@ class AdxReader {
     return ok;
   }
 
+  // An APP element is named by its program and field, a USERDEF element by its field; either
+  // without those attributes keeps its element name.
   static std::string FieldName(const Tag& field) {
-    if (field.Name == "APP") {
-      return "APP_" + Uppered(field.Attribute("PROGRAMID")) + "_" +
-             Uppered(field.Attribute("FIELDNAME"));
+    const std::string program = Uppered(field.Attribute("PROGRAMID"));
+    const std::string name = Uppered(field.Attribute("FIELDNAME"));
+    if (field.Name == "APP" && !program.empty() && !name.empty()) {
+      return "APP_" + program + "_" + name;
     }
-    if (field.Name == "USERDEF") return Uppered(field.Attribute("FIELDNAME"));
+    if (field.Name == "USERDEF" && !name.empty()) return name;
     return field.Name;
   }
 

@@ -46,12 +46,13 @@ std::string Shown(const std::vector<AdifRecord>& records) {
 }
 
 // Every form a logger writes reads back as the generator wrote it: the tag form with lengths in
-// bytes or in characters, UTF-8 or Latin-1; the XML form in UTF-8 or ISO-8859-1.
+// bytes or in characters, UTF-8 or Latin-1; the XML form in UTF-8 or ISO-8859-1; and the same
+// QSOs as an independent writer wrote them (formatter.adi, from crosscheck.js).
 TEST(Adif, EveryFormReadsBackAsWritten) {
   const std::string expected = Shown(Expected());
   ASSERT_NE(expected.find("COUNTRY=France ßäöüÄÖÜ"), std::string::npos);
-  for (const char* file :
-       {"utf8_bytes.adi", "utf8_chars.adi", "latin1.adi", "utf8.adx", "latin1.adx"}) {
+  for (const char* file : {"utf8_bytes.adi", "utf8_chars.adi", "latin1.adi", "utf8.adx",
+                           "latin1.adx", "formatter.adi"}) {
     const AdifResult r = ReadAdif(FileText(file));
     ASSERT_TRUE(r.Ok) << file << ": line " << r.ErrorLine << ": " << r.Error;
     EXPECT_EQ(Shown(r.Records), expected) << file;
@@ -66,6 +67,18 @@ TEST(Adif, RecordsKnowTheirLines) {
   EXPECT_EQ(r.Records[0].Line, 2);
   EXPECT_EQ(r.Records[1].Line, 4);
   EXPECT_EQ(*r.Records[1].Find("CALL"), "CD");
+}
+
+// In the XML form an APP element is named by its program and field, a USERDEF element by its
+// field; without those attributes either keeps its element name (never an empty name).
+TEST(Adif, XmlApplicationAndUserFieldsAreNamed) {
+  const AdifResult r = ReadAdif(
+      "<ADX><RECORDS><RECORD><CALL>K1ABC</CALL>"
+      "<APP PROGRAMID='Log' FIELDNAME='x' TYPE='S'>a&amp;b&#228;<![CDATA[<c>]]></APP>"
+      "<USERDEF FIELDNAME=\"sota\">1</USERDEF><USERDEF>2</USERDEF><APP>3</APP>"
+      "<!-- c --></RECORD></RECORDS></ADX>");
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_EQ(Shown(r.Records), "CALL=K1ABC\nAPP_LOG_X=a&bä<c>\nSOTA=1\nUSERDEF=2\nAPP=3\n--\n");
 }
 
 // Each fault is refused whole, with the line where it lies.

@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
   CheckQsos(r);
   if (AsciiNames(r)) {
     const AdifResult again = ReadAdif(Written(r));
-    const bool tagForm = bytes.find("<?xml") == std::string_view::npos;
-    // The tag form gave values that the tag form holds; the XML form may give any text, which
-    // its own reader checked.
+    // What the tag form gave, it holds; the XML form may give any text, which its own reader
+    // checked.
+    const bool tagForm = ReadAdi(bytes, [](const AdifRecord&) {}).Ok;
     if (tagForm && (!again.Ok || !SameRecords(r, again))) abort();
   }
   return 0;
