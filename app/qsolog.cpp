@@ -181,27 +181,35 @@ class LogFile {
   IFDFile* f_ = nullptr;
 };
 
-// The QSOs' identity keys with their positions, in key order (a QSO named twice in a file comes
+// The QSOs' identity keys, and their positions in key order (a QSO named twice in a file comes
 // twice, side by side). Stored in that order, the index pages that take the new keys stay in the
 // cache.
-std::vector<std::pair<IFDKeyStr, size_t>> IdentityOrder(const std::vector<Qso>& qsos) {
-  std::vector<std::pair<IFDKeyStr, size_t>> order(qsos.size());
-  std::vector<uint8_t> rec(kQsoRecLen);
-  for (size_t i = 0; i < qsos.size(); ++i) {
-    PackQso(qsos[i], rec.data());
-    order[i] = {IdentityKey(rec.data()), i};
+struct IdentityOrder {
+  std::vector<IFDKeyStr> Keys;
+  std::vector<uint32_t> Order;
+
+  explicit IdentityOrder(const std::vector<Qso>& qsos) : Keys(qsos.size()), Order(qsos.size()) {
+    std::vector<uint8_t> rec(kQsoRecLen);
+    for (size_t i = 0; i < qsos.size(); ++i) {
+      PackQso(qsos[i], rec.data());
+      Keys[i] = IdentityKey(rec.data());
+      Order[i] = static_cast<uint32_t>(i);
+    }
+    std::sort(Order.begin(), Order.end(), [this](uint32_t a, uint32_t b) {
+      const int c = CompareKeys(Keys[a], Keys[b]);
+      return c < 0 || (c == 0 && a < b);
+    });
   }
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-    const int c = CompareKeys(a.first, b.first);
-    return c < 0 || (c == 0 && a.second < b.second);
-  });
-  return order;
-}
+  // Whether the QSO at place `i` of the order has the key of the one before it.
+  bool SameAsBefore(size_t i) const {
+    return i > 0 && CompareKeys(Keys[Order[i]], Keys[Order[i - 1]]) == 0;
+  }
+};
 
 // Adds the QSOs not yet in the log; false when the log file refused one. A log that was empty
 // needs no lookup: only a QSO the file names twice is there already.
 bool StoreQsos(const std::vector<Qso>& qsos, LogImportSummary& s) {
-  const std::vector<std::pair<IFDKeyStr, size_t>> order = IdentityOrder(qsos);
+  const IdentityOrder identity(qsos);
   LogFile log(true);
   IFDFile* f = log.Object();
   if (f == nullptr || IFDResult != 0) return false;
@@ -209,24 +217,25 @@ bool StoreQsos(const std::vector<Qso>& qsos, LogImportSummary& s) {
   if (IFDResult != 0) return false;
   User().ProgressShow("Logbuch einlesen", 0, static_cast<int>(qsos.size()));
   bool ok = true;
-  for (size_t i = 0; i < order.size() && ok; ++i) {
-    bool there = i > 0 && CompareKeys(order[i].first, order[i - 1].first) == 0;
+  for (size_t i = 0; i < qsos.size() && ok; ++i) {
+    const uint32_t q = identity.Order[i];
+    bool there = identity.SameAsBefore(i);
     if (!there && !wasEmpty) {
-      f->FindRec(kQsoKeyIdentity, order[i].first);
+      f->FindRec(kQsoKeyIdentity, identity.Keys[q]);
       there = IFDResult == 0;
     }
     if (there) {
       ++s.AlreadyThere;
     } else {
       f->ClearRecord();
-      PackQso(qsos[order[i].second], log.Buffer());
+      PackQso(qsos[q], log.Buffer());
       f->Add();
       ok = IFDResult == 0;
       s.Added += ok ? 1 : 0;
     }
     if (i % 1000 == 0) User().ProgressPosition(static_cast<int>(i));
   }
-  User().ProgressPosition(static_cast<int>(order.size()));
+  User().ProgressPosition(static_cast<int>(qsos.size()));
   User().ProgressHide();
   return ok;
 }
