@@ -1,5 +1,6 @@
 #include "app/awardsheet.h"
 
+#include "app/awardprogress.h"
 #include "app/textfiles.h"
 #include "base/cp1252.h"
 #include "engine/dateconv.h"
@@ -43,6 +44,17 @@ std::string Joined(std::initializer_list<std::string> parts) {
   return out;
 }
 
+// A contact of the log as a row of the QSO table (its texts are UTF-8 already).
+std::string QsoRow(const Qso& q) {
+  const std::string mode = q.Submode.empty() ? q.Mode : q.Mode + " (" + q.Submode + ")";
+  std::string row = "<tr>";
+  for (const std::string& cell :
+       {q.Call, Date(q.Date), ShownTime(q), q.Band, mode, ShownReport(q)}) {
+    row += "<td>" + HtmlEscaped(cell) + "</td>";
+  }
+  return row + "</tr>\n";
+}
+
 }  // namespace
 
 std::string HtmlEscaped(std::string_view utf8) {
@@ -69,7 +81,7 @@ std::string HtmlEscaped(std::string_view utf8) {
 }
 
 std::string AwardSheetHtml(const DiplomRec& r, const std::string& text, const std::string& note,
-                           int qsoRows) {
+                           int qsoRows, const std::vector<Qso>& qsos) {
   const std::string manager = Joined({Field(r, diplom::MAnrede), Field(r, diplom::MVorname),
                                       Field(r, diplom::MNachname), Field(r, diplom::MCall)});
   const std::string street = Joined({Field(r, diplom::MStrasse), Field(r, diplom::MHausnr)});
@@ -97,7 +109,8 @@ std::string AwardSheetHtml(const DiplomRec& r, const std::string& text, const st
     h += std::string("<th>") + title + "</th>";
   }
   h += "</tr>\n";
-  for (int i = 0; i < qsoRows; ++i) {
+  for (const Qso& q : qsos) h += QsoRow(q);
+  for (int i = static_cast<int>(qsos.size()); i < qsoRows; ++i) {
     h += "<tr><td>&nbsp;</td><td></td><td></td><td></td><td></td><td></td></tr>\n";
   }
   h += "</table>\n</body></html>\n";
@@ -111,6 +124,8 @@ bool AwardSheetHtmlWithTexts(const DiplomRec& award, std::string& html, const ch
       ReadText(award.Get(diplom::EText), note, &unreadable) == kTextUnreadable) {
     return false;
   }
-  html = AwardSheetHtml(award, text, note);
+  std::vector<Qso> qsos;
+  if (!CountingForAward(award, qsos, unreadable)) return false;
+  html = AwardSheetHtml(award, text, note, 20, qsos);
   return true;
 }

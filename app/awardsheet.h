@@ -1,21 +1,26 @@
 // The application sheet of one award: a printable page (HTML, UTF-8) with the award's data, the
 // manager's full address, the announcement text, the own note, the points reached and needed
-// with their date, and an empty QSO table to fill in.
+// with their date, and the QSO table: the contacts of the user's log that count toward the award,
+// then empty rows to fill in by hand.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/diplomrec.h"
+#include "app/qsolog.h"
 
 // Text with &, <, > and " written as entities.
 std::string HtmlEscaped(std::string_view utf8);
 
 // The sheet of an award; `text` and `note` are its texts (Windows-1252, CR LF between lines).
-// `qsoRows` empty rows make the QSO table.
+// The QSO table holds the `qsos` and at least `qsoRows` rows in all (empty ones after the
+// contacts).
 std::string AwardSheetHtml(const DiplomRec& award, const std::string& text, const std::string& note,
-                           int qsoRows = 20);
+                           int qsoRows = 20, const std::vector<Qso>& qsos = {});
 
-// The sheet of an award with its texts as the text files hold them. False, with `unreadable` the
-// name of the text file, when a text file cannot be read: a sheet without the text is no sheet.
+// The sheet of an award with its texts as the text files hold them and the contacts that count
+// toward it. False, with `unreadable` the name of the file, when a text file, the rules file or
+// the log cannot be read: a sheet without the text or the contacts is no sheet.
 bool AwardSheetHtmlWithTexts(const DiplomRec& award, std::string& html, const char*& unreadable);

@@ -19,6 +19,7 @@
 #include "forms/formresources.h"
 #include "forms/formstyle.h"
 #include "forms/glyphs.h"
+#include "forms/logform.h"
 #include "forms/searchform.h"
 #include "ui/controltable.h"
 #include "ui/jpegimage.h"
@@ -338,6 +339,19 @@ void Tdiplomhauptwin::BuildPopupMenu() {
   sheet->OnClick = [this] { RunAction(&Tdiplomhauptwin::PrintSheetAction); };
   sheet->OnMeasureItem = MeasureMenuItem;
   sheet->OnDrawItem = DrawMenuItem;
+  // Further additions: the user's log and the counting rule of the award under the cursor.
+  const struct {
+    const char* name;
+    const char* caption;
+    void (Tdiplomhauptwin::*action)();
+  } logItems[] = {{"menDiplomeLogbuch", kLogImportMenuText, &Tdiplomhauptwin::ImportLogAction},
+                  {"menDiplomeRegel", kAwardRuleMenuText, &Tdiplomhauptwin::AwardRuleAction}};
+  for (const auto& item : logItems) {
+    TMenuItem* mi = popupDiplome->AddItem(item.name, QString::fromUtf8(item.caption));
+    mi->OnClick = [this, a = item.action] { RunAction(a); };
+    mi->OnMeasureItem = MeasureMenuItem;
+    mi->OnDrawItem = DrawMenuItem;
+  }
 }
 
 // ---- start and end ----
@@ -496,6 +510,14 @@ void Tdiplomhauptwin::ChangeAwardAction() {
 
 void Tdiplomhauptwin::PrintSheetAction() {
   lastSheetPdf_ = PrintAwardSheet(*binding_);
+}
+
+void Tdiplomhauptwin::ImportLogAction() {
+  ImportLogFromWindow(this);
+}
+
+void Tdiplomhauptwin::AwardRuleAction() {
+  EditAwardRule(this, *binding_);
 }
 
 void Tdiplomhauptwin::DeleteAwardAction() {

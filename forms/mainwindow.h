@@ -114,6 +114,8 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   void BrowDiplomBrowDoppelKlick();
   void DeleteAwardAction();
   void PrintSheetAction();
+  void ImportLogAction();
+  void AwardRuleAction();
   void SearchAction();
   std::unique_ptr<AwardListBinding> binding_;
   QString lastSheetPdf_;

@@ -19,7 +19,7 @@ echo
 echo "=== fuzz targets (ifdtool's checks; the readers of outside files), a short run ==="
 # New inputs go to build-fuzz/corpus; the seeds in tests/fuzz/corpus are only read.
 fuzzed=1
-readers=(import texts owndata)
+readers=(import texts owndata adif)
 fuzz_targets=(verify_fuzz "${readers[@]/%/_fuzz}")
 fuzz_launcher=()
 if command -v ccache > /dev/null; then

@@ -10,10 +10,16 @@
 //                                                 or a PDF file
 //   diplomctl [--dir DIR] export [--format csv|json] [ORDER]
 //                                                 every award with its texts, CSV or JSON
+//   diplomctl [--dir DIR] log import FILE         adds the QSOs of a log file (.adi, .adx)
+//   diplomctl [--dir DIR] rule NR [--prefix P] [--band B] [--mode M] [--from DATE] [--once]
+//                                                 sets (or shows) an award's counting rule
+//   diplomctl [--dir DIR] progress NR|--all       the contacts that count toward an award, or
+//                                                 every award sorted by how close it is
 //
 // Command-line text and output are UTF-8; the files stay Windows-1252.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -24,9 +30,12 @@
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
 #include "app/awardlist.h"
+#include "app/awardprogress.h"
+#include "app/awardrule.h"
 #include "app/awardsearch.h"
 #include "app/awardsheet.h"
 #include "app/ownaward.h"
+#include "app/qsolog.h"
 #include "app/startup.h"
 #include "app/textfiles.h"
 #include "base/convert.h"
@@ -83,6 +92,10 @@ void PrintUsage(std::FILE* to) {
                "       diplomctl [--dir DIR] show NR\n"
                "       diplomctl [--dir DIR] sheet NR [--pdf FILE]\n"
                "       diplomctl [--dir DIR] export [--format csv|json] [ORDER]\n"
+               "       diplomctl [--dir DIR] log import FILE\n"
+               "       diplomctl [--dir DIR] rule NR [--prefix P,..] [--band B,..] [--mode M,..] "
+               "[--from DATE] [--once|--no-once]\n"
+               "       diplomctl [--dir DIR] progress NR|--all\n"
                "       diplomctl --help | --version\n");
 }
 
@@ -305,8 +318,214 @@ int Sheet(int32_t number, const std::string& pdf) {
   return 1;
 }
 
+// log import FILE: the QSOs of a log file not yet in the log; a damaged file adds nothing.
+int LogImport(const std::string& path) {
+  const LogImportSummary s = ImportLog(path);
+  if (!s.Read) {
+    std::fprintf(stderr, "diplomctl: %s cannot be read; nothing was imported\n", path.c_str());
+    return 1;
+  }
+  if (!s.Parsed) {
+    std::fprintf(stderr, "diplomctl: %s, line %d: %s; nothing was imported\n", path.c_str(),
+                 s.ErrorLine, s.Error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "%d QSOs read, %d added, %d already in the log\n", s.Records, s.Added,
+               s.AlreadyThere);
+  if (s.ExtraCut > 0) {
+    std::fprintf(stderr, "%d QSOs: further fields beyond %zu bytes not kept\n", s.ExtraCut,
+                 kQsoExtraMax);
+  }
+  if (s.Stored) return 0;
+  std::fprintf(stderr, "diplomctl: the log %s could not take every QSO\n", kLogFileName);
+  return 1;
+}
+
+// A date of the command line, dd.mm.yyyy or yyyy-mm-dd; "" or "-" is no date.
+bool CommandDate(const std::string& word, int32_t& date) {
+  date = NoDate;
+  if (word.empty() || word == "-") return true;
+  if (word.size() == 10 && word[4] == '-' && word[7] == '-') {
+    date = ParseDatePicture("yyyy-mm-dd", word);
+  } else if (word.size() == 10) {
+    date = ParseDatePicture("dd.mm.yyyy", word);
+  }
+  return date != NoDate;
+}
+
+// The options of `rule` applied to `r`; false (with a message) on a wrong option or value.
+bool ApplyRuleOptions(const std::vector<std::string>& args, AwardRule& r, bool& changed) {
+  std::string why;
+  changed = false;
+  for (size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool valued = a == "--prefix" || a == "--band" || a == "--mode" || a == "--from";
+    if (valued && i + 1 >= args.size()) return false;
+    const std::string value = valued ? args[++i] : "";
+    bool ok = true;
+    if (a == "--prefix") {
+      ok = ParsePrefixList(value, r.Prefixes, why);
+    } else if (a == "--band") {
+      ok = ParseBandList(value, r.Bands, why);
+    } else if (a == "--mode") {
+      ok = ParseModeList(value, r.Modes, why);
+    } else if (a == "--from") {
+      ok = CommandDate(value, r.From);
+      why = "not a date (dd.mm.yyyy or yyyy-mm-dd): " + value;
+    } else if (a == "--once" || a == "--no-once") {
+      r.Once = a == "--once";
+    } else {
+      return false;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "diplomctl: %s\n", why.c_str());
+      return false;
+    }
+    changed = true;
+  }
+  return true;
+}
+
+std::string RuleText(const AwardRule& r) {
+  const auto all = [](const std::vector<std::string>& l) {
+    return l.empty() ? "alle" : JoinList(l);
+  };
+  std::string from = "-";
+  if (r.From >= 0) from = std::string(FormatDatePicture("dd.mm.yyyy", r.From).View());
+  return "Prefixe " + (r.Prefixes.empty() ? std::string("alle") : JoinList(r.Prefixes)) +
+         "; Bänder " + all(r.Bands) + "; Betriebsarten " + all(r.Modes) + "; ab " + from + "; " +
+         (r.Once ? "jede Station einmal" : "jedes QSO");
+}
+
+// rule NR [options]: sets the award's counting rule (options not given stay as they were), or
+// shows it when no option is given.
+int Rule(const std::vector<std::string>& args) {
+  int32_t number = 0;
+  if (!AwardNumber(args[1], number)) return 2;
+  AwardRecord award;
+  if (!Awards().FindAward(number, award)) {
+    std::fprintf(stderr, "diplomctl: no award with number %d\n", number);
+    return 1;
+  }
+  RuleSet rules;
+  std::string why;
+  if (!rules.Load(why)) {
+    std::fprintf(stderr, "diplomctl: %s; nothing was changed\n", why.c_str());
+    return 1;
+  }
+  AwardRule rule;
+  rule.Number = number;
+  if (const AwardRule* own = rules.Find(number)) rule = *own;
+  bool changed = false;
+  if (!ApplyRuleOptions(args, rule, changed)) return Usage();
+  if (changed) {
+    rules.Put(rule);
+    if (!rules.Save()) {
+      std::fprintf(stderr, "diplomctl: %s cannot be written; nothing was changed\n", kRuleFile);
+      return 1;
+    }
+  }
+  AwardRule shown;
+  if (!EffectiveRule(rules, award, shown)) {
+    std::printf("Diplom %d: keine Zählregel und kein Prefix\n", number);
+    return 0;
+  }
+  std::printf("Diplom %d: %s\n", number, RuleText(shown).c_str());
+  return 0;
+}
+
+std::string Padded(std::string s, size_t width) {
+  size_t chars = 0;
+  for (const char c : s) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  if (chars < width) s.append(width - chars, ' ');
+  return s;
+}
+
+// Reads the rules and the log; false (with a message) when either cannot be read.
+bool LoadRulesAndLog(RuleSet& rules, LoadedLog& log) {
+  std::string why;
+  if (!rules.Load(why)) {
+    std::fprintf(stderr, "diplomctl: %s\n", why.c_str());
+    return false;
+  }
+  if (!log.Load()) {
+    std::fprintf(stderr, "diplomctl: the log %s cannot be read\n", kLogFileName);
+    return false;
+  }
+  return true;
+}
+
+std::string PointsText(size_t counting, int needed) {
+  if (needed < 0) return std::to_string(counting) + " QSOs (kein Punktziel angegeben)";
+  return std::to_string(counting) + " von " + std::to_string(needed) + " Punkten";
+}
+
+// progress NR: the contacts that count toward the award and their total against the points needed.
+int Progress(int32_t number) {
+  AwardRecord award;
+  if (!Awards().FindAward(number, award)) {
+    std::fprintf(stderr, "diplomctl: no award with number %d\n", number);
+    return 1;
+  }
+  RuleSet rules;
+  LoadedLog log;
+  if (!LoadRulesAndLog(rules, log)) return 1;
+  AwardRule rule;
+  std::string out =
+      "Diplom " + std::to_string(number) + ": " + AnsiToUtf8(award.Get(diplom::DName)) + "\n";
+  if (!EffectiveRule(rules, award, rule)) {
+    std::fprintf(stderr, "diplomctl: award %d has no counting rule and no prefix\n", number);
+    return 1;
+  }
+  out += "Regel: " + RuleText(rule) + "\n";
+  const std::vector<Qso> counting = log.Counting(rule);
+  out += Padded("Rufzeichen", 14) + Padded("Datum", 12) + Padded("Zeit", 10) + Padded("Band", 8) +
+         Padded("Betriebsart", 13) + "Rapport\n";
+  for (const Qso& q : counting) {
+    out += Padded(q.Call, 14) +
+           Padded(std::string(FormatDatePicture("dd.mm.yyyy", q.Date).View()), 12) +
+           Padded(ShownTime(q), 10) + Padded(q.Band, 8) +
+           Padded(q.Submode.empty() ? q.Mode : q.Mode + "/" + q.Submode, 13) + ShownReport(q) +
+           "\n";
+  }
+  out += PointsText(counting.size(), PointsNeeded(award)) + "\n";
+  return PutOut(out) ? 0 : 1;
+}
+
+// progress --all: every award with a rule or a prefix, the closest first.
+int ProgressAll() {
+  RuleSet rules;
+  LoadedLog log;
+  if (!LoadRulesAndLog(rules, log)) return 1;
+  std::vector<AwardStanding> standings;
+  if (!AllStandings(rules, log, standings)) {
+    std::fprintf(stderr, "diplomctl: the award file cannot be read to its end\n");
+    return 1;
+  }
+  std::string out = "      Nr    QSOs    Ziel  Anteil  Name\n";
+  char line[64];
+  for (const AwardStanding& s : standings) {
+    const size_t percent =
+        s.Needed > 0 ? std::min<size_t>(100, s.Counting * 100 / size_t(s.Needed)) : 0;
+    const std::string share = s.Needed > 0 ? std::to_string(percent) + " %" : "-";
+    const std::string needed = s.Needed > 0 ? std::to_string(s.Needed) : "-";
+    std::snprintf(line, sizeof line, "%8d  %6zu  %6s  %6s  ", s.Number, s.Counting, needed.c_str(),
+                  share.c_str());
+    out += line + AnsiToUtf8(s.Name) + "\n";
+  }
+  return PutOut(out) ? 0 : 1;
+}
+
 int Run(const std::vector<std::string>& args) {
   const std::string& cmd = args[0];
+  if (cmd == "rule" && args.size() >= 2) return Rule(args);
+  if (cmd == "progress" && args.size() == 2) {
+    if (args[1] == "--all") return ProgressAll();
+    int32_t n = 0;
+    if (!AwardNumber(args[1], n)) return 2;
+    return Progress(n);
+  }
+  if (cmd == "log" && args.size() == 3 && args[1] == "import") return LogImport(args[2]);
   if (cmd == "import" && args.size() == 1) return Import();
   if (cmd == "export") return Export(args);
   if (cmd == "sheet" && (args.size() == 2 || (args.size() == 4 && args[2] == "--pdf"))) {

@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +21,7 @@
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
 #include "app/awardlistactions.h"
+#include "app/qsolog.h"
 #include "browserqt/qvedit.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
@@ -202,6 +206,47 @@ TEST_F(MainWindowTest, ThePopupsSheetEntryWaitsForTheActionUnderWay) {
   EXPECT_TRUE(window_->LastSheetPdf().isEmpty()) << window_->LastSheetPdf().toStdString();
 }
 
+// The popup's log entry asks for the file, reads it into the log with the progress in the
+// window, and tells what it read; the rule entry opens the rule dialog of the cursor award.
+TEST_F(MainWindowTest, PopupImportsALogAndOpensTheRuleDialog) {
+  window_->show();
+  OnNextModal([](QWidget* box) { ButtonWithText(box, "&Ja")->click(); });
+  Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->click();
+  QString told;
+  bool progressShown = false;
+  auto* bar = window_->findChild<QProgressBar*>("eFortschritt");
+  ASSERT_NE(bar, nullptr);
+  OnNextModal([&](QWidget* chooser) {
+    auto* files = qobject_cast<QFileDialog*>(chooser);
+    ASSERT_NE(files, nullptr) << chooser->metaObject()->className();
+    OnNextModal([&](QWidget* box) {
+      if (auto* message = qobject_cast<QMessageBox*>(box)) told = message->text();
+      box->close();
+    });
+    // The bar is shown while the log is stored.
+    QObject::connect(bar, &QProgressBar::valueChanged, [&] { progressShown |= bar->isVisible(); });
+    files->selectFile(QStringLiteral(ADIF_DIR "/utf8.adx"));
+    static_cast<QDialog*>(files)->accept();  // as the dialog's Open button does
+  });
+  Control<TPopupMenu>(window_.get(), "popupDiplome")
+      ->ItemByCaption(QStringLiteral("Logbuch einlesen (ADIF)"))
+      ->trigger();
+  EXPECT_EQ(told,
+            QString::fromUtf8("utf8.adx: 4 QSOs gelesen, 4 neu im Logbuch, 0 waren schon da."));
+  EXPECT_TRUE(progressShown);
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(LogQsoCount(), 4);
+  QString title;
+  OnNextModal([&](QWidget* form) {
+    title = form->windowTitle();
+    form->close();
+  });
+  Control<TPopupMenu>(window_.get(), "popupDiplome")
+      ->ItemByCaption(QString::fromUtf8("Zählregel und QSOs"))
+      ->trigger();
+  EXPECT_TRUE(title.startsWith(QString::fromUtf8("Zählregel: "))) << title.toStdString();
+}
+
 TEST_F(MainWindowTest, HiddenExportButtonDoesNothingEvenWhenShown) {
   EXPECT_FALSE(Control<TSpeedButton>(window_.get(), "btnExport")->isVisible());
   window_->show();
@@ -228,9 +273,11 @@ TEST_F(MainWindowTest, InformationPageAndPopupMenu) {
   QStringList items;
   for (QAction* a : Control<TPopupMenu>(window_.get(), "popupDiplome")->actions())
     items << (a->isSeparator() ? "-" : a->text());
-  // The list's own items, then the application sheet as an addition behind its own separator.
+  // The list's own items, then the additions behind their own separator: the application sheet,
+  // the log import and the counting rule.
   EXPECT_EQ(QStringList({"Neu", "Ändern", "Löschen", "-", "erweiterte Suche", "Datenbank einlesen",
-                         "-", "Schließen", "-", "Diplomantrag drucken"}),
+                         "-", "Schließen", "-", "Diplomantrag drucken", "Logbuch einlesen (ADIF)",
+                         "Zählregel und QSOs"}),
             items);
   // "Schließen" closes the window, as the button does.
   window_->show();

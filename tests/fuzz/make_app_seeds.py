@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets of the program's readers of outside files:
-corpus-import/ (table, memo, list text file), corpus-texts/ (QXDIPT.DAT, QXDIPTE.DAT) and
-corpus-owndata/ (QXDIPEIG.DAT), from the sample list and by hand-made damage.
+corpus-import/ (table, memo, list text file), corpus-texts/ (QXDIPT.DAT, QXDIPTE.DAT),
+corpus-owndata/ (QXDIPEIG.DAT) and corpus-adif/ (the logger's files), from the sample list, the
+log files of the tests and by hand-made damage.
 Run from anywhere: python3 tests/fuzz/make_app_seeds.py"""
 import os
 import struct
@@ -77,6 +78,21 @@ def main():
     write("corpus-owndata", "damaged",
           b"no separators at all\r\n;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;\r\nA;B;31.02.2024;x;-5;E\n"
           + b"L" * 300 + b"\r\n;;;;;;99999999999;E\r\n")
+
+    adif = os.path.join(HERE, "..", "app", "adif")
+    for name in sorted(os.listdir(adif)):
+        if name.endswith((".adi", ".adx")):
+            write("corpus-adif", name, open(os.path.join(adif, name), "rb").read())
+    write("corpus-adif", "cut.adi", b"<EOH>\n<CALL:2>AB <QSO_DATE:8>20240101 <EOR>\n<CALL:6>CD")
+    write("corpus-adif", "no-header.adi",
+          b"<call:5>k1abc<qso_date:8>20240101<time_on:4>1200<freq:6>14.074<eor>")
+    write("corpus-adif", "char-lengths.adi",
+          "<EOH><CALL:4>DL1A <NAME:5>Jürgen <EOR>".encode("utf-8"))
+    write("corpus-adif", "app-userdef.adx",
+          b'<?xml version="1.0"?><ADX><HEADER><USERDEF FIELDID="1" TYPE="S">X</USERDEF></HEADER>'
+          b'<RECORDS><RECORD><CALL>K1ABC</CALL><QSO_DATE>20240101</QSO_DATE>'
+          b'<APP PROGRAMID="LOG" FIELDNAME="X" TYPE="S">a&amp;b&#228;<![CDATA[<c>]]></APP>'
+          b'<USERDEF FIELDNAME="Y">1</USERDEF><!-- c --></RECORD></RECORDS></ADX>')
 
 
 if __name__ == "__main__":

@@ -22,9 +22,10 @@ struct CtlRun {
   bool operator==(const CtlRun&) const = default;
 };
 
-CtlRun Ctl(const TempDir& dir, const std::string& args) {
+// diplomctl's status and standard output; with `withErrors` its standard error as well.
+CtlRun Ctl(const TempDir& dir, const std::string& args, bool withErrors = false) {
   const std::string cmd = std::string("timeout 60 '") + DIPLOMCTL_PATH + "' --dir '" + dir.Path() +
-                          "' " + args + " 2>/dev/null";
+                          "' " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
   CtlRun r;
   FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return r;
@@ -269,6 +270,79 @@ TEST_F(Diplomctl, ImportTellsAFailedComparison) {
   ASSERT_EQ(mkdir(dir_.File("QXDIPVGL.DAT").c_str(), 0755), 0);  // cannot be read
   EXPECT_EQ(Ctl(dir_, "import"), (CtlRun{1, ""}));
   EXPECT_NE(Ctl(dir_, "list").Out.find("Umbenannt"), std::string::npos);
+}
+
+CtlRun CtlAll(const TempDir& dir, const std::string& args) {
+  return Ctl(dir, args, true);
+}
+
+std::string Field(const std::string& call, const char* date, const char* time, const char* band,
+                  const char* mode) {
+  std::string out;
+  const std::pair<const char*, std::string> fields[] = {
+      {"CALL", call}, {"QSO_DATE", date},  {"TIME_ON", time},  {"BAND", band},
+      {"MODE", mode}, {"RST_SENT", "599"}, {"RST_RCVD", "579"}};
+  for (const auto& [name, value] : fields) {
+    out += "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + value + " ";
+  }
+  return out + "<EOR>\n";
+}
+
+// A small log: two DL stations on 20m (one twice), one on 40m, one of another country.
+std::string SmallLog() {
+  return "diplomctl test\n<EOH>\n" + Field("DL1AAA", "20240101", "1000", "20m", "CW") +
+         Field("DL1AAA/P", "20240102", "1100", "20m", "SSB") +
+         Field("DL2BBB", "20240103", "1200", "20m", "CW") +
+         Field("DL3CCC", "20240104", "1300", "40m", "CW") +
+         Field("OE1DDD", "20240105", "1400", "20m", "CW");
+}
+
+// The log imported twice adds nothing the second time; a damaged log is refused with its line
+// and adds nothing; a rule is set and kept in the rules file; progress lists what counts, the
+// overview has the award, and the sheet's PDF carries the contacts in its QSO table.
+TEST_F(Diplomctl, LogRuleProgressAndSheet) {
+  const std::string nr = FirstNumber();
+  ASSERT_FALSE(nr.empty());
+  const std::string log = SmallLog();
+  WriteFileBytes(dir_.File("log.adi"), std::vector<uint8_t>(log.begin(), log.end()));
+  CtlRun r = CtlAll(dir_, "log import log.adi");
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_NE(r.Out.find("5 QSOs read, 5 added, 0 already in the log"), std::string::npos) << r.Out;
+  r = CtlAll(dir_, "log import log.adi");
+  EXPECT_NE(r.Out.find("5 QSOs read, 0 added, 5 already in the log"), std::string::npos) << r.Out;
+  const std::string cut =
+      log.substr(0, log.size() - 20) + Field("DL9ZZZ", "20240109", "0900", "20m", "CW");
+  WriteFileBytes(dir_.File("cut.adi"), std::vector<uint8_t>(cut.begin(), cut.end()));
+  r = CtlAll(dir_, "log import cut.adi");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Out.find("cut.adi, line 7: "), std::string::npos) << r.Out;
+
+  EXPECT_EQ(Ctl(dir_, "rule " + nr + " --prefix dl --band 20m --once").Status, 0);
+  const std::vector<uint8_t> rules = ReadFileBytes(dir_.File("Zaehlregeln.txt"));
+  EXPECT_NE(std::string(rules.begin(), rules.end()).find("\r\n" + nr + ";DL;20m;;;J\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Ctl(dir_, "rule " + nr + " --from 2024-13-01").Status, 2);
+  EXPECT_EQ(ReadFileBytes(dir_.File("Zaehlregeln.txt")), rules);
+
+  const std::vector<std::string> lines = Lines(Ctl(dir_, "progress " + nr).Out);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[1],
+            "Regel: Prefixe DL; Bänder 20m; Betriebsarten alle; ab -; jede Station einmal");
+  EXPECT_EQ(lines[3].substr(0, 36), "DL1AAA        01.01.2024  10:00     ");
+  EXPECT_EQ(lines[4].substr(0, 6), "DL2BBB");
+  EXPECT_NE(lines[5].find("2 "), std::string::npos);
+  EXPECT_NE(
+      Ctl(dir_, "progress --all").Out.find(std::string(8 - nr.size(), ' ') + nr + "       2  "),
+      std::string::npos);
+
+  const std::string pdf = dir_.File("log.pdf");
+  ASSERT_EQ(Ctl(dir_, "sheet " + nr + " --pdf '" + pdf + "'").Status, 0);
+  const std::string text = PdfText(pdf);
+  EXPECT_TRUE(std::regex_search(text, std::regex("DL1AAA\\s+01\\.01\\.2024\\s+10:00\\s+20m")))
+      << text;
+  EXPECT_NE(text.find("DL2BBB"), std::string::npos);
+  EXPECT_EQ(text.find("DL3CCC"), std::string::npos);
+  EXPECT_EQ(text.find("OE1DDD"), std::string::npos);
 }
 
 }  // namespace

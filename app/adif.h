@@ -1,0 +1,54 @@
+// The reader of the log files that loggers write: the tag form (.adi) and the XML form (.adx).
+// Both give the same thing: the records, each a list of fields (name upper-cased, value in
+// UTF-8) with the line where the record begins.
+//
+// The input may be UTF-8 or Windows-1252 (Latin-1): a file that is valid UTF-8 throughout is
+// read as UTF-8, any other as Windows-1252; the XML form follows its declared encoding. In the tag
+// form a length counts bytes; a UTF-8 file whose lengths count characters is read as well, field
+// by field, where the byte count would cut a character or leave part of the value behind.
+//
+// A damaged file is refused whole: a length that runs past the end or into the next field, text
+// or control characters between fields, a record not closed, a tag without its end, XML elements
+// that do not match. The error names the line.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct AdifField {
+  std::string Name;   // upper-cased; in the XML form an APP element is APP_<PROGRAMID>_<FIELDNAME>
+  std::string Value;  // UTF-8
+};
+
+struct AdifRecord {
+  int Line = 0;  // where the record's first field begins, from 1
+  std::vector<AdifField> Fields;
+
+  // The value of the first field of that name ("" when there is none).
+  const std::string* Find(std::string_view name) const;
+};
+
+struct AdifResult {
+  bool Ok = false;
+  int ErrorLine = 0;  // the line of the fault, from 1, when not Ok
+  std::string Error;  // what is wrong, in German (UTF-8), when not Ok
+  std::vector<AdifRecord> Records;
+};
+
+// Hands each record, as soon as it is read, to the visitor (the record is reused afterwards).
+using AdifVisitor = std::function<void(const AdifRecord&)>;
+
+// Reads a whole file's bytes; the form is taken from the content (XML begins with "<?xml" or
+// "<ADX", after white space and a byte-order mark). The records are collected in the result.
+AdifResult ReadAdif(std::string_view bytes);
+// The same, handing each record to `visit` instead of collecting it: records read before a fault
+// further on have been visited already, so a caller that must take all or nothing keeps what it
+// makes of them until the result is known.
+AdifResult ReadAdif(std::string_view bytes, const AdifVisitor& visit);
+AdifResult ReadAdi(std::string_view bytes, const AdifVisitor& visit);
+AdifResult ReadAdx(std::string_view bytes, const AdifVisitor& visit);
+
+// True when the bytes are valid UTF-8 throughout.
+bool IsValidUtf8(std::string_view bytes);

@@ -1,0 +1,237 @@
+// Benchmark of the user's log, through the program's own code paths (the calls diplomctl makes):
+//
+//   read       ReadAdif over a generated log file (the tag form, UTF-8)
+//   import     ImportLogBytes into an empty log: read, checked and every QSO stored
+//   reimport   ImportLogBytes of the same file again: every QSO found, none added
+//   progress   what "diplomctl progress --all" does: the rules file and the log read, every
+//              award with a rule or a prefix counted and sorted
+//
+//   build/bench/log_bench [--qsos 100000] [--awards 5000] [--runs 3] [--dir DIR]
+//
+// The awards are a generated published list (bench/award_sample.h), imported as the user imports
+// it; a fifth of them get a rule of their own. The log's QSOs are made from a fixed seed, each one
+// different. Every result is checked (QSOs added, none added again, awards counted); a failed
+// check ends the program with exit code 1.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/adif.h"
+#include "app/awardfiles.h"
+#include "app/awardimport.h"
+#include "app/awardprogress.h"
+#include "app/awardrule.h"
+#include "app/qsolog.h"
+#include "app/startup.h"
+#include "bench/award_sample.h"
+
+namespace {
+
+struct Options {
+  int Qsos = 100000;
+  int Awards = 5000;
+  int Runs = 3;
+  std::string Dir;
+};
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "log_bench: check failed: %s\n", what.c_str());
+  std::exit(1);
+}
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) Fail(what);
+}
+
+// Processor time of the process so far (user and system), in seconds.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  const auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+struct Measured {
+  std::string Operation;
+  std::vector<double> Seconds;
+  std::vector<double> Cpu;
+};
+
+// Runs `f` once, keeping its wall-clock and processor time: on a machine shared with other work
+// the processor time tells what the operation itself costs.
+void Time(Measured& m, const std::function<void()>& f) {
+  const double cpu = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  m.Seconds.push_back(
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  m.Cpu.push_back(CpuSeconds() - cpu);
+}
+
+// A small fixed-seed generator (the same log on every machine).
+class Random {
+ public:
+  uint32_t Next() {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<uint32_t>(state_ >> 33);
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+
+ private:
+  uint64_t state_ = 20240315;
+};
+
+const char* const kPrefixes[] = {"DL", "DA", "DK", "DJ", "OE", "HB9", "F",  "G",  "I", "EA", "EA8",
+                                 "PA", "ON", "OK", "SP", "OZ", "SM",  "LA", "OH", "W", "K",  "JA"};
+const char* const kBands[] = {"160m", "80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m", "6m"};
+const char* const kModes[] = {"CW", "SSB", "FT8", "RTTY", "FM"};
+
+std::string Field(const char* name, const std::string& value) {
+  return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + value + " ";
+}
+
+// N different QSOs (the call carries the QSO's number), with umlauts in a further field.
+std::string MakeLog(int n) {
+  Random r;
+  std::string out = "log_bench\r\n<ADIF_VER:5>3.1.4 <EOH>\r\n";
+  char buf[32];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(buf, sizeof buf, "%s%d%c%c%d", kPrefixes[r.Below(22)], r.Below(10),
+                  'A' + r.Below(26), 'A' + r.Below(26), i);
+    const std::string call = buf;
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", 2000 + r.Below(25), 1 + r.Below(12),
+                  1 + r.Below(28));
+    const std::string date = buf;
+    std::snprintf(buf, sizeof buf, "%02d%02d%02d", r.Below(24), r.Below(60), r.Below(60));
+    out += Field("CALL", call) + Field("QSO_DATE", date) + Field("TIME_ON", buf) +
+           Field("BAND", kBands[r.Below(10)]) + Field("MODE", kModes[r.Below(5)]) +
+           Field("FREQ", "14.074") + Field("RST_SENT", "599") + Field("RST_RCVD", "579") +
+           Field("NAME", "Jürgen") + "<EOR>\r\n";
+  }
+  return out;
+}
+
+// A rule of its own for every fifth award: one or two prefixes, some bands, once per station.
+void WriteRules(Random& r) {
+  RuleSet rules;
+  Awards().ForEachAward(kKeyDipNr, [&](const AwardRecord& a) {
+    if (r.Below(5) != 0) return true;
+    AwardRule rule;
+    rule.Number = a.GetInt(diplom::DipNr);
+    rule.Prefixes = {kPrefixes[r.Below(22)]};
+    if (r.Below(2) == 0) rule.Prefixes.push_back(kPrefixes[r.Below(22)]);
+    if (r.Below(2) == 0) rule.Bands = {kBands[r.Below(10)], kBands[r.Below(10)]};
+    rule.Once = r.Below(2) == 0;
+    rules.Put(rule);
+    return true;
+  });
+  Check(rules.Save(), "the rules file cannot be written");
+}
+
+void RemoveLog() {
+  for (const char* ext : {".DAT", ".IX", ".DIA"})
+    std::remove((std::string(kLogFileName) + ext).c_str());
+}
+
+double Median(std::vector<double> s) {
+  std::sort(s.begin(), s.end());
+  return s[s.size() / 2];
+}
+
+void PrintTable(const std::vector<Measured>& rows) {
+  std::printf("\n%-44s %4s %10s %10s %10s %12s\n", "operation", "runs", "median s", "min s",
+              "max s", "median cpu s");
+  for (const Measured& m : rows) {
+    const auto [lo, hi] = std::minmax_element(m.Seconds.begin(), m.Seconds.end());
+    std::printf("%-44s %4zu %10.3f %10.3f %10.3f %12.3f\n", m.Operation.c_str(), m.Seconds.size(),
+                Median(m.Seconds), *lo, *hi, Median(m.Cpu));
+  }
+}
+
+void Run(const Options& o, const std::string& dir) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  SampleCounts c;
+  std::string error;
+  Check(WriteSampleFiles(dir, o.Awards, c, error), error);
+  Check(chdir(dir.c_str()) == 0, "cannot change to " + dir);
+  StartUp();
+  ImportSummary imported;
+  ImportList(false, &imported);
+  Check(imported.Added == c.Live, "the award list was not imported whole");
+  Random r;
+  WriteRules(r);
+  const std::string log = MakeLog(o.Qsos);
+  std::printf("%d QSOs (%zu bytes), %d awards\n", o.Qsos, log.size(), c.Awards());
+  const auto n = std::to_string(o.Qsos);
+  Measured read{"read " + n + " QSOs (ReadAdif)", {}, {}};
+  Measured import{"import " + n + " QSOs into an empty log", {}, {}};
+  Measured again{"import the same " + n + " QSOs again", {}, {}};
+  Measured progress{"progress --all over " + std::to_string(c.Awards()) + " awards", {}, {}};
+  size_t standingsCount = 0;
+  for (int run = 0; run < o.Runs; ++run) {
+    Time(read, [&] { Check(ReadAdif(log).Records.size() == size_t(o.Qsos), "read"); });
+    RemoveLog();
+    LogImportSummary s;
+    Time(import, [&] { s = ImportLogBytes(log); });
+    Check(s.Stored && s.Added == o.Qsos, "import added " + std::to_string(s.Added));
+    Time(again, [&] { s = ImportLogBytes(log); });
+    Check(s.Stored && s.Added == 0 && s.AlreadyThere == o.Qsos, "the import again added QSOs");
+    std::vector<AwardStanding> standings;
+    Time(progress, [&] {
+      RuleSet rules;
+      LoadedLog loaded;
+      std::string why;
+      Check(rules.Load(why) && loaded.Load() && AllStandings(rules, loaded, standings), why);
+    });
+    Check(!standings.empty() && standings.front().Counting > 0, "progress counted nothing");
+    standingsCount = standings.size();
+  }
+  ShutDown();
+  std::printf("progress --all: %zu awards with a rule or a prefix\n", standingsCount);
+  PrintTable({read, import, again, progress});
+}  // namespace
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--qsos") {
+      o.Qsos = std::atoi(argv[i + 1]);
+    } else if (a == "--awards") {
+      o.Awards = std::atoi(argv[i + 1]);
+    } else if (a == "--runs") {
+      o.Runs = std::atoi(argv[i + 1]);
+    } else if (a == "--dir") {
+      o.Dir = argv[i + 1];
+    } else {
+      return false;
+    }
+  }
+  return argc % 2 == 1 && o.Qsos > 0 && o.Awards > 0 && o.Awards <= kMostListedAwards && o.Runs > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseOptions(argc, argv, o)) {
+    std::fprintf(stderr,
+                 "usage: log_bench [--qsos 100000] [--awards 5000] [--runs 3] [--dir DIR]\n");
+    return 2;
+  }
+  const bool temporary = o.Dir.empty();
+  const std::string dir =
+      temporary ? std::filesystem::temp_directory_path() / ("log_bench." + std::to_string(getpid()))
+                : std::filesystem::absolute(o.Dir);
+  Run(o, dir);
+  if (temporary) std::filesystem::remove_all(dir);
+  return 0;
+}
