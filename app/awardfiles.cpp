@@ -172,6 +172,10 @@ bool AwardFiles::FindAward(int32_t number, AwardRecord& out) {
 
 namespace {
 
+// How often the progress display moves while the award file is built anew. The rebuild shows the
+// bar without a caption, as the import does: the caption belongs to an index rebuild.
+constexpr int32_t kProgressEvery = 256;
+
 bool Put(IFDFile* f, uint8_t* buffer, const AwardRecord& rec) {
   if (f == nullptr) return false;
   f->ClearRecord();
@@ -299,8 +303,10 @@ void AwardFiles::DeleteAwards(const std::vector<int32_t>& numbers) {
 // Copies the import copy into the empty award file, each award with a new running number.
 void AwardFiles::CopyImportedAwards() {
   IFDFile* from = import_.Object;
+  int32_t copied = 0;
   for (from->FirstRec(kImportKeyRunNr); IFDResult == 0; from->NextRec(kImportKeyRunNr)) {
     if (!AddAward(ImportCurrent())) break;
+    if (++copied % kProgressEvery == 0) User().ProgressPosition(copied);
   }
 }
 
@@ -338,7 +344,7 @@ int32_t AwardFiles::FreeOwnNumber() {
 
 // Own awards whose number field was not a number (only after editing the file by hand) are kept
 // under a free number, as a new award gets one, and the user is told which.
-void AwardFiles::ApplyOwnAwards() {
+void AwardFiles::ApplyOwnAwards(int32_t progress) {
   TextLines lines;
   ownData_ = LoadLines(kOwnDataFile, lines) ? OwnData::kRead : OwnData::kUnreadable;
   if (ownData_ == OwnData::kUnreadable) {
@@ -349,6 +355,7 @@ void AwardFiles::ApplyOwnAwards() {
   }
   std::vector<AwardRecord> unnumbered;
   for (const std::string& line : lines) {
+    User().ProgressPosition(progress);
     AwardRecord own;
     if (ParseOwnLine(line, own)) {
       ApplyOwnAward(own);
@@ -373,9 +380,15 @@ void AwardFiles::RebuildDiplomFile() {
   if (diplom_.Object == nullptr || !OpenImportFile()) return;
   diplom_.Object->EraseFiles();
   own_ = {{}, IFDResult == 0};
+  // The bar moves with the copy; while the own awards are applied it stands full and keeps the
+  // window answering.
+  const int32_t count = import_.Object->LiveRecordCount();
+  User().ProgressShow("", 0, count);
   CopyImportedAwards();
   CloseImportFile();
-  ApplyOwnAwards();
+  User().ProgressPosition(count);
+  ApplyOwnAwards(count);
+  User().ProgressHide();
 }
 
 bool AwardFiles::ForEachAward(uint16_t keyNr,

@@ -163,7 +163,7 @@ class AwardFiles {
   void CopyImportedAwards();
   bool FindImportedAward(int32_t number);
   void ApplyOwnAward(const AwardRecord& own);
-  void ApplyOwnAwards();
+  void ApplyOwnAwards(int32_t progress);
   void DeleteFromImport(int32_t number);
   bool RemoveCurrentAward(const AwardRecord& rec, DeleteTrouble& trouble);
   static void Tell(const DeleteTrouble& trouble, bool ownDataUnsaved);

@@ -6,7 +6,8 @@
 //
 // Each size's list is written into DIR/nN (a temporary folder when no DIR is given) and imported
 // once; every run then starts the window there and closes it again. Prints the median, minimum
-// and maximum, and where the time of the median run went.
+// and maximum, and where the time of the median run went; and the longest time the window went
+// without handling its messages while it was on the screen (a timer of 2 ms watches the gaps).
 #include <unistd.h>
 
 #include <QApplication>
@@ -71,13 +72,47 @@ class FirstPaint : public QObject {
 struct Run {
   double Total = 0;    // window creation to first painted list
   double Created = 0;  // of which: the constructor (start-up, rebuild, preparation, binding)
+  double Shown = -1;   // when the window first was on the screen (-1: only at the end)
+  double Gap = 0;      // the longest time without messages handled while the window was shown
+};
+
+// Ticks while messages are handled; the gaps between ticks while the window is visible.
+class GapWatch {
+ public:
+  GapWatch(QElapsedTimer& clock, Run& run) : clock_(clock), run_(run) {
+    timer_.setInterval(2);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    timer_.start();
+  }
+  void Tick() {
+    const double now = clock_.nsecsElapsed() / 1e6;
+    const bool visible = AnyTopLevelVisible();
+    if (visible && run_.Shown < 0) run_.Shown = now;
+    if (visible && wasVisible_) run_.Gap = std::max(run_.Gap, now - last_);
+    wasVisible_ = visible;
+    last_ = now;
+  }
+
+ private:
+  static bool AnyTopLevelVisible() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible()) return true;
+    }
+    return false;
+  }
+  QElapsedTimer& clock_;
+  Run& run_;
+  QTimer timer_;
+  bool wasVisible_ = false;
+  double last_ = 0;
 };
 
 Run StartOnce() {
   QElapsedTimer clock;
   clock.start();
-  auto* window = new Tdiplomhauptwin;
   Run r;
+  GapWatch gaps(clock, r);
+  auto* window = new Tdiplomhauptwin;
   r.Created = clock.nsecsElapsed() / 1e6;
   FirstPaint watch;
   auto* grid = window->findChild<TStringGrid*>("Grid");
@@ -89,6 +124,7 @@ Run StartOnce() {
   window->show();
   QApplication::exec();
   r.Total = clock.nsecsElapsed() / 1e6;
+  gaps.Tick();
   grid->removeEventFilter(&watch);
   delete window;
   return r;
@@ -122,8 +158,8 @@ int main(int argc, char** argv) {
           ? (std::filesystem::temp_directory_path() / ("window_bench." + std::to_string(getpid())))
                 .string()
           : o.Dir;
-  std::printf("%-8s %10s %10s %10s %14s\n", "awards", "median ms", "min ms", "max ms",
-              "constructor ms");
+  std::printf("%-8s %10s %10s %10s %14s %10s %12s\n", "awards", "median ms", "min ms", "max ms",
+              "constructor ms", "shown ms", "max gap ms");
   for (int n : o.Sizes) {
     const std::string dir = base + "/n" + std::to_string(n);
     if (!Prepare(dir, n)) return 1;
@@ -132,8 +168,11 @@ int main(int argc, char** argv) {
     std::sort(runs.begin(), runs.end(),
               [](const Run& a, const Run& b) { return a.Total < b.Total; });
     const Run& median = runs[runs.size() / 2];
-    std::printf("%-8d %10.1f %10.1f %10.1f %14.1f\n", n, median.Total, runs.front().Total,
-                runs.back().Total, median.Created);
+    const double gap = std::max_element(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+                         return a.Gap < b.Gap;
+                       })->Gap;
+    std::printf("%-8d %10.1f %10.1f %10.1f %14.1f %10.1f %12.1f\n", n, median.Total,
+                runs.front().Total, runs.back().Total, median.Created, median.Shown, gap);
     if (chdir(home) != 0) return 1;
     if (o.Dir.empty()) std::filesystem::remove_all(dir);
   }

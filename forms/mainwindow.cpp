@@ -43,6 +43,8 @@ constexpr int kButtonRowHeight = 55;
 constexpr int kButtonTop = 4;
 constexpr int kButtonHeight = 46;
 constexpr int kRightGap = 10;
+// A long operation lets messages through at this interval.
+constexpr qint64 kMessagesEveryMs = 25;
 
 TPanel* MakePanel(QWidget* parent, const QString& name, TAlign align, int size, int tag = 0) {
   auto* panel = new TPanel(parent, name);
@@ -357,9 +359,11 @@ void Tdiplomhauptwin::BuildPopupMenu() {
 // ---- start and end ----
 
 void Tdiplomhauptwin::FormCreate() {
+  sinceCreated_.start();
   SetUser(this);
   busy_ = true;
   StartUp();
+  if (isVisible()) QApplication::processEvents();  // shown during a long start: answer once more
   started_ = true;
   PrepareWindow();
   busy_ = false;
@@ -560,23 +564,28 @@ void Tdiplomhauptwin::ShowInfo(const std::string& text) {
 }
 
 void Tdiplomhauptwin::ProgressShow(const std::string& caption, int min, int max) {
-  // An index rebuilt at start-up runs before the window is shown: show it now, in its colours,
-  // so that the user sees the rebuild's progress instead of nothing.
-  if (!isVisible() && !caption.empty() && !testAttribute(Qt::WA_DontShowOnScreen)) {
-    ApplyMainColors();
-    show();
-  }
   sinceMessages_.start();
   progress_ = caption.empty() ? DiplomProgressBar : eFortschritt;
   if (!caption.empty()) {
     eFortschrittlabel->setText(FromAnsi(caption));
     eFortschrittlabel->adjustSize();
     eFortschrittlabel->show();
-    eFortschrittlabel->repaint();
   }
   progress_->setRange(min, max);
   progress_->SetPosition(min);
   progress_->show();
+  ShowDuringStart();
+  if (isVisible()) eFortschrittlabel->repaint();
+}
+
+// The start (the award file rebuilt, an index rebuilt) runs before the window is shown. A start
+// that takes longer than half a second shows the window with its progress instead of nothing.
+void Tdiplomhauptwin::ShowDuringStart() {
+  if (started_ || isVisible() || testAttribute(Qt::WA_DontShowOnScreen)) return;
+  if (!sinceCreated_.isValid() || sinceCreated_.elapsed() < ShowStartAfterMs) return;
+  ApplyMainColors();
+  show();
+  QApplication::processEvents();
 }
 
 void Tdiplomhauptwin::ProgressPosition(int position) {
@@ -584,7 +593,8 @@ void Tdiplomhauptwin::ProgressPosition(int position) {
   progress_->SetPosition(position);
   // A long import or rebuild lets the window repaint and answer now and then (the actions are
   // locked meanwhile, see RunAction), without paying for it at every step.
-  if (sinceMessages_.isValid() && sinceMessages_.elapsed() >= 40) {
+  if (sinceMessages_.isValid() && sinceMessages_.elapsed() >= kMessagesEveryMs) {
+    ShowDuringStart();
     QApplication::processEvents();
     sinceMessages_.restart();
   }

@@ -41,11 +41,16 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   void ProgressHide() override;
   void ProcessMessages() override;
 
+  // A start that takes longer than this shows the window with its progress before it is ready.
+  static inline qint64 ShowStartAfterMs = 500;
+
  protected:
   // While an action runs, the window cannot be closed: the action would go on without it.
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  void ShowDuringStart();
+
   // Components (object names as the window's design names them).
   TPanel* Panel1 = nullptr;
   TPanel* panelReportTitel = nullptr;
@@ -123,4 +128,5 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   bool started_ = false;
   bool busy_ = false;
   QElapsedTimer sinceMessages_;  // time since the progress display last let messages through
+  QElapsedTimer sinceCreated_;   // time since the start began (the window is shown after 0.5 s)
 };

@@ -228,8 +228,10 @@ TEST(StartUp, ShutdownTellsWhenTheOwnAwardsCannotBeWritten) {
                       ShutDown();
                     }),
             0);
+  // The start shows the rebuild's progress (no caption), the shutdown its failure.
   EXPECT_EQ(FileText(shown),
-            "info: Die eigenen Diplome konnten nicht in QXDIPEIG.DAT gesichert werden.\n");
+            "progress: \ninfo: Die eigenen Diplome konnten nicht in QXDIPEIG.DAT gesichert "
+            "werden.\n");
 }
 
 }  // namespace

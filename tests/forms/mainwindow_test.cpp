@@ -393,6 +393,24 @@ TEST_F(FilledWindowTest, EnterInTheQuickSearchFieldOpensTheChangeForm) {
   EXPECT_TRUE(window_->isVisible());
 }
 
+// A start longer than the threshold shows the window while the award file is built (its bar
+// moving), a quicker one only when it is ready.
+TEST_F(MainWindowTest, ALongStartShowsTheWindowWhileTheListIsBuilt) {
+  OnNextModal([](QWidget* box) { ButtonWithText(box, "&Ja")->click(); });
+  Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->click();
+  ASSERT_GT(AwardCount(), 0);
+  const qint64 usual = Tdiplomhauptwin::ShowStartAfterMs;
+  for (const qint64 after : {usual, qint64{0}}) {
+    SCOPED_TRACE(after);
+    window_.reset();
+    Tdiplomhauptwin::ShowStartAfterMs = after;
+    window_ = std::make_unique<Tdiplomhauptwin>();
+    Tdiplomhauptwin::ShowStartAfterMs = usual;
+    EXPECT_EQ(window_->isVisible(), after == 0);
+    EXPECT_FALSE(Control<TProgressBar>(window_.get(), "DiplomProgressBar")->isVisible());
+  }
+}
+
 // A damaged index or missing record files at start-up: the window opens with the index rebuilt
 // (its progress shown in the bottom panel), the list complete and the own award kept.
 TEST_F(MainWindowTest, StartsWithADamagedIndexOrMissingRecordFiles) {
