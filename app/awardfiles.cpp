@@ -185,6 +185,13 @@ bool AwardFiles::AddImported(const AwardRecord& rec) {
   return Put(import_.Object, import_.Buffer, rec);
 }
 
+bool AwardFiles::AddAllImported(AwardBlock& block, int32_t& refused) {
+  refused = 0;
+  if (import_.Object == nullptr) return false;
+  import_.Object->AddAll(block.Data(), block.Count(), refused);
+  return IFDResult == 0;
+}
+
 bool AwardFiles::ChangeAward(int32_t ref, const AwardRecord& rec) {
   IFDFile* f = diplom_.Object;
   if (f == nullptr) return false;
@@ -264,12 +271,17 @@ void AwardFiles::DeleteAwards(const std::vector<int32_t>& numbers) {
   IFDResult = 0;
 }
 
-// Copies the import copy into the empty award file, each award with a new running number.
+// Copies the import copy into the empty award file, each award with a new running number: the
+// awards are read in the order of their running numbers and added together.
 void AwardFiles::CopyImportedAwards() {
   IFDFile* from = import_.Object;
+  AwardBlock block;
+  block.Reserve(from->LiveRecordCount());
   for (from->FirstRec(kImportKeyRunNr); IFDResult == 0; from->NextRec(kImportKeyRunNr)) {
-    if (!AddAward(ImportCurrent())) break;
+    block.Append(import_.Buffer);
   }
+  int32_t refused = 0;
+  diplom_.Object->AddAll(block.Data(), block.Count(), refused);
 }
 
 // Finds the imported award of a number: the award file then holds at most one award of each
