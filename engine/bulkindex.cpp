@@ -202,16 +202,37 @@ void BulkItems::DropRefs(const std::vector<uint8_t>& dropped) {
   });
 }
 
+namespace {
+
+// The first eight key bytes as a number that orders as the bytes do (missing bytes as zeros): most
+// comparisons of a sort end on it.
+uint64_t LeadingBytes(const uint8_t* item, int keyLen) {
+  const int len = std::min<int>(ItemKey(item)[0], keyLen);
+  uint64_t lead = 0;
+  for (int i = 0; i < 8; ++i) lead = (lead << 8) | (i < len ? ItemKey(item)[1 + i] : 0);
+  return lead;
+}
+
+}  // namespace
+
 std::vector<int32_t> BulkItems::SortedOrder(bool useRef) const {
-  std::vector<int32_t> order(static_cast<size_t>(Count()));
-  for (int32_t i = 0; i < Count(); ++i) order[i] = i;
-  const auto less = [this, useRef](int32_t a, int32_t b) {
-    const int c = CompareItems(At(a), At(b), keyLen_, useRef);
-    return c != 0 ? c < 0 : a < b;
+  struct Entry {
+    uint64_t Lead;
+    int32_t Item;
+  };
+  std::vector<Entry> entries(static_cast<size_t>(Count()));
+  for (int32_t i = 0; i < Count(); ++i) entries[i] = {LeadingBytes(At(i), keyLen_), i};
+  const auto less = [this, useRef](const Entry& a, const Entry& b) {
+    if (a.Lead != b.Lead) return a.Lead < b.Lead;
+    const int c = CompareItems(At(a.Item), At(b.Item), keyLen_, useRef);
+    return c != 0 ? c < 0 : a.Item < b.Item;
   };
   // Items usually arrive in key order already (a running number, or a list sorted by it).
-  if (!std::is_sorted(order.begin(), order.end(), less))
-    std::sort(order.begin(), order.end(), less);
+  if (!std::is_sorted(entries.begin(), entries.end(), less)) {
+    std::sort(entries.begin(), entries.end(), less);
+  }
+  std::vector<int32_t> order(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].Item;
   return order;
 }
 
