@@ -9,6 +9,7 @@
 #include "app/owndata.h"
 #include "app/textfiles.h"
 #include "base/userio.h"
+#include "engine/bulkindex.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/enginebase.h"
@@ -271,14 +272,43 @@ void AwardFiles::DeleteAwards(const std::vector<int32_t>& numbers) {
   IFDResult = 0;
 }
 
+namespace {
+
+// The awards of the import copy as its slots hold them, as long as their running numbers rise.
+struct RunOrderWalk {
+  AwardBlock* Block;
+  int32_t Last = 0;
+  bool InOrder = true;
+};
+
+bool TakeInRunOrder(void* context, const uint8_t* record, int32_t /*ref*/) {
+  auto* w = static_cast<RunOrderWalk*>(context);
+  const int32_t runNr = DiplomRec(const_cast<uint8_t*>(record)).GetInt(diplom::RunNr);
+  if (w->Block->Count() > 0 && runNr <= w->Last) {
+    w->InOrder = false;
+    return false;
+  }
+  w->Last = runNr;
+  w->Block->Append(record);
+  return true;
+}
+
+}  // namespace
+
 // Copies the import copy into the empty award file, each award with a new running number: the
-// awards are read in the order of their running numbers and added together.
+// awards are read in the order of their running numbers and added together. An import leaves them
+// in that order in the slots, which are read in large blocks; the index is walked only when a
+// running number is out of order there.
 void AwardFiles::CopyImportedAwards() {
   IFDFile* from = import_.Object;
   AwardBlock block;
-  block.Reserve(from->LiveRecordCount());
-  for (from->FirstRec(kImportKeyRunNr); IFDResult == 0; from->NextRec(kImportKeyRunNr)) {
-    block.Append(import_.Buffer);
+  RunOrderWalk walk{&block, 0, BulkIndexBuilding()};  // off: the key-by-key way, as reference
+  if (walk.InOrder) from->ForEachInSlotOrder(TakeInRunOrder, &walk);
+  if (IFDResult != 0 || !walk.InOrder) {
+    block = AwardBlock();
+    for (from->FirstRec(kImportKeyRunNr); IFDResult == 0; from->NextRec(kImportKeyRunNr)) {
+      block.Append(import_.Buffer);
+    }
   }
   int32_t refused = 0;
   diplom_.Object->AddAll(block.Data(), block.Count(), refused);

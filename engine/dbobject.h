@@ -78,6 +78,8 @@ struct IFDBookmark {
 };
 
 using IFDCompareProc = bool (*)(const void* a, const void* b, uint16_t len);
+// Visitor of ForEachInSlotOrder: a live record and its reference; false stops the walk.
+using IFDRecordVisit = bool (*)(void* context, const uint8_t* record, int32_t ref);
 
 // What IFDFile::Init builds, written with designated initialisers, for example
 //   IFDFile::Init(nullptr, {.Name = "ADDR", .FileName = "ADDR", .CreateIfMissing = true,
@@ -165,6 +167,10 @@ class IFDFile : public IFDFileBase {
   void Delete(DeleteThen then);
 
   // Positioning.
+  // Hands every live record to `visit` in slot order, reading the data file in large blocks,
+  // until `visit` answers false. Fixed-length objects only; `visit` must not call the engine. No
+  // record is current afterwards. IFDResult tells of a read failure.
+  void ForEachInSlotOrder(IFDRecordVisit visit, void* context);
   void GetRecByRef(int32_t ref);
   void NextRec(uint16_t keyNr);
   void PrevRec(uint16_t keyNr);

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/bufrecio.h"
 #include "engine/bulkindex.h"
 #include "engine/dbobject.h"
 #include "engine/enginebase.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-enum OpCode : uint16_t { kOpAddAll = 0x4011 };
+enum OpCode : uint16_t { kOpAddAll = 0x4011, kOpForEachInSlotOrder = 0x4013 };
 
 constexpr int32_t kMaxSerial = 2147483647;
 constexpr int64_t kBlockBytes = 1 << 20;  // records written per write call, about a megabyte
@@ -201,4 +202,29 @@ void IFDFile::AddAll(uint8_t* records, int32_t count, int32_t& refused) {
   }
   FrameExit();
   if (each) AddEach(records, count, refused);
+}
+
+void IFDFile::ForEachInSlotOrder(IFDRecordVisit visit, void* context) {
+  if (FrameEnter(this, kOpForEachInSlotOrder)) {
+    SetSubLocation(209);
+    CurrentRef = -1;
+    if (VarLength) {
+      RecordError(this, kErrNoVarWriteLen, 1);
+    } else {
+      // The slots the header counts: bytes beyond them are no records.
+      const int32_t slots = OpenFile->Keys[0].NumSlots;
+      RecordReader reader;
+      int32_t slot = 0;
+      if (RecordReaderInit(reader, &OpenFile->Data, RecLen, 1)) {
+        while (RecordReaderNext(reader, WorkBuffer, slot) && slot <= slots) {
+          int32_t mark = 0;
+          std::memcpy(&mark, WorkBuffer, sizeof mark);
+          if (mark == 0 && !visit(context, WorkBuffer, slot)) break;
+        }
+      }
+      RecordReaderFree(reader);
+      if (!EngineOK) RecordEngineError(this, 1);
+    }
+  }
+  FrameExit();
 }

@@ -16,6 +16,7 @@
 #include "bench/award_sample.h"
 #include "engine/bulkindex.h"
 #include "engine/dbobject.h"
+#include "engine/opframe.h"
 #include "tests/app/appfixture.h"
 #include "tests/support/appcheck.h"
 #include "tests/support/testsupport.h"
@@ -151,7 +152,8 @@ TEST_F(BulkBuild, GeneratedListsWithOwnAwardsGiveTheFilesOfTheKeyByKeyWay) {
 }
 
 // Empty keys, equal keys in every index, two own awards of one number and an own award that
-// replaces an imported one, without a published list: the rebuild from the import copy alone.
+// replaces an imported one, and an import copy whose slots do not follow the running numbers,
+// without a published list: the rebuild from the import copy alone.
 TEST_F(BulkBuild, EmptyAndEqualKeysAndOwnAwardsGiveTheFilesOfTheKeyByKeyWay) {
   SetUser(&told_);
   Compare(
@@ -164,6 +166,14 @@ TEST_F(BulkBuild, EmptyAndEqualKeysAndOwnAwardsGiveTheFilesOfTheKeyByKeyWay) {
           AddImported(i % 3 == 0 ? "" : "Gleich", 1000 + i, i % 2 == 0 ? "" : "DL");
         }
         AddImported("Zwischen", 999);
+        // A deleted award's slot taken by a later one: the slots no longer follow the running
+        // numbers.
+        ASSERT_TRUE(Awards().OpenImportFile());
+        Awards().ImportFile()->FindRec(kImportKeyDipNr, LongToKey(1003));
+        ASSERT_EQ(IFDResult, 0);
+        Awards().ImportFile()->Delete(DeleteThen::kStay);
+        Awards().CloseImportFile();
+        AddImported("Nachzügler", 2000);
         std::string own;
         for (const int number : {1005, 1005, 1200, 1010}) {
           AwardRecord rec;
