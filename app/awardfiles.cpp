@@ -10,6 +10,7 @@
 #include "app/owndata.h"
 #include "app/textfiles.h"
 #include "base/userio.h"
+#include "engine/bulkindex.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/enginebase.h"
@@ -196,6 +197,13 @@ bool AwardFiles::AddImported(const AwardRecord& rec) {
   return Put(import_.Object, import_.Buffer, rec);
 }
 
+bool AwardFiles::AddAllImported(AwardBlock& block, int32_t& refused) {
+  refused = 0;
+  if (import_.Object == nullptr) return false;
+  import_.Object->AddAll(block.Data(), block.Count(), refused);
+  return IFDResult == 0;
+}
+
 bool AwardFiles::ChangeAward(int32_t ref, const AwardRecord& rec) {
   IFDFile* f = diplom_.Object;
   if (f == nullptr) return false;
@@ -300,13 +308,59 @@ void AwardFiles::DeleteAwards(const std::vector<int32_t>& numbers) {
   IFDResult = 0;
 }
 
-// Copies the import copy into the empty award file, each award with a new running number.
+namespace {
+
+// The awards of the import copy as its slots hold them, as long as their running numbers rise.
+struct RunOrderWalk {
+  AwardBlock* Block;
+  int32_t Last = 0;
+  bool InOrder = true;
+};
+
+// Moves the progress display now and then while the awards are read. Only between engine calls:
+// the display lets messages through, and a message must never reach the engine inside a call (the
+// slot walk and the bulk add report nothing for that reason).
+void ReadProgress(int32_t read) {
+  if (read % kProgressEvery == 0) User().ProgressPosition(read);
+}
+
+bool TakeInRunOrder(void* context, const uint8_t* record, int32_t /*ref*/) {
+  auto* w = static_cast<RunOrderWalk*>(context);
+  const int32_t runNr = DiplomRec(const_cast<uint8_t*>(record)).GetInt(diplom::RunNr);
+  if (w->Block->Count() > 0 && runNr <= w->Last) {
+    w->InOrder = false;
+    return false;
+  }
+  w->Last = runNr;
+  w->Block->Append(record);
+  return true;
+}
+
+}  // namespace
+
+// Copies the import copy into the empty award file, each award with a new running number: the
+// awards are read in the order of their running numbers and added together. An import leaves them
+// in that order in the slots, which are read in large blocks; the index is walked only when a
+// running number is out of order there.
 void AwardFiles::CopyImportedAwards() {
   IFDFile* from = import_.Object;
-  int32_t copied = 0;
-  for (from->FirstRec(kImportKeyRunNr); IFDResult == 0; from->NextRec(kImportKeyRunNr)) {
-    if (!AddAward(ImportCurrent())) break;
-    if (++copied % kProgressEvery == 0) User().ProgressPosition(copied);
+  AwardBlock block;
+  RunOrderWalk walk{&block, 0, BulkIndexBuilding()};  // off: the key-by-key way, as reference
+  if (walk.InOrder) from->ForEachInSlotOrder(TakeInRunOrder, &walk);
+  if (IFDResult != 0 || !walk.InOrder) {
+    block = AwardBlock();
+    for (from->FirstRec(kImportKeyRunNr); IFDResult == 0; from->NextRec(kImportKeyRunNr)) {
+      block.Append(import_.Buffer);
+      ReadProgress(block.Count());
+    }
+  }
+  int32_t refused = 0;
+  diplom_.Object->AddAll(block.Data(), block.Count(), refused);
+  // The records went in together, not through AddAward: an own award among them (a published
+  // award with the own marker) leaves the kept list to the next export's walk.
+  if (IFDResult != 0) own_.Known = false;
+  for (int32_t i = 0; i < block.Count() && own_.Known; ++i) {
+    own_.Known = !IsOwnAward(DiplomRec(block.Data() + size_t(i) * kDiplomRecLen));
   }
 }
 

@@ -63,6 +63,21 @@ struct AwardSaveResult {
   bool Complete() const { return Saved && (!Own || OwnDataWritten); }
 };
 
+// Awards one after another, kDiplomRecLen bytes each, for adding many at once.
+class AwardBlock {
+ public:
+  void Append(const uint8_t* record) {
+    bytes_.insert(bytes_.end(), record, record + kDiplomRecLen);
+  }
+  void Append(const AwardRecord& rec) { Append(rec.Bytes()); }
+  void Reserve(int32_t n) { bytes_.reserve(static_cast<size_t>(n) * kDiplomRecLen); }
+  int32_t Count() const { return static_cast<int32_t>(bytes_.size() / kDiplomRecLen); }
+  uint8_t* Data() { return bytes_.data(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
 // What the user is told when the own awards could not be written to the own-data file.
 std::string OwnDataNotSavedText();
 
@@ -100,6 +115,10 @@ class AwardFiles {
   bool AddAward(const AwardRecord& rec);
   bool ChangeAward(int32_t ref, const AwardRecord& rec);
   bool AddImported(const AwardRecord& rec);
+  // Adds the awards of `block` to the empty import copy as AddImported would add each in turn
+  // (the running numbers are written into the block); `refused` counts those it did not take (a
+  // number the list has twice). False when the file failed on the way (IFDResult tells).
+  bool AddAllImported(AwardBlock& block, int32_t& refused);
 
   // Saves an award from the entry form: added when `ref` is 0, else the award of `ref` changed.
   // An own award is then written to the own-data file at once, with every other own award.

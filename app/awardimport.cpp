@@ -114,21 +114,20 @@ void ImportMemoText(MemoFile& memo, std::string_view reference, TextLines& texts
   texts.push_back(number + text);
 }
 
-// Adds the live rows to the (empty) import copy and collects their memo texts.
-void AddRows(const Table& t, FILE* memoFile, bool listTextFile, ImportSummary& s,
+// Adds the live rows to the (empty) import copy, all together, and collects their memo texts.
+// False when the import copy failed on the way.
+bool AddRows(const Table& t, FILE* memoFile, bool listTextFile, ImportSummary& s,
              TextLines& texts) {
   MemoFile memo(memoFile);
   User().ProgressShow("", 0, static_cast<int>(t.RecordCount));
   User().ProcessMessages();
+  AwardBlock block;
+  block.Reserve(static_cast<int32_t>(t.Rows.size()));
   for (const std::string& row : t.Rows) {
     if (row[0] == ' ') {
       AwardRecord award;
       if (AwardFromTableRow(row.data(), award)) {
-        if (Awards().AddImported(award)) {
-          ++s.Added;
-        } else {
-          ++s.Refused;  // an award number the list has twice
-        }
+        block.Append(award);
       } else {
         ++s.Refused;
       }
@@ -139,6 +138,11 @@ void AddRows(const Table& t, FILE* memoFile, bool listTextFile, ImportSummary& s
     }
     User().ProgressPosition(++s.Rows);
   }
+  int32_t refused = 0;  // award numbers the list has twice
+  const bool added = Awards().AddAllImported(block, refused);
+  s.Added += block.Count() - refused;
+  s.Refused += refused;
+  return added;
 }
 
 // Tells the user why an import left the list as it was (or left it for the next start).
@@ -214,13 +218,14 @@ ImportSummary ReadAwardList() {
   Awards().ImportFile()->EraseFiles();
   FILE* memo = std::fopen(kMemoFile, "rb");
   TextLines texts;
-  AddRows(t, memo, listTextFile, s, texts);
+  const bool added = AddRows(t, memo, listTextFile, s, texts);
   if (memo != nullptr) std::fclose(memo);
   if (listTextFile) texts.swap(listTexts);
   ListChanges changes = CompareWithListBefore(base, &texts);
   // The new copy and texts replace the old ones together, or not at all (app/importswap.h).
-  s.TextsUnsaved = !Awards().CloseImportWorkFile() || !SaveLines(kImportTextWorkFile, texts) ||
-                   !CommitImportSwap(&s.Swap);
+  const bool closed = Awards().CloseImportWorkFile();
+  s.TextsUnsaved =
+      !added || !closed || !SaveLines(kImportTextWorkFile, texts) || !CommitImportSwap(&s.Swap);
   if (!s.TextsUnsaved) {
     s.Texts = static_cast<int>(texts.size());
     s.Changes = std::move(changes);

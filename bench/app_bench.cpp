@@ -6,6 +6,9 @@
 //   start-up  StartUp after a ShutDown: the engine started and the award file rebuilt from the
 //             import copy and the own-data file
 //   export    ExportOwnData: the own awards written to the own-data file, as after every save
+//   raw copy  the floor of the start-up's rebuild: the import copy (QXDIPDT.DAT and .IX) read
+//             and the same number of bytes written to a scratch file once, in megabyte blocks and
+//             without a sync (the rebuild's writes are not synced inside the start-up either)
 //   search    SearchAwards over every award with a term that gives exact and similar hits:
 //             data fields + announcement text + own note with similarity, data fields with
 //             similarity, and data fields alone
@@ -17,6 +20,7 @@
 // is checked: the award counts after import and start-up, the own-data file written back
 // unchanged, every award visited by the search and the same hits in every run. A failed check ends
 // the program with exit code 1.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,6 +130,33 @@ void MeasureExport(const std::string& ownData, Measured& m) {
   Check(FileBytes(kOwnDataFile) == ownData, "the own-data export changed the file");
 }
 
+// Reads `name` whole in megabyte blocks, writing each block to `out`; the bytes copied.
+int64_t CopyThrough(const char* name, int out, std::vector<char>& block) {
+  const int in = open(name, O_RDONLY);
+  Check(in >= 0, std::string("cannot read ") + name);
+  int64_t total = 0;
+  for (ssize_t n; (n = read(in, block.data(), block.size())) > 0; total += n) {
+    Check(write(out, block.data(), static_cast<size_t>(n)) == n, "raw copy: write failed");
+  }
+  close(in);
+  return total;
+}
+
+void MeasureRawCopy(Measured& m) {
+  constexpr const char* kScratch = "RAWCOPY.TMP";
+  std::vector<char> block(1 << 20);
+  int64_t bytes = 0;
+  m.Seconds.push_back(Seconds([&] {
+    const int out = open(kScratch, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Check(out >= 0, "raw copy: cannot create the scratch file");
+    bytes = CopyThrough("QXDIPDT.DAT", out, block) + CopyThrough("QXDIPDT.IX", out, block);
+    close(out);
+  }));
+  Check(bytes > 0 && std::filesystem::file_size(kScratch) == static_cast<uintmax_t>(bytes),
+        "raw copy: not every byte written");
+  std::filesystem::remove(kScratch);
+}
+
 void MeasureSearch(const SearchCase& sc, const SampleCounts& c, Hits& first, Measured& m) {
   SearchResults results;
   int visited = 0;
@@ -170,6 +201,7 @@ void RunSize(int n, const Options& o, const std::string& dir, std::vector<Measur
   Measured import{"import (ImportList)", n, {}};
   Measured startUp{"start-up (StartUp, rebuild)", n, {}};
   Measured ownExport{"own-data export (ExportOwnData)", n, {}};
+  Measured rawCopy{"raw copy (import copy read+written)", n, {}};
   std::vector<Measured> searches;
   std::vector<Hits> hits(std::size(kSearches));
   for (const SearchCase& sc : kSearches) searches.push_back({sc.Operation, n, {}});
@@ -177,6 +209,7 @@ void RunSize(int n, const Options& o, const std::string& dir, std::vector<Measur
     MeasureImport(n, c, import);
     MeasureStartUp(c, ownData, startUp);
     MeasureExport(ownData, ownExport);
+    MeasureRawCopy(rawCopy);
     for (size_t i = 0; i < std::size(kSearches); ++i) {
       MeasureSearch(kSearches[i], c, hits[i], searches[i]);
     }
@@ -189,6 +222,7 @@ void RunSize(int n, const Options& o, const std::string& dir, std::vector<Measur
   out.push_back(import);
   out.push_back(startUp);
   out.push_back(ownExport);
+  out.push_back(rawCopy);
   out.insert(out.end(), searches.begin(), searches.end());
 }
 

@@ -141,6 +141,31 @@ void InsertRecord(EngineFile* f, int32_t& ref, const void* buffer) {
   EngineLeave(f);
 }
 
+void AppendRecords(EngineFile* f, const void* records, int32_t count) {
+  if (!EngineEnter(f, kChangeAccess)) return;
+  if (f->JournalMode) {
+    SetEngineError(kErrReadOnly);  // a journaled file takes its records one at a time
+    return;
+  }
+  if (count <= 0 || !BeginUpdate(f)) {
+    EngineLeave(f);
+    return;
+  }
+  KeyInfo& d = f->Keys[0];
+  const int32_t first = d.NumSlots + 1;
+  const auto bytes = static_cast<int64_t>(count) * RecLen(f);
+  if (bytes > UINT32_MAX ||
+      !FileWrite(f->Data, SlotOffset(f, first), static_cast<uint32_t>(bytes), records)) {
+    if (EngineOK) SetEngineError(kErrShortWrite);
+    CutBackNewSlot(f, first);  // no slot beyond the ones the header counts
+    EngineLeave(f);
+    return;
+  }
+  d.NumSlots += count;
+  d.HeaderDirty = 1;
+  EngineLeave(f);
+}
+
 void ReadRecord(EngineFile* f, int32_t ref, void* buffer) {
   if (!EngineEnter(f)) return;
   FileRead(f->Data, SlotOffset(f, ref), RecLen(f), buffer);

@@ -78,6 +78,8 @@ struct IFDBookmark {
 };
 
 using IFDCompareProc = bool (*)(const void* a, const void* b, uint16_t len);
+// Visitor of ForEachInSlotOrder: a live record and its reference; false stops the walk.
+using IFDRecordVisit = bool (*)(void* context, const uint8_t* record, int32_t ref);
 
 // What IFDFile::Init builds, written with designated initialisers, for example
 //   IFDFile::Init(nullptr, {.Name = "ADDR", .FileName = "ADDR", .CreateIfMissing = true,
@@ -152,10 +154,23 @@ class IFDFile : public IFDFileBase {
 
   // Writing.
   void Add();
+  // Adds `count` records (RecLen bytes each, one after another in `records`) as Add would add
+  // each in turn: auto numbers are assigned (written into `records`), and a record that Add would
+  // refuse (deleted mark set, a key too long, or a key that an index without duplicates already
+  // holds) is left out and counted in `refused`. Into a file without records (new, or after
+  // EraseFiles) outside journal mode the records are written in large blocks and every index is
+  // built from its sorted keys at the end; otherwise Add runs for each record. Fixed-length
+  // objects only. No record is current afterwards. IFDResult tells of a failure that stopped the
+  // adding; a bulk add that failed leaves the file marked for an index rebuild.
+  void AddAll(uint8_t* records, int32_t count, int32_t& refused);
   void Change();
   void Delete(DeleteThen then);
 
   // Positioning.
+  // Hands every live record to `visit` in slot order, reading the data file in large blocks,
+  // until `visit` answers false. Fixed-length objects only; `visit` must not call the engine. No
+  // record is current afterwards. IFDResult tells of a read failure.
+  void ForEachInSlotOrder(IFDRecordVisit visit, void* context);
   void GetRecByRef(int32_t ref);
   void NextRec(uint16_t keyNr);
   void PrevRec(uint16_t keyNr);
@@ -172,6 +187,9 @@ class IFDFile : public IFDFileBase {
   void ReadFoundRecord(uint16_t keyNr, int32_t ref, const IFDKeyStr& key);
   bool AssignAutoNumbers();
   bool AddKeysOfNew();
+  bool BulkAddPossible();
+  void AddEach(uint8_t* records, int32_t count, int32_t& refused);
+  void AddAllStep(uint8_t* records, int32_t count, int32_t& refused);
   bool UpdateChangedKeys();
   bool UndoKeyChanges(uint16_t upTo);
   bool DeleteKeysOfCurrent();

@@ -109,6 +109,10 @@ void EraseEngineFiles(std::string_view name);
 // ---- Fixed-length records -----------------------------------------------------------------------
 
 void InsertRecord(EngineFile* f, int32_t& ref, const void* buffer);
+// Writes `count` records (RecLen bytes each, deleted mark 0) into new slots after the last one, in
+// one write; the deleted chain is left alone. Not in journal mode (kErrReadOnly). A failed write
+// leaves the slots as they were.
+void AppendRecords(EngineFile* f, const void* records, int32_t count);
 void ReadRecord(EngineFile* f, int32_t ref, void* buffer);
 // As ReadRecord, but a slot that cannot be read whole (kErrIo) is read from its fifth byte on and
 // reported as kErrReadFromFifthByte.

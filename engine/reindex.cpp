@@ -1,8 +1,14 @@
-// Building the index file of a compacted data file, one full pass over the records per key.
+// Building the index file of a compacted data file: one pass over the records gathers the keys of
+// every index, and each index is then built bottom-up from its sorted keys (bulkindex.h). The
+// key-by-key way (one full pass over the records per key, each key inserted) is kept as the
+// reference the tests compare with.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/bufrecio.h"
+#include "engine/bulkindex.h"
 #include "engine/enginebase.h"
 #include "engine/indexfile.h"
 #include "engine/layout.h"
@@ -193,6 +199,84 @@ bool BuildAll(Reindex& x) {
   return true;
 }
 
+// ---- Bulk building ------------------------------------------------------------------------------
+
+// One pass over the records: every key of every live record, reported as progress per index.
+bool GatherKeys(Reindex& x, std::vector<BulkItems>& items) {
+  if (!RecordReaderInit(x.Reader, &x.File->Data, x.RecLen, 1)) return false;
+  int32_t read = 0, slot = 0;
+  while (RecordReaderNext(x.Reader, x.Slot, slot)) {
+    if (!LoadRecord(x, slot)) {
+      if (!EngineOK) return false;
+      continue;
+    }
+    ++read;
+    for (int k = 1; k <= x.NumKeys; ++k) {
+      IFDKeyStr key;
+      if (!BuildKey(x, k, key) || !items[k].Add(slot, key)) return false;
+      if (!ReportRebuildProgress(k, read, read, x.RecLen, x.Record)) return false;
+    }
+  }
+  RecordReaderFree(x.Reader);
+  return EngineOK;
+}
+
+// The records that index k (without duplicates) turns away, in slot order: of equal keys the
+// record in the lowest slot stays, as when the keys go in one at a time in slot order. Records
+// turned away by an index before are no longer there.
+std::vector<int32_t> RejectedBy(const BulkItems& items, const std::vector<uint8_t>& rejected) {
+  std::vector<int32_t> out;
+  const std::vector<int32_t> order = items.SortedOrder(false);  // equal keys in slot order
+  const uint8_t* kept = nullptr;
+  for (const int32_t i : order) {
+    const uint8_t* item = items.At(i);
+    if (rejected[ItemRef(item)] != 0) continue;
+    const int len = ItemKey(item)[0];
+    if (kept != nullptr &&
+        CompareKeyBytes(ItemKey(kept) + 1, ItemKey(kept)[0], ItemKey(item) + 1, len) == 0) {
+      out.push_back(ItemRef(item));
+    } else {
+      kept = item;
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Logs and frees a record that index k turned away.
+bool RejectRecord(Reindex& x, int k, int32_t ref) {
+  IFDKeyStr key;
+  ReadRecord(x.File, ref, x.Slot);  // the record's (first) slot
+  if (!EngineOK || !LoadRecord(x, ref) || !BuildKey(x, k, key)) return false;
+  if (!LogRejectedKey(x, key, k, ref)) return false;
+  if (x.VarLength) {
+    FreeVarRecord(x.File, ref);
+  } else {
+    FreeRecord(x.File, ref);
+  }
+  ClearEngineError();  // as in the key-by-key way, a failure to free is not reported on its own
+  return true;
+}
+
+bool BulkBuildAll(Reindex& x) {
+  OpenEngineFileForRebuild(x.File, x.Names->Name);
+  if (!EngineOK || !AllocBuffers(x)) return false;
+  std::vector<BulkItems> items(static_cast<size_t>(x.NumKeys) + 1);
+  for (int k = 1; k <= x.NumKeys; ++k) items[k] = BulkItems(x.File->Keys[k].Cursor.KeyLen);
+  if (!GatherKeys(x, items)) return false;
+  std::vector<uint8_t> rejected(static_cast<size_t>(x.File->Keys[0].NumSlots) + 1, 0);
+  for (int k = 1; k <= x.NumKeys; ++k) {
+    if (x.File->Keys[k].AllowDuplicates != 0) continue;
+    for (const int32_t ref : RejectedBy(items[k], rejected)) {
+      if (!RejectRecord(x, k, ref)) return false;
+      rejected[ref] = 1;
+    }
+  }
+  for (int k = 1; k <= x.NumKeys; ++k) items[k].DropRefs(rejected);
+  BulkBuildIndexes(x.File, items);
+  return EngineOK;
+}
+
 void Finish(Reindex& x) {
   const SavedEngineError first = SaveEngineError();
   const bool failed = !EngineOK;
@@ -226,6 +310,10 @@ void BuildIndexFile(const RebuildNames& names, int32_t recLen, int numKeys, Rebu
   x.KeyContext = keyContext;
   x.VarLength = varLength;
   if (!PatchDataHeader(x) || !CreateEmptyIndex(x, keys)) return;
-  BuildAll(x);
+  if (BulkIndexBuilding()) {
+    BulkBuildAll(x);
+  } else {
+    BuildAll(x);
+  }
   Finish(x);
 }
