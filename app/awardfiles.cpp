@@ -345,6 +345,7 @@ bool TakeInRunOrder(void* context, const uint8_t* record, int32_t /*ref*/) {
 void AwardFiles::CopyImportedAwards() {
   IFDFile* from = import_.Object;
   AwardBlock block;
+  block.Reserve(from->LiveRecordCount());  // one allocation, not a copy at every doubling
   RunOrderWalk walk{&block, 0, BulkIndexBuilding()};  // off: the key-by-key way, as reference
   if (walk.InOrder) from->ForEachInSlotOrder(TakeInRunOrder, &walk);
   if (IFDResult != 0 || !walk.InOrder) {
