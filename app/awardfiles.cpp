@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/importswap.h"
@@ -338,15 +339,53 @@ bool TakeInRunOrder(void* context, const uint8_t* record, int32_t /*ref*/) {
 
 }  // namespace
 
+namespace {
+
+// Merges the own awards of `lines` into the block of imported awards, with the outcome that
+// applying them one by one after the block was added would have (AwardFiles::ApplyOwnAward): an
+// own award takes the place of the first award of its number that is not an own award, or else
+// comes after the awards there. Lines without a valid award number stay in `lines`: they get a free
+// number from the finished award file.
+void MergeOwnAwards(AwardBlock& block, std::vector<std::string>& lines) {
+  // The places of the awards that are not own awards, by number, the lowest place last.
+  std::unordered_map<int32_t, std::vector<int32_t>> imported;
+  for (int32_t i = block.Count() - 1; i >= 0; --i) {
+    const DiplomRec rec(block.At(i));
+    if (!IsOwnAward(rec)) imported[rec.GetInt(diplom::DipNr)].push_back(i);
+  }
+  std::vector<std::string> unnumbered;
+  for (std::string& line : lines) {
+    AwardRecord own;
+    if (!ParseOwnLine(line, own)) {
+      unnumbered.push_back(std::move(line));
+      continue;
+    }
+    // ParseOwnLine marks every award it reads as own: a place taken is never taken again.
+    std::vector<int32_t>& places = imported[own.GetInt(diplom::DipNr)];
+    if (places.empty()) {
+      block.Append(own);
+    } else {
+      std::memcpy(block.At(places.back()), own.Bytes(), kDiplomRecLen);
+      places.pop_back();
+    }
+  }
+  lines.swap(unnumbered);
+}
+
+}  // namespace
+
 // Copies the import copy into the empty award file, each award with a new running number: the
-// awards are read in the order of their running numbers and added together. An import leaves them
-// in that order in the slots, which are read in large blocks; the index is walked only when a
-// running number is out of order there.
-void AwardFiles::CopyImportedAwards() {
+// awards are read in the order of their running numbers and added together, the own awards of
+// `ownLines` merged in (those that need the finished file stay in `ownLines`). An import leaves
+// the awards in that order in the slots, which are read in large blocks; the index is walked only
+// when a running number is out of order there.
+void AwardFiles::CopyImportedAwards(std::vector<std::string>& ownLines) {
   IFDFile* from = import_.Object;
+  const bool bulk = BulkIndexBuilding();  // off: the key-by-key way, kept as the reference
   AwardBlock block;
-  block.Reserve(from->LiveRecordCount());  // one allocation, not a copy at every doubling
-  RunOrderWalk walk{&block, 0, BulkIndexBuilding()};  // off: the key-by-key way, as reference
+  // One allocation, not a copy at every doubling.
+  block.Reserve(from->LiveRecordCount() + static_cast<int32_t>(ownLines.size()));
+  RunOrderWalk walk{&block, 0, bulk};
   if (walk.InOrder) from->ForEachInSlotOrder(TakeInRunOrder, &walk);
   if (IFDResult != 0 || !walk.InOrder) {
     block = AwardBlock();
@@ -355,13 +394,21 @@ void AwardFiles::CopyImportedAwards() {
       ReadProgress(block.Count());
     }
   }
+  if (bulk) MergeOwnAwards(block, ownLines);
   int32_t refused = 0;
   diplom_.Object->AddAll(block.Data(), block.Count(), refused);
-  // The records went in together, not through AddAward: an own award among them (a published
-  // award with the own marker) leaves the kept list to the next export's walk.
-  if (IFDResult != 0) own_.Known = false;
+  NoteOwnAwards(block, IFDResult == 0 ? refused : -1);
+}
+
+// The records went in together, not through AddAward: the kept list of own awards is made from
+// the block, where the award in place i became record i + 1. After a refusal or a failure (-1) the
+// places no longer tell the records, and the list is left to the next export's walk.
+void AwardFiles::NoteOwnAwards(AwardBlock& block, int32_t refused) {
+  if (refused < 0) own_.Known = false;
   for (int32_t i = 0; i < block.Count() && own_.Known; ++i) {
-    own_.Known = !IsOwnAward(DiplomRec(block.Data() + size_t(i) * kDiplomRecLen));
+    if (!IsOwnAward(DiplomRec(block.At(i)))) continue;
+    own_.Refs.insert(i + 1);
+    if (refused != 0) own_.Known = false;
   }
 }
 
@@ -399,9 +446,7 @@ int32_t AwardFiles::FreeOwnNumber() {
 
 // Own awards whose number field was not a number (only after editing the file by hand) are kept
 // under a free number, as a new award gets one, and the user is told which.
-void AwardFiles::ApplyOwnAwards(int32_t progress) {
-  TextLines lines;
-  ownData_ = LoadLines(kOwnDataFile, lines) ? OwnData::kRead : OwnData::kUnreadable;
+void AwardFiles::ApplyOwnAwards(const std::vector<std::string>& lines, int32_t progress) {
   if (ownData_ == OwnData::kUnreadable) {
     User().ShowInfo("Die Datei " + std::string(kOwnDataFile) +
                     " kann nicht gelesen werden. Eigene Diplome werden nicht gespeichert, bis sie "
@@ -439,10 +484,13 @@ void AwardFiles::RebuildDiplomFile() {
   // window answering.
   const int32_t count = import_.Object->LiveRecordCount();
   User().ProgressShow("", 0, count);
-  CopyImportedAwards();
+  TextLines ownLines;
+  ownData_ = LoadLines(kOwnDataFile, ownLines) ? OwnData::kRead : OwnData::kUnreadable;
+  if (ownData_ == OwnData::kUnreadable) ownLines.clear();
+  CopyImportedAwards(ownLines);
   CloseImportFile();
   User().ProgressPosition(count);
-  ApplyOwnAwards(count);
+  ApplyOwnAwards(ownLines, count);
   User().ProgressHide();
 }
 

@@ -29,6 +29,7 @@
 
 #include "app/diplomrec.h"
 #include "engine/keystr.h"
+#include "engine/largebuffer.h"
 #include "engine/operations.h"
 
 class IFDFile;
@@ -66,16 +67,15 @@ struct AwardSaveResult {
 // Awards one after another, kDiplomRecLen bytes each, for adding many at once.
 class AwardBlock {
  public:
-  void Append(const uint8_t* record) {
-    bytes_.insert(bytes_.end(), record, record + kDiplomRecLen);
-  }
+  void Append(const uint8_t* record) { bytes_.Append(record, kDiplomRecLen); }
   void Append(const AwardRecord& rec) { Append(rec.Bytes()); }
-  void Reserve(int32_t n) { bytes_.reserve(static_cast<size_t>(n) * kDiplomRecLen); }
-  int32_t Count() const { return static_cast<int32_t>(bytes_.size() / kDiplomRecLen); }
-  uint8_t* Data() { return bytes_.data(); }
+  void Reserve(int32_t n) { bytes_.Reserve(static_cast<size_t>(n) * kDiplomRecLen); }
+  int32_t Count() const { return static_cast<int32_t>(bytes_.Size() / kDiplomRecLen); }
+  uint8_t* Data() { return bytes_.Data(); }
+  uint8_t* At(int32_t i) { return bytes_.Data() + static_cast<size_t>(i) * kDiplomRecLen; }
 
  private:
-  std::vector<uint8_t> bytes_;
+  LargeBuffer bytes_;
 };
 
 // What the user is told when the own awards could not be written to the own-data file.
@@ -179,10 +179,11 @@ class AwardFiles {
   static bool Open(RecordFile& entry, const char* name, uint16_t keyCount, IFDKeyProc keyProc,
                    const KeyDef* keys);
   static void Close(RecordFile& entry);
-  void CopyImportedAwards();
+  void CopyImportedAwards(std::vector<std::string>& ownLines);
+  void NoteOwnAwards(AwardBlock& block, int32_t refused);
   bool FindImportedAward(int32_t number);
   void ApplyOwnAward(const AwardRecord& own);
-  void ApplyOwnAwards(int32_t progress);
+  void ApplyOwnAwards(const std::vector<std::string>& lines, int32_t progress);
   void DeleteFromImport(int32_t number);
   bool RemoveCurrentAward(const AwardRecord& rec, DeleteTrouble& trouble);
   static void Tell(const DeleteTrouble& trouble, bool ownDataUnsaved);

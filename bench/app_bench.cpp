@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,6 +55,7 @@ struct Measured {
   std::string Operation;
   int N = 0;
   std::vector<double> Seconds;
+  std::vector<double> Cpu;
 };
 
 struct SearchCase {
@@ -79,10 +81,32 @@ void Check(bool ok, const std::string& what) {
   if (!ok) Fail(what);
 }
 
+// The processor time of the whole program (user and system), next to the wall time: on a machine
+// shared with other work the wall time waits for the other work as well.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+std::vector<double>* g_cpu = nullptr;  // where Seconds puts the processor time of its call
+
 double Seconds(const std::function<void()>& f) {
+  const double cpu = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (g_cpu != nullptr) g_cpu->push_back(CpuSeconds() - cpu);
+  return wall;
+}
+
+// Times a call into `m`: its wall time, and its processor time.
+template <typename F>
+void Time(Measured& m, F&& f) {
+  g_cpu = &m.Cpu;
+  m.Seconds.push_back(Seconds(f));
+  g_cpu = nullptr;
 }
 
 int AwardCount() {
@@ -103,7 +127,7 @@ struct Hits {
 
 void MeasureImport(int n, const SampleCounts& c, Measured& m) {
   ImportSummary s;
-  m.Seconds.push_back(Seconds([&] { ImportList(false, &s); }));
+  Time(m, [&] { ImportList(false, &s); });
   Check(s.TableRead && s.Rows == c.Rows && s.Added == c.Live && s.Refused == 0,
         "import of " + std::to_string(n) + ": " + std::to_string(s.Added) + " of " +
             std::to_string(c.Live) + " awards added");
@@ -117,7 +141,7 @@ void MeasureImport(int n, const SampleCounts& c, Measured& m) {
 void MeasureStartUp(const SampleCounts& c, const std::string& ownData, Measured& m) {
   ShutDown();
   Check(FileBytes(kOwnDataFile) == ownData, "the own-data file changed at shutdown");
-  m.Seconds.push_back(Seconds([] { StartUp(); }));
+  Time(m, [] { StartUp(); });
   Check(AwardCount() == c.Awards(), "after start-up: " + std::to_string(AwardCount()) +
                                         " awards, expected " + std::to_string(c.Awards()));
 }
@@ -125,7 +149,7 @@ void MeasureStartUp(const SampleCounts& c, const std::string& ownData, Measured&
 // After every save the own awards are written out: the file must come out as it was read.
 void MeasureExport(const std::string& ownData, Measured& m) {
   bool written = false;
-  m.Seconds.push_back(Seconds([&written] { written = Awards().ExportOwnData(); }));
+  Time(m, [&written] { written = Awards().ExportOwnData(); });
   Check(written, "the own-data export failed");
   Check(FileBytes(kOwnDataFile) == ownData, "the own-data export changed the file");
 }
@@ -146,12 +170,12 @@ void MeasureRawCopy(Measured& m) {
   constexpr const char* kScratch = "RAWCOPY.TMP";
   std::vector<char> block(1 << 20);
   int64_t bytes = 0;
-  m.Seconds.push_back(Seconds([&] {
+  Time(m, [&] {
     const int out = open(kScratch, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Check(out >= 0, "raw copy: cannot create the scratch file");
     bytes = CopyThrough("QXDIPDT.DAT", out, block) + CopyThrough("QXDIPDT.IX", out, block);
     close(out);
-  }));
+  });
   Check(bytes > 0 && std::filesystem::file_size(kScratch) == static_cast<uintmax_t>(bytes),
         "raw copy: not every byte written");
   std::filesystem::remove(kScratch);
@@ -160,12 +184,12 @@ void MeasureRawCopy(Measured& m) {
 void MeasureSearch(const SearchCase& sc, const SampleCounts& c, Hits& first, Measured& m) {
   SearchResults results;
   int visited = 0;
-  m.Seconds.push_back(Seconds([&] {
+  Time(m, [&] {
     SearchAwards(kTerm, sc.Options, results, [&visited] {
       ++visited;
       return false;
     });
-  }));
+  });
   Check(visited == c.Awards(), std::string(sc.Operation) + ": " + std::to_string(visited) +
                                    " awards tested, expected " + std::to_string(c.Awards()));
   Check(!results.empty(), std::string(sc.Operation) + ": no hit");
@@ -226,16 +250,20 @@ void RunSize(int n, const Options& o, const std::string& dir, std::vector<Measur
   out.insert(out.end(), searches.begin(), searches.end());
 }
 
+double Median(std::vector<double> s) {
+  if (s.empty()) return 0;
+  std::sort(s.begin(), s.end());
+  return s.size() % 2 == 1 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
+}
+
 void PrintTable(const std::vector<Measured>& rows) {
-  std::printf("\n%-34s %7s %4s %10s %10s %10s %12s\n", "operation", "N", "runs", "median s",
-              "min s", "max s", "per award us");
+  std::printf("\n%-34s %7s %4s %10s %10s %10s %12s %10s\n", "operation", "N", "runs", "median s",
+              "min s", "max s", "per award us", "median cpu");
   for (const Measured& m : rows) {
-    std::vector<double> s = m.Seconds;
-    std::sort(s.begin(), s.end());
-    const double median =
-        s.size() % 2 == 1 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
-    std::printf("%-34s %7d %4zu %10.3f %10.3f %10.3f %12.1f\n", m.Operation.c_str(), m.N, s.size(),
-                median, s.front(), s.back(), median * 1e6 / m.N);
+    const double median = Median(m.Seconds);
+    const auto [least, most] = std::minmax_element(m.Seconds.begin(), m.Seconds.end());
+    std::printf("%-34s %7d %4zu %10.3f %10.3f %10.3f %12.1f %10.3f\n", m.Operation.c_str(), m.N,
+                m.Seconds.size(), median, *least, *most, median * 1e6 / m.N, Median(m.Cpu));
   }
 }
 

@@ -27,7 +27,7 @@ int CompareItems(const uint8_t* a, const uint8_t* b, int keyLen, bool useRef) {
 // The pages of one index, numbered from 1 (leaves first, the root last), in one buffer of
 // PageSize bytes each.
 struct BuiltTree {
-  std::vector<uint8_t> Pages;
+  LargeBuffer Pages;
   int32_t Count = 0;
   int32_t Root = 0;
 };
@@ -64,8 +64,7 @@ class TreeBuilder {
  private:
   uint8_t* NewPage() {
     tree_.Count += 1;
-    tree_.Pages.resize(static_cast<size_t>(tree_.Count) * pageSize_, 0);
-    return tree_.Pages.data() + static_cast<size_t>(tree_.Count - 1) * pageSize_;
+    return tree_.Pages.GrowZeroed(static_cast<size_t>(pageSize_));
   }
 
   void BuildLevel(const std::vector<const uint8_t*>& items, const std::vector<int32_t>& children,
@@ -145,7 +144,7 @@ bool WriteRows(EngineFile* f, const std::vector<BuiltTree>& trees, int32_t rows)
         if (first + r > t.Count) continue;
         const auto size = static_cast<size_t>(f->Keys[k].SlotSize);
         std::memcpy(row + f->Keys[k].Cursor.KeyOffset,
-                    t.Pages.data() + static_cast<size_t>(first + r - 1) * size, size);
+                    t.Pages.Data() + static_cast<size_t>(first + r - 1) * size, size);
       }
     }
     if (!FileWrite(f->Index, rowSize * first, static_cast<uint32_t>(count * rowSize),
@@ -183,9 +182,7 @@ bool BulkItems::Add(int32_t ref, const IFDKeyStr& key) {
     SetEngineError(kErrKeyTooLong);
     return false;
   }
-  const size_t at = bytes_.size();
-  bytes_.resize(at + static_cast<size_t>(ItemSize()), 0);
-  uint8_t* item = bytes_.data() + at;
+  uint8_t* item = bytes_.GrowZeroed(static_cast<size_t>(ItemSize()));
   SetItemRef(item, ref);
   ItemKey(item)[0] = static_cast<uint8_t>(len);
   std::memcpy(ItemKey(item) + 1, key.Chars, static_cast<size_t>(len));

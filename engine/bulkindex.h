@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/keystr.h"
+#include "engine/largebuffer.h"
 #include "engine/layout.h"
 
 struct EngineFile;
@@ -25,11 +26,11 @@ class BulkItems {
 
   // False when the key is longer than the index's key length (kErrKeyTooLong is then set).
   bool Add(int32_t ref, const IFDKeyStr& key);
-  int32_t Count() const { return static_cast<int32_t>(bytes_.size() / ItemSize()); }
+  int32_t Count() const { return static_cast<int32_t>(bytes_.Size() / ItemSize()); }
   int KeyLen() const { return keyLen_; }
   int ItemSize() const;
-  const uint8_t* At(int32_t i) const { return bytes_.data() + static_cast<size_t>(i) * ItemSize(); }
-  void Reserve(int32_t n) { bytes_.reserve(static_cast<size_t>(n) * ItemSize()); }
+  const uint8_t* At(int32_t i) const { return bytes_.Data() + static_cast<size_t>(i) * ItemSize(); }
+  void Reserve(int32_t n) { bytes_.Reserve(static_cast<size_t>(n) * ItemSize()); }
   // Drops every item whose Ref is at or above `ref`.
   void DropFrom(int32_t ref);
   // Drops the items whose Ref is marked in `dropped` (indexed by Ref).
@@ -42,16 +43,16 @@ class BulkItems {
   void DropIf(Drop drop) {
     const auto size = static_cast<size_t>(ItemSize());
     size_t kept = 0;
-    for (size_t at = 0; at < bytes_.size(); at += size) {
-      if (drop(GetI32(bytes_.data() + at))) continue;
-      if (kept != at) std::memmove(bytes_.data() + kept, bytes_.data() + at, size);
+    for (size_t at = 0; at < bytes_.Size(); at += size) {
+      if (drop(GetI32(bytes_.Data() + at))) continue;
+      if (kept != at) std::memmove(bytes_.Data() + kept, bytes_.Data() + at, size);
       kept += size;
     }
-    bytes_.resize(kept);
+    bytes_.Truncate(kept);
   }
 
   int keyLen_ = 0;
-  std::vector<uint8_t> bytes_;
+  LargeBuffer bytes_;
 };
 
 // How many items each page of one level gets: `n` items (of which pages - 1 go up between the

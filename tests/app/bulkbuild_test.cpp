@@ -30,6 +30,7 @@ struct Outcome {
   std::vector<uint8_t> AwardData;   // QXDIPD.DAT
   std::vector<uint8_t> ImportData;  // QXDIPDT.DAT
   std::string Faults;               // ifdtool's checks of both pairs
+  std::string OwnExport;            // the own-data file written right after the rebuild
   int Added = 0;
   int Refused = 0;
 };
@@ -96,6 +97,8 @@ class BulkBuild : public AppTest {
       o.Refused = s.Refused;
     }
     Awards().RebuildDiplomFile();
+    EXPECT_TRUE(Awards().ExportOwnData());  // from the kept list of own awards where it is known
+    o.OwnExport = Content(kOwnDataFile);
     o.Orders = AllOrders();
     ChangeSome();
     o.AfterChanges = AllOrders();
@@ -124,6 +127,7 @@ class BulkBuild : public AppTest {
       EXPECT_TRUE(bulk.Orders[k] == one.Orders[k]) << "key " << k + 1;
       EXPECT_TRUE(bulk.AfterChanges[k] == one.AfterChanges[k]) << "key " << k + 1;
     }
+    EXPECT_EQ(bulk.OwnExport, one.OwnExport);
     EXPECT_TRUE(bulk.AwardData == one.AwardData);
     EXPECT_TRUE(bulk.ImportData == one.ImportData);
   }
@@ -174,6 +178,15 @@ TEST_F(BulkBuild, EmptyAndEqualKeysAndOwnAwardsGiveTheFilesOfTheKeyByKeyWay) {
         Awards().ImportFile()->Delete(DeleteThen::kStay);
         Awards().CloseImportFile();
         AddImported("Nachzügler", 2000);
+        // A published award with the own marker is no award an own award of its number replaces.
+        ASSERT_TRUE(Awards().OpenImportFile());
+        IFDFile* copy = Awards().ImportFile();
+        copy->FindRec(kImportKeyDipNr, LongToKey(1010));
+        ASSERT_EQ(IFDResult, 0);
+        MarkOwnAward(DiplomRec(static_cast<uint8_t*>(copy->RecordBuffer())));
+        copy->Change();
+        ASSERT_EQ(IFDResult, 0);
+        Awards().CloseImportFile();
         std::string own;
         for (const int number : {1005, 1005, 1200, 1010}) {
           AwardRecord rec;

@@ -13,6 +13,7 @@
 
 #include "engine/enginebase.h"
 #include "engine/indexfile.h"
+#include "engine/largebuffer.h"
 #include "engine/rebuild.h"
 #include "engine/recfile.h"
 #include "tests/support/indexsupport.h"
@@ -269,6 +270,32 @@ TEST_F(BulkRebuild, GivesTheRecordsLogAndIndexesOfTheKeyByKeyRebuild) {
       EXPECT_FALSE(a.Log.empty());  // records were turned away
     }
   }
+}
+
+// The blocks the bulk paths fill: contents kept across growth past the huge-page size, bytes
+// added after a truncation zero again (an index's items are padded with them), copies equal.
+TEST(LargeBufferTest, KeepsItsContentsAcrossGrowthAndZeroesWhatItAddsAgain) {
+  LargeBuffer b;
+  std::vector<uint8_t> expected;
+  for (uint32_t i = 0; expected.size() < (size_t{5} << 20); ++i) {
+    const uint8_t chunk[3] = {uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16)};
+    b.Append(chunk, sizeof chunk);
+    expected.insert(expected.end(), chunk, chunk + sizeof chunk);
+  }
+  ASSERT_EQ(b.Size(), expected.size());
+  EXPECT_EQ(std::memcmp(b.Data(), expected.data(), expected.size()), 0);
+
+  b.Truncate(100);
+  const uint8_t* added = b.GrowZeroed(4096);
+  EXPECT_TRUE(std::all_of(added, added + 4096, [](uint8_t c) { return c == 0; }));
+  EXPECT_EQ(std::memcmp(b.Data(), expected.data(), 100), 0);
+
+  LargeBuffer copy = b;
+  ASSERT_EQ(copy.Size(), b.Size());
+  EXPECT_EQ(std::memcmp(copy.Data(), b.Data(), b.Size()), 0);
+  LargeBuffer moved = std::move(copy);
+  EXPECT_EQ(moved.Size(), b.Size());
+  EXPECT_EQ(copy.Size(), 0u);
 }
 
 }  // namespace
