@@ -201,27 +201,48 @@ void BulkItems::DropRefs(const std::vector<uint8_t>& dropped) {
 
 namespace {
 
-// The first eight key bytes as a number that orders as the bytes do (missing bytes as zeros): most
-// comparisons of a sort end on it.
-uint64_t LeadingBytes(const uint8_t* item, int keyLen) {
-  const int len = std::min<int>(ItemKey(item)[0], keyLen);
-  uint64_t lead = 0;
-  for (int i = 0; i < 8; ++i) lead = (lead << 8) | (i < len ? ItemKey(item)[1 + i] : 0);
-  return lead;
+// The first sixteen key bytes as two numbers that order as the bytes do (missing bytes as zeros),
+// with what decides between equal keys: most comparisons of a sort end on them, without a look at
+// the items, which lie all over memory.
+struct SortEntry {
+  uint64_t Lead[2];
+  int32_t Ref;
+  int32_t Item;
+  uint8_t Len;
+};
+constexpr int kLeadBytes = 16;
+
+SortEntry MakeSortEntry(const uint8_t* item, int32_t i, int keyLen) {
+  SortEntry e{
+      {0, 0}, ItemRef(item), i, static_cast<uint8_t>(std::min<int>(ItemKey(item)[0], keyLen))};
+  for (int b = 0; b < kLeadBytes; ++b) {
+    uint64_t& lead = e.Lead[b / 8];
+    lead = (lead << 8) | (b < e.Len ? ItemKey(item)[1 + b] : 0);
+  }
+  return e;
 }
 
 }  // namespace
 
 std::vector<int32_t> BulkItems::SortedOrder(bool useRef) const {
-  struct Entry {
-    uint64_t Lead;
-    int32_t Item;
-  };
-  std::vector<Entry> entries(static_cast<size_t>(Count()));
-  for (int32_t i = 0; i < Count(); ++i) entries[i] = {LeadingBytes(At(i), keyLen_), i};
-  const auto less = [this, useRef](const Entry& a, const Entry& b) {
-    if (a.Lead != b.Lead) return a.Lead < b.Lead;
-    const int c = CompareItems(At(a.Item), At(b.Item), keyLen_, useRef);
+  std::vector<SortEntry> entries(static_cast<size_t>(Count()));
+  for (int32_t i = 0; i < Count(); ++i) entries[i] = MakeSortEntry(At(i), i, keyLen_);
+  const auto less = [this, useRef](const SortEntry& a, const SortEntry& b) {
+    if (a.Lead[0] != b.Lead[0]) return a.Lead[0] < b.Lead[0];
+    if (a.Lead[1] != b.Lead[1]) return a.Lead[1] < b.Lead[1];
+    int c = 0;
+    if (a.Len <= kLeadBytes && b.Len <= kLeadBytes) {
+      // Both keys whole in the leads: equal leads mean equal bytes, and the shorter key first.
+      c = a.Len < b.Len ? -1 : (a.Len > b.Len ? 1 : 0);
+      if (c == 0 && useRef) {
+        // Equal keys in Ref order, as the signed difference that the engine's search takes.
+        const auto diff =
+            static_cast<int32_t>(static_cast<uint32_t>(a.Ref) - static_cast<uint32_t>(b.Ref));
+        c = diff < 0 ? -1 : (diff > 0 ? 1 : 0);
+      }
+    } else {
+      c = CompareItems(At(a.Item), At(b.Item), keyLen_, useRef);
+    }
     return c != 0 ? c < 0 : a.Item < b.Item;
   };
   // Items usually arrive in key order already (a running number, or a list sorted by it).
