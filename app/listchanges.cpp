@@ -92,7 +92,12 @@ class EntryFingerprints {
   // entry of its own.
   void Take(const TextLines& lines) {
     const auto add = [this](std::string_view line) { Add(line); };
-    for (const std::string& line : lines) ForEachLineOf(line + "\r\n", add);
+    for (const std::string& line : lines) {
+      ForEachLineOf(line, add);
+      // Written with its line end, a line that is empty or ends in a break gives one more line,
+      // an empty one.
+      if (line.empty() || line.back() == '\r' || line.back() == '\n') Add({});
+    }
     Finish();
   }
   // Reads the file; one that cannot be read has no entries, as for a reader of its texts.

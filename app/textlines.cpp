@@ -81,8 +81,11 @@ bool LoadLines(const std::string& path, TextLines& lines) {
 
 bool SaveLines(const std::string& path, const TextLines& lines) {
   const std::string temp = path + ".new";
+  size_t size = 0;
+  for (const std::string& l : lines) size += l.size() + 2;
   std::string all;
-  for (const std::string& l : lines) all += l + "\r\n";
+  all.reserve(size);
+  for (const std::string& l : lines) all.append(l).append("\r\n");
   if (!TextFileEvent(FileEventKind::kCreate, temp)) return false;
   FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) return false;

@@ -260,14 +260,21 @@ TEST_F(ListChangesTest, AwardsTheUserDeletedAreComparedAsPublished) {
                                             }));
 }
 
-// A text with a line that begins with eight digits (a date) is compared as the text file gives it
-// back, whether the list is compared with the published list of the last import or (the first
-// import after an update) with the import copy: the same list again reports nothing.
+// A text with a line that begins with eight digits (a date), or that ends in a line break, is
+// compared as the text file gives it back, whether the list is compared with the published list of
+// the last import or (the first import after an update) with the import copy: the same list again
+// reports nothing.
 TEST_F(ListChangesTest, TextsWithADateLineAreComparedLikeWithLike) {
   const std::vector<Award> list = {
       {10, "Alpha", "DARC", "20240131",
        "Regeln\r\n19990101 \xC4nderung der Regeln: neu\r\nweitere Zeile"},
-      {20, "Beta", "DARC", "20240131", "19990101 gleich am Anfang"}};
+      {20, "Beta", "DARC", "20240131", "19990101 gleich am Anfang"},
+      // Memo texts cut at a zero byte right after a line break.
+      {30, "Gamma", "DARC", "20240131", std::string("endet mit Zeilenende\r\n\0", 23)},
+      {40, "Delta", "DARC", "20240131",
+       std::string("endet mit Wagenr\xFC"
+                   "cklauf\r\0",
+                   26)}};
   for (const bool published : {true, false}) {
     SCOPED_TRACE(published ? "with the published list" : "with the import copy");
     Import(list);
