@@ -6,9 +6,11 @@
 // A generated list of N awards is imported, then a second version of it (every 100th live award
 // renamed, every 150th withdrawn) is imported over it, each run from the first version again.
 // Timed per run: the whole import of the second version (ImportList, the comparison included),
-// and the comparison alone (the import copy saved aside and walked beside the saved file, as the
-// import does it), measured on the same files. The report must name exactly the renamed and
-// withdrawn awards; otherwise the program ends with exit code 1.
+// and the comparison alone, as the import runs it when the published list of the last import is
+// there (the import copy walked beside it, the next one written), measured on the same files;
+// beside it what the first import after an update adds, which first saves the import copy aside.
+// The report must name exactly the renamed and withdrawn awards; otherwise the program ends with
+// exit code 1.
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,18 +134,24 @@ int main(int argc, char** argv) {
               s.Changes.Awards.size() == size_t(renamed + withdrawn),
           "the report names " + std::to_string(changed) + " changed and " + std::to_string(gone) +
               " withdrawn awards");
-    // The comparison alone, as the import runs it: the import copy saved aside and walked beside
-    // the saved file (here the same list, so nothing is reported but every award is compared).
+    // The comparison alone, as the import runs it when the list of the last import is there: the
+    // import copy walked beside the published list (here the same list, so nothing is reported
+    // but every award is compared) and the next published list written and synced on the way.
     // The import hands over the text lines it has just written; they are read here untimed.
+    Check(access(kPublishedListFile, F_OK) == 0, "the import left no published list");
     Check(Awards().OpenImportFile(), "cannot open the import copy");
     TextLines written;
     Check(LoadLines(kImportTextFile, written), "cannot read the import's texts");
     ListChanges same;
-    const double save =
-        Seconds([&] { Check(SaveListForComparison(kListCompareFile), "cannot save the list"); });
-    const double walk = Seconds([&] { same = CompareWithSavedList(kListCompareFile, &written); });
-    saves.push_back(save);
-    compares.push_back(save + walk);
+    ComparisonBase base;
+    base.Path = kPublishedListFile;
+    compares.push_back(Seconds([&] { same = CompareWithListBefore(base, &written); }));
+    std::remove(kPublishedListWorkFile);
+    // Only the first import after an update finds no published list: it saves the import copy
+    // aside first, at this cost on top.
+    saves.push_back(
+        Seconds([&] { Check(SaveListForComparison(kListCompareFile), "cannot save the list"); }));
+    std::remove(kListCompareFile);
     Awards().CloseImportFile();
     Check(same.Compared && same.Awards.empty(), "the list differs from itself");
   }
@@ -156,11 +164,11 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.3f %10.3f %10.3f\n", "import of the second version (ImportList)", importS,
               *std::min_element(imports.begin(), imports.end()),
               *std::max_element(imports.begin(), imports.end()));
-  std::printf("%-44s %10.3f %10.3f %10.3f\n", "comparison alone (save + walk beside)", compareS,
-              *std::min_element(compares.begin(), compares.end()),
+  std::printf("%-44s %10.3f %10.3f %10.3f\n", "comparison alone (walk beside the last list)",
+              compareS, *std::min_element(compares.begin(), compares.end()),
               *std::max_element(compares.begin(), compares.end()));
-  std::printf("%-44s %10.3f %10.3f %10.3f\n", "  of it: saving the replaced list", Median(saves),
-              *std::min_element(saves.begin(), saves.end()),
+  std::printf("%-44s %10.3f %10.3f %10.3f\n", "saving the list (first import after update)",
+              Median(saves), *std::min_element(saves.begin(), saves.end()),
               *std::max_element(saves.begin(), saves.end()));
   std::printf("comparison / import without it: %.1f %%\n", 100.0 * compareS / (importS - compareS));
   return 0;
