@@ -187,6 +187,10 @@ class ProgramFolderOnTmpfs : public ::testing::Test {
       ImportList(false);
       for (int n = 1; n <= 80; ++n) AddOwnAward(n);
       ShutDown();
+      // Every start builds the award file anew, its own awards in bulk with the rest: the folder
+      // compared with is the one a start and a shutdown leave.
+      StartUp();
+      ShutDown();
     });
     EXPECT_EQ(r.Status, 0) << r.Shown;
     EXPECT_EQ(r.Shown, "");
