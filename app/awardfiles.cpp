@@ -337,10 +337,6 @@ bool TakeInRunOrder(void* context, const uint8_t* record, int32_t /*ref*/) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Merges the own awards of `lines` into the block of imported awards, with the outcome that
 // applying them one by one after the block was added would have (AwardFiles::ApplyOwnAward): an
 // own award takes the place of the first award of its number that is not an own award, or else
