@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -62,10 +63,17 @@ bool ForEachLine(const std::string& path, const std::function<void(std::string_v
 }
 
 void ForEachLineOf(std::string_view text, const std::function<void(std::string_view)>& line) {
+  // The next CR and the next LF are each looked for with one fast search of one character, and
+  // searched again only once passed: one pass over the text, whatever its line ends.
+  constexpr size_t kNone = std::string_view::npos;
+  size_t cr = text.find('\r');
+  size_t lf = text.find('\n');
   size_t start = 0;
   while (start < text.size()) {
-    const size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
+    if (cr != kNone && cr < start) cr = text.find('\r', start);
+    if (lf != kNone && lf < start) lf = text.find('\n', start);
+    const size_t end = std::min(cr, lf);
+    if (end == kNone) {
       line(text.substr(start));  // a last line without an end
       break;
     }

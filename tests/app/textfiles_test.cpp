@@ -1,4 +1,5 @@
 #include "app/textfiles.h"
+#include "app/textlines.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -34,6 +35,33 @@ class TextFiles : public ::testing::Test {
   TempDir dir_;
   char oldDir_[4096];
 };
+
+// A text's lines: CR LF, a lone CR and a lone LF each end a line; LF CR is two ends.
+TEST(TextLinesTest, EveryKindOfLineEndEndsALine) {
+  struct Case {
+    std::string Text;
+    std::vector<std::string> Lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"eins", {"eins"}},
+      {"eins\r\nzwei", {"eins", "zwei"}},
+      {"eins\rzwei\ndrei\r\n", {"eins", "zwei", "drei"}},
+      {"eins\n\rzwei", {"eins", "", "zwei"}},
+      {"eins\r\r\nzwei", {"eins", "", "zwei"}},
+      {"\r\n\r\n", {"", ""}},
+      {"nur\rWagen\rr\xFC"
+       "cklauf\r",
+       {"nur", "Wagen",
+        "r\xFC"
+        "cklauf"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    ForEachLineOf(c.Text, [&lines](std::string_view l) { lines.emplace_back(l); });
+    EXPECT_EQ(lines, c.Lines) << c.Text;
+  }
+}
 
 TEST_F(TextFiles, EntryStarts) {
   EXPECT_TRUE(IsTextStart("00000012"));
