@@ -323,6 +323,9 @@ class ListWriter {
   explicit ListWriter(const char* path)
       : path_(path), out_(path != nullptr ? std::fopen(path, "wb") : nullptr, &std::fclose) {
     ok_ = out_ != nullptr;
+    // A list is some megabytes written a hundred bytes at a time: a large buffer spares the
+    // system a write call for every few awards.
+    if (ok_) std::setvbuf(out_.get(), nullptr, _IOFBF, size_t{1} << 20);
   }
   bool Ok() const { return ok_; }
   void Put(ListAward& award) {
