@@ -71,6 +71,7 @@ void LargeBuffer::Reserve(size_t bytes) {
 }
 
 uint8_t* LargeBuffer::Grow(size_t n) {
+  if (n == 0) return data_ == nullptr ? nullptr : data_ + size_;  // no offset on a null pointer
   if (n > capacity_ - size_) {
     const size_t wanted = size_ + n;
     Reserve(wanted > 2 * capacity_ ? wanted : 2 * capacity_);
