@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds once and runs all tests; then a short run of the fuzz target of
-# ifdtool's checks (clang, libFuzzer); last, builds again with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the whole suite once more. Ends with ctest's summary.
+# ifdtool's checks (clang, libFuzzer), beside the build again with AddressSanitizer and
+# UndefinedBehaviorSanitizer; last, the whole suite once more in that build. Ends with ctest's
+# summary.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh || exit 1
@@ -15,46 +16,59 @@ jobs=$(nproc)
 ctest --test-dir build --output-on-failure -j "$jobs"
 plain=$?
 
-echo
-echo "=== fuzz targets (ifdtool's checks; the readers of outside files), a short run ==="
-# New inputs go to build-fuzz/corpus; the seeds in tests/fuzz/corpus are only read.
-fuzzed=1
-readers=(import texts owndata adif)
-fuzz_targets=(verify_fuzz "${readers[@]/%/_fuzz}")
-fuzz_launcher=()
-if command -v ccache > /dev/null; then
-  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
-  fuzz_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-if CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja "${fuzz_launcher[@]}" \
-    > build-fuzz.configure.log 2>&1 \
-    && cmake --build build-fuzz -j "$jobs" --target "${fuzz_targets[@]}"; then
-  mkdir -p build-fuzz/corpus
-  build-fuzz/verify_fuzz -max_total_time=25 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
-    build-fuzz/corpus tests/fuzz/corpus 2>&1 | grep -E "DONE|^stat::|ERROR|runtime error|SUMMARY"
-  fuzzed=${PIPESTATUS[0]}
-  # The readers of outside files, a few seconds each. These targets work in a folder of their own
-  # as the current directory, so every path they are given is absolute.
-  root=$PWD
-  for target in "${readers[@]}"; do
-    echo "--- ${target}_fuzz"
-    mkdir -p "build-fuzz/corpus-$target"
-    "build-fuzz/${target}_fuzz" -max_total_time=5 -print_final_stats=1 \
-      -artifact_prefix="$root/build-fuzz/$target-" "$root/build-fuzz/corpus-$target" \
-      "$root/tests/fuzz/corpus-$target" 2>&1 | grep -E "DONE|^stat::|ERROR|runtime error|SUMMARY"
-    [ "${PIPESTATUS[0]}" -eq 0 ] || fuzzed=1
-  done
-else
-  cat build-fuzz.configure.log
-fi
+# The fuzz run: builds the targets and runs each in turn; its status is the run's result.
+fuzz_run() {
+  echo
+  echo "=== fuzz targets (ifdtool's checks; the readers of outside files), a short run ==="
+  # New inputs go to build-fuzz/corpus; the seeds in tests/fuzz/corpus are only read.
+  local fuzzed=1
+  readers=(import texts owndata adif)
+  fuzz_targets=(verify_fuzz "${readers[@]/%/_fuzz}")
+  fuzz_launcher=()
+  if command -v ccache > /dev/null; then
+    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
+    fuzz_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  if CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja "${fuzz_launcher[@]}" \
+      > build-fuzz.configure.log 2>&1 \
+      && cmake --build build-fuzz -j "$jobs" --target "${fuzz_targets[@]}"; then
+    mkdir -p build-fuzz/corpus
+    build-fuzz/verify_fuzz -max_total_time=25 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
+      build-fuzz/corpus tests/fuzz/corpus 2>&1 | grep -E "DONE|^stat::|ERROR|runtime error|SUMMARY"
+    fuzzed=${PIPESTATUS[0]}
+    # The readers of outside files, a few seconds each. These targets work in a folder of their own
+    # as the current directory, so every path they are given is absolute.
+    root=$PWD
+    for target in "${readers[@]}"; do
+      echo "--- ${target}_fuzz"
+      mkdir -p "build-fuzz/corpus-$target"
+      "build-fuzz/${target}_fuzz" -max_total_time=5 -print_final_stats=1 \
+        -artifact_prefix="$root/build-fuzz/$target-" "$root/build-fuzz/corpus-$target" \
+        "$root/tests/fuzz/corpus-$target" 2>&1 | grep -E "DONE|^stat::|ERROR|runtime error|SUMMARY"
+      [ "${PIPESTATUS[0]}" -eq 0 ] || fuzzed=1
+    done
+  else
+    cat build-fuzz.configure.log
+  fi
+  return $fuzzed
+}
+
+# Fuzzing is one process at a time: the fuzz run goes on beside the sanitizer tree's build, which
+# takes the other core, and its report is shown once that build is done, where it stood before.
+fuzz_run > build-fuzz.log 2>&1 &
+fuzz_pid=$!
+./scripts/build.sh build-asan -DDIPLOME_SANITIZE=ON -DDIPLOME_BENCH=OFF
+asan_built=$?
+wait $fuzz_pid
+fuzzed=$?
+cat build-fuzz.log
 if [ $plain -ne 0 ]; then
   echo "the plain test pass failed (see above)"
 fi
 if [ $fuzzed -ne 0 ]; then
   echo "the fuzz run failed (see above; the input is in build-fuzz/)"
 fi
-
-./scripts/build.sh build-asan -DDIPLOME_SANITIZE=ON -DDIPLOME_BENCH=OFF || exit 1
+[ $asan_built -eq 0 ] || exit 1
 echo
 echo "=== the same suite under AddressSanitizer and UndefinedBehaviorSanitizer ==="
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
