@@ -13,8 +13,8 @@ constexpr const char* kDatePicture = "dd.mm.yyyy";
 constexpr const char* kHeader[] = {
     "# Z\xE4hlregeln der Diplome, eine Zeile je Diplom:",
     "# Diplomnummer;Prefixe;B\xE4nder;Betriebsarten;ab Datum (TT.MM.JJJJ);einmal je Station (J/N)",
-    "# leere Prefixe: das Prefix des Diploms, *: jedes Rufzeichen; leere B\xE4nder, Betriebsarten: "
-    "alle"};
+    ("# leere Prefixe: das Prefix des Diploms, *: jedes Rufzeichen; leere B\xE4nder, "
+     "Betriebsarten: alle")};
 
 std::vector<std::string_view> Split(std::string_view s, char sep) {
   std::vector<std::string_view> parts;

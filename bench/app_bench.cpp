@@ -222,13 +222,13 @@ void RunSize(int n, const Options& o, const std::string& dir, std::vector<Measur
   Check(chdir(dir.c_str()) == 0, "cannot change to " + dir);
   const std::string ownData = FileBytes(kOwnDataFile);
   StartUp();  // until the first import the award file holds the own awards only
-  Measured import{"import (ImportList)", n, {}};
-  Measured startUp{"start-up (StartUp, rebuild)", n, {}};
-  Measured ownExport{"own-data export (ExportOwnData)", n, {}};
-  Measured rawCopy{"raw copy (import copy read+written)", n, {}};
+  Measured import{"import (ImportList)", n, {}, {}};
+  Measured startUp{"start-up (StartUp, rebuild)", n, {}, {}};
+  Measured ownExport{"own-data export (ExportOwnData)", n, {}, {}};
+  Measured rawCopy{"raw copy (import copy read+written)", n, {}, {}};
   std::vector<Measured> searches;
   std::vector<Hits> hits(std::size(kSearches));
-  for (const SearchCase& sc : kSearches) searches.push_back({sc.Operation, n, {}});
+  for (const SearchCase& sc : kSearches) searches.push_back({sc.Operation, n, {}, {}});
   for (int run = 0; run < o.Runs; ++run) {
     MeasureImport(n, c, import);
     MeasureStartUp(c, ownData, startUp);
