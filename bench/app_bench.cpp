@@ -30,7 +30,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -89,24 +88,15 @@ double CpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-std::vector<double>* g_cpu = nullptr;  // where Seconds puts the processor time of its call
-
-double Seconds(const std::function<void()>& f) {
-  const double cpu = CpuSeconds();
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (g_cpu != nullptr) g_cpu->push_back(CpuSeconds() - cpu);
-  return wall;
-}
-
 // Times a call into `m`: its wall time, and its processor time.
 template <typename F>
 void Time(Measured& m, F&& f) {
-  g_cpu = &m.Cpu;
-  m.Seconds.push_back(Seconds(f));
-  g_cpu = nullptr;
+  const double cpu = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  m.Seconds.push_back(
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  m.Cpu.push_back(CpuSeconds() - cpu);
 }
 
 int AwardCount() {

@@ -13,15 +13,17 @@ namespace {
 // Rows written per write call: about a megabyte.
 constexpr int64_t kRowBytesPerWrite = 1 << 20;
 
+// Equal keys in Ref order, as the signed difference that the engine's search takes.
+int CompareRefs(int32_t a, int32_t b) {
+  const auto diff = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+  return diff < 0 ? -1 : (diff > 0 ? 1 : 0);
+}
+
 int CompareItems(const uint8_t* a, const uint8_t* b, int keyLen, bool useRef) {
   const int aLen = std::min<int>(ItemKey(a)[0], keyLen);
   const int bLen = std::min<int>(ItemKey(b)[0], keyLen);
   const int c = CompareKeyBytes(ItemKey(a) + 1, aLen, ItemKey(b) + 1, bLen);
-  if (c != 0 || !useRef) return c;
-  // Equal keys in Ref order, as the signed difference that the engine's search takes.
-  const auto diff =
-      static_cast<int32_t>(static_cast<uint32_t>(ItemRef(a)) - static_cast<uint32_t>(ItemRef(b)));
-  return diff < 0 ? -1 : (diff > 0 ? 1 : 0);
+  return c != 0 || !useRef ? c : CompareRefs(ItemRef(a), ItemRef(b));
 }
 
 // The pages of one index, numbered from 1 (leaves first, the root last), in one buffer of
@@ -234,12 +236,7 @@ std::vector<int32_t> BulkItems::SortedOrder(bool useRef) const {
     if (a.Len <= kLeadBytes && b.Len <= kLeadBytes) {
       // Both keys whole in the leads: equal leads mean equal bytes, and the shorter key first.
       c = a.Len < b.Len ? -1 : (a.Len > b.Len ? 1 : 0);
-      if (c == 0 && useRef) {
-        // Equal keys in Ref order, as the signed difference that the engine's search takes.
-        const auto diff =
-            static_cast<int32_t>(static_cast<uint32_t>(a.Ref) - static_cast<uint32_t>(b.Ref));
-        c = diff < 0 ? -1 : (diff > 0 ? 1 : 0);
-      }
+      if (c == 0 && useRef) c = CompareRefs(a.Ref, b.Ref);
     } else {
       c = CompareItems(At(a.Item), At(b.Item), keyLen_, useRef);
     }
