@@ -1,6 +1,10 @@
 #include "app/diplomrec.h"
 
 std::string DiplomRec::Get(StrField f) const {
+  return std::string(View(f));
+}
+
+std::string_view DiplomRec::View(StrField f) const {
   int n = b_[f.Offset];
   if (n > f.Max) n = f.Max;  // a damaged length byte never reads into the next field
   return {reinterpret_cast<const char*>(b_ + f.Offset + 1), static_cast<size_t>(n)};

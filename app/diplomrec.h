@@ -62,6 +62,8 @@ class DiplomRec {
 
   // Text longer than the field is cut.
   std::string Get(StrField f) const;
+  // The same text without a copy, valid while the record's bytes are.
+  std::string_view View(StrField f) const;
   void Set(StrField f, std::string_view text) const;
 
   int32_t GetInt(int offset) const;

@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "app/awardfiles.h"
 #include "app/diplomrec.h"
@@ -18,6 +21,7 @@
 #include "base/cp1252.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
+#include "engine/largebuffer.h"
 #include "engine/opframe.h"
 
 namespace {
@@ -155,8 +159,8 @@ class EntryFingerprints {
 // empty text.
 struct ListTexts {
   EntryFingerprints Imported;
-  uint64_t Of(std::string_view reference) const {
-    const long n = TextNumber(reference);
+  uint64_t Of(std::string_view reference) const { return OfNumber(TextNumber(reference)); }
+  uint64_t OfNumber(long n) const {
     uint64_t h = kEmptyText;
     if (n != 0) Imported.Find(n, h);
     return h;
@@ -181,27 +185,77 @@ constexpr size_t kMostPacked = [] {
   return n;
 }();
 
-// Packs the award into `out` (kMostPacked bytes at least) and answers the length. The text
-// fields are copied as they lie in the record, so that no string is made for the many awards
-// that have not changed.
-size_t Pack(ListAward& a, uint8_t* out) {
-  const DiplomRec r = a.Rec();
-  auto put = [&out](uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) *out++ = static_cast<uint8_t>(v >> (8 * i));
-  };
-  const uint8_t* start = out;
-  put(uint32_t(r.GetInt(diplom::DipNr)), 4);
-  for (const DateCompared& d : kDates) put(uint32_t(r.GetInt(d.Offset)), 4);
-  put(a.Text, 8);
-  put(a.Note, 8);
-  *out++ = static_cast<uint8_t>(r.GetChar(diplom::Worked));
+// A packed award is built in a buffer this much larger than the longest one (see Pack).
+constexpr size_t kPackSlack = 16;
+
+static_assert(
+    [] {
+      for (const StrCompared& c : kStrings) {
+        if (size_t(c.Field.Offset + c.Field.Max) + kPackSlack > size_t(kDiplomRecLen)) return false;
+      }
+      return true;
+    }(),
+    "a compared field lies too near the record's end for Pack's 16-byte pieces");
+
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void PutLe(uint8_t* p, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Packs the award (a record's bytes and the fingerprints of its texts) into `out` (kMostPacked +
+// kPackSlack bytes at least) and answers the length. The text fields are copied as they lie in the
+// record, so that no string is made for the many awards that have not changed, and in pieces of 16
+// bytes: a copy of a fixed size is a pair of register moves, one of a length known only here is a
+// call, seventeen times per award. The last piece may take up to 15 bytes more than the field,
+// which lie inside the record (the compared fields end well before it) and are overwritten by the
+// next field or left in the slack.
+size_t Pack(const uint8_t* bytes, uint64_t text, uint64_t note, uint8_t* out) {
+  PutLe(out, Le32(bytes + diplom::DipNr), 4);
+  for (int i = 0; i < 3; ++i) PutLe(out + 4 + 4 * i, Le32(bytes + kDates[i].Offset), 4);
+  PutLe(out + 16, text, 8);
+  PutLe(out + 24, note, 8);
+  out[32] = bytes[diplom::Worked];
+  size_t at = kFixedPart;
   for (const StrCompared& c : kStrings) {
-    const uint8_t len = std::min(a.Bytes[c.Field.Offset], static_cast<uint8_t>(c.Field.Max));
-    *out++ = len;
-    std::memcpy(out, a.Bytes + c.Field.Offset + 1, len);
-    out += len;
+    const uint8_t* field = bytes + c.Field.Offset;
+    const size_t len = std::min<size_t>(field[0], size_t(c.Field.Max));
+    for (size_t k = 0; k < len + 1; k += kPackSlack)
+      std::memcpy(out + at + k, field + k, kPackSlack);
+    out[at] = static_cast<uint8_t>(len);
+    at += len + 1;
   }
-  return size_t(out - start);
+  return at;
+}
+
+// The length of the packed award at `p` (up to `end`); 0 when the bytes are no whole award.
+size_t PackedLength(const uint8_t* p, const uint8_t* end) {
+  if (end - p < kFixedPart) return 0;
+  const uint8_t* const start = p;
+  p += kFixedPart;
+  for (const StrCompared& c : kStrings) {
+    if (p == end || *p > c.Field.Max || end - p - 1 < *p) return 0;
+    p += size_t(*p) + 1;
+  }
+  return size_t(p - start);
+}
+
+// Reads a packed award of a known good length (PackedLength) into `a`.
+void Unpack(const uint8_t* p, ListAward& a) {
+  const DiplomRec r = a.Rec();
+  r.Clear();
+  r.SetInt(diplom::DipNr, int32_t(GetInt(p, 4)));
+  for (int i = 0; i < 3; ++i) r.SetInt(kDates[i].Offset, int32_t(GetInt(p + 4 + 4 * i, 4)));
+  a.Text = GetInt(p + 16, 8);
+  a.Note = GetInt(p + 24, 8);
+  r.SetChar(diplom::Worked, char(p[32]));
+  p += kFixedPart;
+  for (const StrCompared& c : kStrings) {
+    std::memcpy(a.Bytes + c.Field.Offset, p, size_t(*p) + 1);
+    p += size_t(*p) + 1;
+  }
 }
 
 // The saved list, read one award at a time from a buffer that is filled a large piece at a time.
@@ -217,35 +271,23 @@ class SavedList {
   bool Next() {
     if (failed_ || !Fill()) return false;
     if (end_ == pos_) return false;  // the end, between two awards
-    const uint8_t* p = buf_.data() + pos_;
-    const uint8_t* const end = buf_.data() + end_;
-    failed_ = end - p < kFixedPart;
-    if (failed_) return false;
-    const DiplomRec r = award_.Rec();
-    r.Clear();
-    r.SetInt(diplom::DipNr, int32_t(GetInt(p, 4)));
-    for (int i = 0; i < 3; ++i) r.SetInt(kDates[i].Offset, int32_t(GetInt(p + 4 + 4 * i, 4)));
-    award_.Text = GetInt(p + 16, 8);
-    award_.Note = GetInt(p + 24, 8);
-    r.SetChar(diplom::Worked, char(p[32]));
-    p += kFixedPart;
-    for (const StrCompared& c : kStrings) {
-      failed_ = p == end || *p > c.Field.Max || end - p - 1 < *p;
-      if (failed_) return false;
-      std::memcpy(award_.Bytes + c.Field.Offset, p, size_t(*p) + 1);
-      p += size_t(*p) + 1;
-    }
     packed_ = buf_.data() + pos_;
-    packedLen_ = size_t(p - packed_);
+    packedLen_ = PackedLength(packed_, buf_.data() + end_);
+    failed_ = packedLen_ == 0;
     pos_ += packedLen_;
-    return true;
+    unpacked_ = false;
+    return !failed_;
   }
   bool Failed() const { return failed_; }
-  ListAward& Award() { return award_; }
-  // Whether `award` packs to the bytes this award was saved as (most awards do not change).
-  bool Same(ListAward& award) const {
-    uint8_t packed[kMostPacked];
-    const size_t len = Pack(award, packed);
+  int32_t Number() const { return int32_t(GetInt(packed_, 4)); }
+  // The whole award, unpacked only when asked for: most awards are only compared packed.
+  ListAward& Award() {
+    if (!unpacked_) Unpack(packed_, award_);
+    unpacked_ = true;
+    return award_;
+  }
+  // Whether `packed` holds the bytes this award was saved as (most awards do not change).
+  bool Same(const uint8_t* packed, size_t len) const {
     return len == packedLen_ && std::memcmp(packed, packed_, len) == 0;
   }
 
@@ -272,6 +314,7 @@ class SavedList {
   ListAward award_;
   const uint8_t* packed_ = nullptr;
   size_t packedLen_ = 0;
+  bool unpacked_ = false;
   bool failed_ = false;
 };
 
@@ -301,11 +344,120 @@ std::vector<FieldChange> Differences(ListAward& old, ListAward& now) {
   return out;
 }
 
-// The current award of the import copy with its texts.
-void ReadCurrent(const ListTexts& texts, ListAward& award) {
-  std::memcpy(award.Bytes, Awards().ImportCurrent().Bytes(), kDiplomRecLen);
-  award.Text = texts.Of(award.Rec().Get(diplom::DText));
-  award.Note = texts.Of(award.Rec().Get(diplom::EText));
+// The awards of the open import copy, packed with the fingerprints of their texts, in award-number
+// order. The slots are read in large blocks and the numbers sorted: a walk of the number index
+// would read the awards one at a time, each from its own place. The import copy takes an award
+// number once only, so the order is the index's. The fingerprints are put in afterwards, so that
+// the texts can be fingerprinted while the slots are read.
+class ImportedList {
+  // Room reserved per award; a list of longer ones grows the buffer.
+  static constexpr size_t kTypicalPacked = 256;
+  // Where Pack puts the fingerprints.
+  static constexpr size_t kTextAt = 16;
+  static constexpr size_t kNoteAt = 24;
+
+ public:
+  // Reads the awards; false when the import copy could not be read to its end.
+  bool Read(IFDFile* f) {
+    bytes_.Reserve(size_t(std::max(f->LiveRecordCount(), 0)) * kTypicalPacked);
+    f->ForEachInSlotOrder(Take, this);
+    return IFDResult == 0;
+  }
+  // Puts in the fingerprints of the texts and puts the awards in number order.
+  void Finish(const ListTexts& texts) {
+    uint8_t* const bytes = bytes_.Data();
+    for (const Award& a : awards_) {
+      PutInt(bytes + a.At + kTextAt, texts.OfNumber(a.Text));
+      PutInt(bytes + a.At + kNoteAt, texts.OfNumber(a.Note));
+    }
+    if (!std::is_sorted(awards_.begin(), awards_.end()) && !PlaceByNumber()) {
+      std::sort(awards_.begin(), awards_.end());
+    }
+  }
+  size_t Count() const { return awards_.size(); }
+  int32_t Number(size_t i) const { return awards_[i].Number; }
+  const uint8_t* Packed(size_t i) const { return bytes_.Data() + awards_[i].At; }
+  size_t Length(size_t i) const { return awards_[i].Len; }
+  void Get(size_t i, ListAward& a) const { Unpack(Packed(i), a); }
+
+ private:
+  struct Award {
+    int32_t Number;
+    uint32_t Len;
+    size_t At;
+    int32_t Text;  // the numbers of the texts, until Finish
+    int32_t Note;
+    bool operator<(const Award& o) const { return Number < o.Number; }
+  };
+  static void PutInt(uint8_t* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  static bool Take(void* context, const uint8_t* record, int32_t /*ref*/) {
+    auto* self = static_cast<ImportedList*>(context);
+    const DiplomRec r(const_cast<uint8_t*>(record));
+    uint8_t packed[kMostPacked + kPackSlack];
+    const size_t len = Pack(record, 0, 0, packed);
+    self->awards_.push_back({r.GetInt(diplom::DipNr), uint32_t(len), self->bytes_.Size(),
+                             int32_t(TextNumber(r.View(diplom::DText))),
+                             int32_t(TextNumber(r.View(diplom::EText)))});
+    self->bytes_.Append(packed, len);
+    return true;
+  }
+  // Award numbers are few digits: where they lie close together each goes straight to its place,
+  // which is quicker than sorting. False (nothing changed) where they do not, or one repeats.
+  bool PlaceByNumber() {
+    const auto [low, high] = std::minmax_element(awards_.begin(), awards_.end());
+    const size_t range = size_t(int64_t(high->Number) - low->Number) + 1;
+    if (range > 4 * awards_.size() + 1024) return false;
+    std::vector<uint32_t> place(range, 0);  // index + 1; 0: no award of the number
+    const int32_t first = low->Number;
+    for (size_t i = 0; i < awards_.size(); ++i) {
+      uint32_t& p = place[size_t(awards_[i].Number - first)];
+      if (p != 0) return false;
+      p = uint32_t(i + 1);
+    }
+    std::vector<Award> sorted;
+    sorted.reserve(awards_.size());
+    for (const uint32_t p : place) {
+      if (p != 0) sorted.push_back(awards_[p - 1]);
+    }
+    awards_.swap(sorted);
+    return true;
+  }
+
+  // Awards are looked up in number order, often far from where the slot walk put them: in huge
+  // pages, that costs a cache miss, not also a miss of the address translation.
+  LargeBuffer bytes_;
+  std::vector<Award> awards_;
+};
+
+// Reads the import copy's awards while the texts are fingerprinted on a thread of their own (the
+// two take about as long); the texts are `importTexts` or those of the import's text file. False
+// when the import copy could not be read to its end.
+bool ReadImportedList(const TextLines* importTexts, ListTexts& texts, ImportedList& list) {
+  std::exception_ptr failure;  // from the thread, handed on as if it had run here
+  const auto fingerprint = [importTexts, &texts, &failure] {
+    try {
+      if (importTexts != nullptr) {
+        texts.Imported.Take(*importTexts);
+      } else {
+        texts.Imported.Load(kImportTextFile);
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  std::thread beside;
+  try {
+    beside = std::thread(fingerprint);
+  } catch (const std::system_error&) {
+    fingerprint();  // no thread to be had: one after the other
+  }
+  const bool read = list.Read(Awards().ImportFile());
+  if (beside.joinable()) beside.join();
+  if (failure) std::rethrow_exception(failure);
+  if (read) list.Finish(texts);
+  return read;
 }
 
 AwardChange Change(AwardChange::Kind kind, ListAward& award) {
@@ -328,10 +480,8 @@ class ListWriter {
     if (ok_) std::setvbuf(out_.get(), nullptr, _IOFBF, size_t{1} << 20);
   }
   bool Ok() const { return ok_; }
-  void Put(ListAward& award) {
+  void Put(const uint8_t* packed, size_t len) {
     if (!ok_) return;
-    uint8_t packed[kMostPacked];
-    const size_t len = Pack(award, packed);
     ok_ = std::fwrite(packed, 1, len, out_.get()) == len;
     ++count_;
   }
@@ -353,27 +503,32 @@ class ListWriter {
   int count_ = 0;
 };
 
-// The walk beside the saved list; every award of the import copy also goes to `next`. False when
-// the import copy could not be walked to its end (old.Failed() tells of the saved list).
-bool Merge(SavedList& old, const ListTexts& texts, std::vector<AwardChange>& out,
+// The walk beside the saved list; every award of the import copy also goes to `next`.
+void Merge(SavedList& old, const ImportedList& list, std::vector<AwardChange>& out,
            ListWriter& next) {
-  IFDFile* f = Awards().ImportFile();
+  constexpr size_t kAhead = 8;
   ListAward now;
-  bool firstStep = true;
-  f->FirstRec(kImportKeyDipNr);
-  bool haveNew = IFDResult == 0;
+  size_t i = 0;
   bool haveOld = old.Next();
-  while (haveNew || haveOld) {
-    if (haveNew) ReadCurrent(texts, now);
-    const int32_t newNr = haveNew ? now.Rec().GetInt(diplom::DipNr) : 0;
-    const int32_t oldNr = haveOld ? old.Award().Rec().GetInt(diplom::DipNr) : 0;
+  while (i < list.Count() || haveOld) {
+    const bool haveNew = i < list.Count();
+    // The awards lie in slot order: those a few steps ahead are asked for now, so that their
+    // cache misses overlap with this one's.
+    if (i + kAhead < list.Count()) {
+      const uint8_t* ahead = list.Packed(i + kAhead);
+      for (size_t k = 0; k < list.Length(i + kAhead); k += 64) __builtin_prefetch(ahead + k);
+    }
+    const int32_t newNr = haveNew ? list.Number(i) : 0;
+    const int32_t oldNr = haveOld ? old.Number() : 0;
     const bool takeNew = haveNew && (!haveOld || newNr <= oldNr);
     const bool takeOld = haveOld && (!haveNew || oldNr <= newNr);
     if (takeNew && !takeOld) {
+      list.Get(i, now);
       out.push_back(Change(AwardChange::kNew, now));
     } else if (takeOld && !takeNew) {
       out.push_back(Change(AwardChange::kWithdrawn, old.Award()));
-    } else if (!old.Same(now)) {
+    } else if (!old.Same(list.Packed(i), list.Length(i))) {
+      list.Get(i, now);
       std::vector<FieldChange> fields = Differences(old.Award(), now);
       if (!fields.empty()) {
         out.push_back(Change(AwardChange::kChanged, now));
@@ -381,14 +536,11 @@ bool Merge(SavedList& old, const ListTexts& texts, std::vector<AwardChange>& out
       }
     }
     if (takeNew) {
-      next.Put(now);
-      f->NextRec(kImportKeyDipNr);
-      firstStep = false;
-      haveNew = IFDResult == 0;
+      next.Put(list.Packed(i), list.Length(i));
+      ++i;
     }
     if (takeOld) haveOld = old.Next();
   }
-  return WalkEndedNormally(firstStep);
 }
 
 // Compares the open import copy with the list saved in `path` (nullptr: none, the first import),
@@ -399,13 +551,10 @@ ListChanges CompareWith(const char* path, const TextLines* importTexts, ListWrit
   walked = false;
   if (Awards().ImportFile() != nullptr) {
     ListTexts texts;
-    if (importTexts != nullptr) {
-      texts.Imported.Take(*importTexts);
-    } else {
-      texts.Imported.Load(kImportTextFile);
-    }
+    ImportedList list;
+    walked = ReadImportedList(importTexts, texts, list);
     SavedList old(path);
-    walked = Merge(old, texts, changes.Awards, next);
+    if (walked) Merge(old, list, changes.Awards, next);
     changes.Compared = path != nullptr && walked && !old.Failed();
   }
   changes.Failed = path != nullptr && !changes.Compared;
@@ -419,18 +568,13 @@ enum class ListSaved { kEmpty, kSaved, kFailed };
 ListSaved SaveImportCopy(const char* path) {
   IFDFile* f = Awards().ImportFile();
   if (f == nullptr) return ListSaved::kFailed;
-  f->FirstRec(kImportKeyDipNr);
-  if (IFDResult != 0) return WalkEndedNormally(true) ? ListSaved::kEmpty : ListSaved::kFailed;
   ListTexts texts;
-  texts.Imported.Load(kImportTextFile);
+  ImportedList list;
+  if (!ReadImportedList(nullptr, texts, list)) return ListSaved::kFailed;
+  if (list.Count() == 0) return ListSaved::kEmpty;
   ListWriter out(path);
-  ListAward award;
-  for (; out.Ok() && IFDResult == 0; f->NextRec(kImportKeyDipNr)) {
-    ReadCurrent(texts, award);
-    out.Put(award);
-  }
-  return out.Close(out.Ok() && WalkEndedNormally(false), false) ? ListSaved::kSaved
-                                                                : ListSaved::kFailed;
+  for (size_t i = 0; i < list.Count(); ++i) out.Put(list.Packed(i), list.Length(i));
+  return out.Close(out.Ok(), false) ? ListSaved::kSaved : ListSaved::kFailed;
 }
 
 // Syncs the program folder's entries (a file system that cannot sync a folder offers nothing more).

@@ -1,11 +1,12 @@
 // What an import changed in the published list: the list as published at the last import is kept,
 // in award-number order and with the fingerprints of its texts, in a file of its own (the import
 // copy is no substitute: the user may have deleted awards from it); after the import the new import
-// copy is walked in the same order beside that file, one record of each at a time, so that neither
-// list is ever held in memory, and is written as the list published this time. Texts are compared
-// as the import's text file gives them back. The result names new, withdrawn and changed awards
-// (with the fields that changed, the announcement text included) and own awards that hide a changed
-// or new published award.
+// copy is read in large blocks, packed as that file holds its awards (about a fifth of the records'
+// size) and put in the same order, then walked beside the file, which is read one award at a time;
+// the packed list is written as the list published this time. Texts are compared as the import's
+// text file gives them back. The result names new, withdrawn and changed awards (with the fields
+// that changed, the announcement text included) and own awards that hide a changed or new
+// published award.
 #pragma once
 
 #include <cstdint>

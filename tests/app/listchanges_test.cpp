@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <string>
@@ -163,6 +164,40 @@ TEST_F(ListChangesTest, SecondVersionReportsExactlyItsChangesInNumberOrder) {
   EXPECT_TRUE(again.ChangeReportFile.empty());
   EXPECT_EQ(Content(second.ChangeReportFile.c_str()), kept);
   EXPECT_EQ(ChangeReportText(again.Changes, "x"), "");
+}
+
+// The import copy holds the awards in the table's order, which need not be that of the numbers:
+// the comparison still walks both lists in number order, whether the numbers lie close together
+// or far apart.
+TEST_F(ListChangesTest, ATableOutOfNumberOrderIsComparedInNumberOrder) {
+  const std::vector<std::vector<int>> orders = {{50, 10, 40, 20, 55, 30},
+                                                {99999, 7, 50000, 1, 8, 30000, 2}};
+  for (const std::vector<int>& numbers : orders) {
+    std::vector<Award> list;
+    for (const int nr : numbers) list.push_back({nr, "Award " + std::to_string(nr)});
+    Import(list);
+    std::vector<Award> next;
+    for (Award a : list) {
+      if (a.Nr == numbers[1]) continue;  // withdrawn
+      if (a.Nr == numbers[0] || a.Nr == numbers[3]) a.Name += " (new rules)";
+      next.push_back(a);
+    }
+    next.insert(next.begin() + 1, {numbers[2] + 1, "Added"});
+    std::vector<std::string> expected = {
+        "C " + std::to_string(numbers[0]) + " Award " + std::to_string(numbers[0]) +
+            " (new rules): Name=Award " + std::to_string(numbers[0]) + ">Award " +
+            std::to_string(numbers[0]) + " (new rules)",
+        "C " + std::to_string(numbers[3]) + " Award " + std::to_string(numbers[3]) +
+            " (new rules): Name=Award " + std::to_string(numbers[3]) + ">Award " +
+            std::to_string(numbers[3]) + " (new rules)",
+        "W " + std::to_string(numbers[1]) + " Award " + std::to_string(numbers[1]) + ":",
+        "N " + std::to_string(numbers[2] + 1) + " Added:"};
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+      return std::stoi(a.substr(2)) < std::stoi(b.substr(2));
+    });
+    EXPECT_EQ(Shown(Import(next).Changes), expected) << numbers[0];
+    ASSERT_EQ(std::remove(kPublishedListFile), 0);  // the next order starts afresh
+  }
 }
 
 // Texts are compared as a reader of the text file finds them, whatever the file's layout: a start
