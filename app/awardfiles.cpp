@@ -343,25 +343,33 @@ bool TakeInRunOrder(void* context, const uint8_t* record, int32_t /*ref*/) {
 // comes after the awards there. Lines without a valid award number stay in `lines`: they get a free
 // number from the finished award file.
 void MergeOwnAwards(AwardBlock& block, std::vector<std::string>& lines) {
-  // The places of the awards that are not own awards, by number, the lowest place last.
-  std::unordered_map<int32_t, std::vector<int32_t>> imported;
-  for (int32_t i = block.Count() - 1; i >= 0; --i) {
-    const DiplomRec rec(block.At(i));
-    if (!IsOwnAward(rec)) imported[rec.GetInt(diplom::DipNr)].push_back(i);
-  }
+  std::vector<AwardRecord> own;
+  own.reserve(lines.size());
   std::vector<std::string> unnumbered;
+  // The places of the awards that are not own awards, by number, the lowest place last; only for
+  // the numbers that own awards take, a few among many.
+  std::unordered_map<int32_t, std::vector<int32_t>> imported;
   for (std::string& line : lines) {
-    AwardRecord own;
-    if (!ParseOwnLine(line, own)) {
+    AwardRecord a;
+    if (!ParseOwnLine(line, a)) {
       unnumbered.push_back(std::move(line));
       continue;
     }
-    // ParseOwnLine marks every award it reads as own: a place taken is never taken again.
-    std::vector<int32_t>& places = imported[own.GetInt(diplom::DipNr)];
+    imported.try_emplace(a.GetInt(diplom::DipNr));
+    own.push_back(a);
+  }
+  for (int32_t i = block.Count() - 1; i >= 0 && !imported.empty(); --i) {
+    const DiplomRec rec(block.At(i));
+    const auto found = imported.find(rec.GetInt(diplom::DipNr));
+    if (found != imported.end() && !IsOwnAward(rec)) found->second.push_back(i);
+  }
+  // ParseOwnLine marks every award it reads as own: a place taken is never taken again.
+  for (const AwardRecord& a : own) {
+    std::vector<int32_t>& places = imported[a.GetInt(diplom::DipNr)];
     if (places.empty()) {
-      block.Append(own);
+      block.Append(a);
     } else {
-      std::memcpy(block.At(places.back()), own.Bytes(), kDiplomRecLen);
+      std::memcpy(block.At(places.back()), a.Bytes(), kDiplomRecLen);
       places.pop_back();
     }
   }

@@ -1,7 +1,12 @@
 #include "engine/bulkindex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "engine/enginebase.h"
 #include "engine/fileio.h"
@@ -118,6 +123,43 @@ bool HasEqualKeys(const BulkItems& items, const std::vector<int32_t>& order) {
     }
   }
   return false;
+}
+
+// Sorts the items of every index into `orders`, the indexes shared out between this thread and one
+// more: the sorts are most of a bulk build, and each reads nothing but its own items. False when
+// an index without duplicates holds a key twice.
+bool SortAllItems(const EngineFile* f, const std::vector<BulkItems>& items,
+                  std::vector<std::vector<int32_t>>& orders) {
+  std::atomic<int> next{1};
+  std::atomic<bool> repeated{false};
+  const auto sortSome = [&]() {
+    for (int k = next++; k <= f->NumKeys; k = next++) {
+      const bool dups = f->Keys[k].AllowDuplicates != 0;
+      orders[k] = items[k].SortedOrder(dups);
+      if (!dups && HasEqualKeys(items[k], orders[k])) repeated = true;
+    }
+  };
+  // A failure (memory) on either thread is raised here once both have stopped.
+  std::exception_ptr failed[2];
+  const auto guarded = [&sortSome](std::exception_ptr& failure) {
+    try {
+      sortSome();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  std::thread helper;
+  try {
+    helper = std::thread(guarded, std::ref(failed[1]));
+  } catch (const std::system_error&) {
+    // No second thread: this one sorts them all.
+  }
+  guarded(failed[0]);
+  if (helper.joinable()) helper.join();
+  for (const std::exception_ptr& e : failed) {
+    if (e) std::rethrow_exception(e);
+  }
+  return !repeated;
 }
 
 bool IndexesEmpty(const EngineFile* f) {
@@ -278,13 +320,9 @@ void BulkBuildIndexes(EngineFile* f, const std::vector<BulkItems>& items) {
     return;
   }
   std::vector<std::vector<int32_t>> orders(static_cast<size_t>(f->NumKeys) + 1);
-  for (int k = 1; k <= f->NumKeys; ++k) {
-    const bool dups = f->Keys[k].AllowDuplicates != 0;
-    orders[k] = items[k].SortedOrder(dups);
-    if (!dups && HasEqualKeys(items[k], orders[k])) {
-      SetEngineError(kErrDuplicateKey);
-      return;
-    }
+  if (!SortAllItems(f, items, orders)) {
+    SetEngineError(kErrDuplicateKey);
+    return;
   }
   if (!BeginUpdate(f)) {
     EngineLeave(f);
