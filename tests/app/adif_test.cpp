@@ -9,7 +9,7 @@
 
 #include "app/qsolog.h"
 
-namespace {
+namespace adif_test {  // named: the suite's files are compiled together
 
 using namespace std::string_literals;
 
@@ -196,4 +196,4 @@ TEST(Adif, RecordKeepsFieldsAndCutsAtCharacters) {
   EXPECT_EQ(q.Extra.substr(0, 25), "<F0:20>vvvvvvvvvvvvvvvvvv");
 }
 
-}  // namespace
+}  // namespace adif_test

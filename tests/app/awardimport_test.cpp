@@ -20,7 +20,7 @@
 #include "engine/opframe.h"
 #include "tests/app/appfixture.h"
 
-namespace {
+namespace awardimport_test {  // named: the suite's files are compiled together
 
 struct Row {
   bool Deleted = false;
@@ -343,4 +343,4 @@ TEST_F(Import, UnreadableTablesChangeNothing) {
   EXPECT_EQ(ImportedNames(), (std::vector<std::string>{"One#1", "Two#2"}));
 }
 
-}  // namespace
+}  // namespace awardimport_test

@@ -19,7 +19,7 @@
 #include "tests/support/indexsupport.h"
 #include "tests/support/testsupport.h"
 
-namespace {
+namespace bulkindex_test {  // named: the suite's files are compiled together
 
 // Keys from a small alphabet: many equal keys, empty keys, and keys that are prefixes of others.
 std::string RandomKey(std::mt19937& rng, int maxLen) {
@@ -298,4 +298,4 @@ TEST(LargeBufferTest, KeepsItsContentsAcrossGrowthAndZeroesWhatItAddsAgain) {
   EXPECT_EQ(copy.Size(), 0u);
 }
 
-}  // namespace
+}  // namespace bulkindex_test

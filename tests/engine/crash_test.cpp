@@ -20,7 +20,7 @@
 #include "engine/recfile.h"
 #include "tests/support/testsupport.h"
 
-namespace {
+namespace crash_test {  // named: the suite's files are compiled together
 
 constexpr int32_t kRecLen = 40;
 const KeyDescription kKeys[] = {{8, 0}, {3, 1}};
@@ -227,4 +227,4 @@ TEST_F(Crash, WithoutJournalTheRebuildBringsBackEveryRecord) {
   EXPECT_LE(serials.size(), k.Added.size() + 1);
 }
 
-}  // namespace
+}  // namespace crash_test

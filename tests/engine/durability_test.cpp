@@ -13,7 +13,7 @@
 #include "tests/support/indexsupport.h"
 #include "tests/support/testsupport.h"
 
-namespace {
+namespace durability_test {  // named: the suite's files are compiled together
 
 // Files of this process may not grow beyond `bytes` while it lives (writes beyond fail as a full
 // disk would).
@@ -70,4 +70,4 @@ TEST_F(Durability, IndexChangeThatFailedMidwayLeavesTheFlagSetAtClose) {
   EXPECT_EQ(f, nullptr);
 }
 
-}  // namespace
+}  // namespace durability_test

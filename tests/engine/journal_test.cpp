@@ -13,7 +13,7 @@
 #include "engine/recfile.h"
 #include "tests/support/testsupport.h"
 
-namespace {
+namespace journal_test {  // named: the suite's files are compiled together
 
 constexpr int32_t kRecLen = 24;
 
@@ -192,9 +192,9 @@ TEST_F(Journal, EndMarkStopsPlaybackAndATruncatedEntryEndsIt) {
   }
 }
 
-}  // namespace
+}  // namespace journal_test
 
-namespace {
+namespace journal_test {  // named: the suite's files are compiled together
 
 // journal.h, invariant 4: an emptied journal means the files are complete.
 TEST_F(Journal, IndexChangesReachTheFilesAtOnce) {
@@ -229,4 +229,4 @@ TEST_F(Journal, IndexChangesReachTheFilesAtOnce) {
   CloseEngineFile(f);
 }
 
-}  // namespace
+}  // namespace journal_test

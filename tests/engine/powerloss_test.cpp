@@ -24,7 +24,7 @@
 #include "tests/support/indexshape.h"
 #include "tests/support/testsupport.h"
 
-namespace {
+namespace powerloss_test {  // named: the suite's files are compiled together
 
 constexpr int32_t kRecLen = 24;
 const KeyDescription kKeys[] = {{8, 0}, {3, 1}};
@@ -419,9 +419,9 @@ TEST_F(PowerLoss, RebuildNeverLosesARecord) {
   EXPECT_GT(images, 5);
 }
 
-}  // namespace
+}  // namespace powerloss_test
 
-namespace {
+namespace powerloss_test {  // named: the suite's files are compiled together
 
 // A pair being created: a power loss at any point leaves no data file or one that opens (a data
 // file without its header could never be opened again, nor replaced by the program).
@@ -455,4 +455,4 @@ TEST_F(PowerLoss, CreatingAPairLeavesNoDataFileOrOneThatOpens) {
   EXPECT_GT(opened, 0);
 }
 
-}  // namespace
+}  // namespace powerloss_test

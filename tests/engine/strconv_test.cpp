@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-namespace {
+namespace strconv_test {  // named: the suite's files are compiled together
 
 std::string Str(const ShortStr& s) {
   return std::string(s.View());
@@ -139,4 +139,4 @@ TEST(Texts, TrailingSeparatorOfAFolder) {
   EXPECT_EQ(Str(EnsureTrailingBackslash(full)), full);
 }
 
-}  // namespace
+}  // namespace strconv_test
