@@ -9,6 +9,7 @@
 #include "app/awardfiles.h"
 #include "app/dbaseimport.h"
 #include "app/importswap.h"
+#include "app/listchanges.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
 #include "base/userio.h"
@@ -114,14 +115,14 @@ void ImportMemoText(MemoFile& memo, std::string_view reference, TextLines& texts
   texts.push_back(number + text);
 }
 
-// Adds the live rows to the (empty) import copy, all together, and collects their memo texts.
-// False when the import copy failed on the way.
-bool AddRows(const Table& t, FILE* memoFile, bool listTextFile, ImportSummary& s,
-             TextLines& texts) {
+// Adds the live rows to the (empty) import copy, all together, from `block`, and collects their
+// memo texts; `refused` tells how many of the block the import copy refused. False when the import
+// copy failed on the way.
+bool AddRows(const Table& t, FILE* memoFile, bool listTextFile, ImportSummary& s, TextLines& texts,
+             AwardBlock& block, int32_t& refused) {
   MemoFile memo(memoFile);
   User().ProgressShow("", 0, static_cast<int>(t.RecordCount));
   User().ProcessMessages();
-  AwardBlock block;
   block.Reserve(static_cast<int32_t>(t.Rows.size()));
   for (const std::string& row : t.Rows) {
     if (row[0] == ' ') {
@@ -138,7 +139,7 @@ bool AddRows(const Table& t, FILE* memoFile, bool listTextFile, ImportSummary& s
     }
     User().ProgressPosition(++s.Rows);
   }
-  int32_t refused = 0;  // award numbers the list has twice
+  refused = 0;  // award numbers the list has twice
   const bool added = Awards().AddAllImported(block, refused);
   s.Added += block.Count() - refused;
   s.Refused += refused;
@@ -218,10 +219,15 @@ ImportSummary ReadAwardList() {
   Awards().ImportFile()->EraseFiles();
   FILE* memo = std::fopen(kMemoFile, "rb");
   TextLines texts;
-  const bool added = AddRows(t, memo, listTextFile, s, texts);
+  AwardBlock block;
+  int32_t refused = 0;
+  const bool added = AddRows(t, memo, listTextFile, s, texts, block, refused);
   if (memo != nullptr) std::fclose(memo);
   if (listTextFile) texts.swap(listTexts);
-  ListChanges changes = CompareWithListBefore(base, &texts);
+  // The comparison takes the awards from the block, not from the import copy read back.
+  const AddedAwards addedAwards{block.Data(), block.Count(), refused};
+  ListChanges changes = CompareWithListBefore(base, &texts, added ? &addedAwards : nullptr);
+  block = AwardBlock();
   // The new copy and texts replace the old ones together, or not at all (app/importswap.h).
   const bool closed = Awards().CloseImportWorkFile();
   s.TextsUnsaved =

@@ -357,27 +357,39 @@ class ImportedList {
   static constexpr size_t kNoteAt = 24;
 
  public:
-  // Reads the awards; false when the import copy could not be read to its end.
-  bool Read(IFDFile* f) {
-    bytes_.Reserve(size_t(std::max(f->LiveRecordCount(), 0)) * kTypicalPacked);
+  // Reads the awards from `added` where they are the import copy's (the block that was added, less
+  // the awards refused for a number taken before), else from the import copy; false when it could
+  // not be read to its end.
+  bool Read(IFDFile* f, const AddedAwards* added) {
+    const int32_t live = f->LiveRecordCount();
+    if (added != nullptr && added->Count - added->Refused == live) {
+      bytes_.Reserve(size_t(added->Count) * kTypicalPacked);
+      awards_.reserve(size_t(added->Count));
+      for (int32_t i = 0; i < added->Count; ++i) {
+        Take(this, added->Records + size_t(i) * kDiplomRecLen, 0);
+      }
+      if (PutInOrder() == size_t(live)) return true;
+      *this = ImportedList();  // not the import copy after all: read it back
+    }
+    bytes_.Reserve(size_t(std::max(live, 0)) * kTypicalPacked);
+    awards_.reserve(size_t(std::max(live, 0)));
     f->ForEachInSlotOrder(Take, this);
-    return IFDResult == 0;
+    if (IFDResult != 0) return false;
+    PutInOrder();
+    return true;
   }
-  // Puts in the fingerprints of the texts and puts the awards in number order.
-  void Finish(const ListTexts& texts) {
+  // Puts in the fingerprints of the texts (they may be taken while the awards are read).
+  void TakeTexts(const ListTexts& texts) {
     uint8_t* const bytes = bytes_.Data();
     for (const Award& a : awards_) {
-      PutInt(bytes + a.At + kTextAt, texts.OfNumber(a.Text));
-      PutInt(bytes + a.At + kNoteAt, texts.OfNumber(a.Note));
-    }
-    if (!std::is_sorted(awards_.begin(), awards_.end()) && !PlaceByNumber()) {
-      std::sort(awards_.begin(), awards_.end());
+      PutLe(bytes + a.At + kTextAt, texts.OfNumber(a.Text), 8);
+      PutLe(bytes + a.At + kNoteAt, texts.OfNumber(a.Note), 8);
     }
   }
-  size_t Count() const { return awards_.size(); }
-  int32_t Number(size_t i) const { return awards_[i].Number; }
-  const uint8_t* Packed(size_t i) const { return bytes_.Data() + awards_[i].At; }
-  size_t Length(size_t i) const { return awards_[i].Len; }
+  size_t Count() const { return order_.size(); }
+  int32_t Number(size_t i) const { return awards_[order_[i]].Number; }
+  const uint8_t* Packed(size_t i) const { return bytes_.Data() + awards_[order_[i]].At; }
+  size_t Length(size_t i) const { return awards_[order_[i]].Len; }
   void Get(size_t i, ListAward& a) const { Unpack(Packed(i), a); }
 
  private:
@@ -385,13 +397,10 @@ class ImportedList {
     int32_t Number;
     uint32_t Len;
     size_t At;
-    int32_t Text;  // the numbers of the texts, until Finish
+    int32_t Text;  // the numbers of the texts, until TakeTexts
     int32_t Note;
-    bool operator<(const Award& o) const { return Number < o.Number; }
+    bool operator<(const Award& o) const { return Number < o.Number; }  // for minmax_element
   };
-  static void PutInt(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-  }
   static bool Take(void* context, const uint8_t* record, int32_t /*ref*/) {
     auto* self = static_cast<ImportedList*>(context);
     const DiplomRec r(const_cast<uint8_t*>(record));
@@ -403,9 +412,29 @@ class ImportedList {
     self->bytes_.Append(packed, len);
     return true;
   }
+  // Puts the awards in number order, the first of a number only (the import copy refuses a number
+  // it holds), and answers how many there are. The awards stay where they are, in slot order, in
+  // which their texts are looked up.
+  size_t PutInOrder() {
+    if (!PlaceByNumber()) {
+      order_.resize(awards_.size());
+      for (size_t i = 0; i < order_.size(); ++i) order_[i] = uint32_t(i);
+      const auto less = [this](uint32_t a, uint32_t b) {
+        return awards_[a].Number < awards_[b].Number;
+      };
+      const auto same = [this](uint32_t a, uint32_t b) {
+        return awards_[a].Number == awards_[b].Number;
+      };
+      std::stable_sort(order_.begin(), order_.end(), less);
+      order_.erase(std::unique(order_.begin(), order_.end(), same), order_.end());
+    }
+    return order_.size();
+  }
   // Award numbers are few digits: where they lie close together each goes straight to its place,
-  // which is quicker than sorting. False (nothing changed) where they do not, or one repeats.
+  // which is quicker than sorting; of a number the first stays. False where they lie far apart.
   bool PlaceByNumber() {
+    order_.clear();
+    if (awards_.empty()) return true;
     const auto [low, high] = std::minmax_element(awards_.begin(), awards_.end());
     const size_t range = size_t(int64_t(high->Number) - low->Number) + 1;
     if (range > 4 * awards_.size() + 1024) return false;
@@ -413,28 +442,27 @@ class ImportedList {
     const int32_t first = low->Number;
     for (size_t i = 0; i < awards_.size(); ++i) {
       uint32_t& p = place[size_t(awards_[i].Number - first)];
-      if (p != 0) return false;
-      p = uint32_t(i + 1);
+      if (p == 0) p = uint32_t(i + 1);
     }
-    std::vector<Award> sorted;
-    sorted.reserve(awards_.size());
+    order_.reserve(awards_.size());
     for (const uint32_t p : place) {
-      if (p != 0) sorted.push_back(awards_[p - 1]);
+      if (p != 0) order_.push_back(p - 1);
     }
-    awards_.swap(sorted);
     return true;
   }
 
   // Awards are looked up in number order, often far from where the slot walk put them: in huge
   // pages, that costs a cache miss, not also a miss of the address translation.
   LargeBuffer bytes_;
-  std::vector<Award> awards_;
+  std::vector<Award> awards_;    // in slot order
+  std::vector<uint32_t> order_;  // awards_ in number order, the first of each number
 };
 
 // Reads the import copy's awards while the texts are fingerprinted on a thread of their own (the
 // two take about as long); the texts are `importTexts` or those of the import's text file. False
 // when the import copy could not be read to its end.
-bool ReadImportedList(const TextLines* importTexts, ListTexts& texts, ImportedList& list) {
+bool ReadImportedList(const TextLines* importTexts, const AddedAwards* added, ListTexts& texts,
+                      ImportedList& list) {
   std::exception_ptr failure;  // from the thread, handed on as if it had run here
   const auto fingerprint = [importTexts, &texts, &failure] {
     try {
@@ -453,10 +481,10 @@ bool ReadImportedList(const TextLines* importTexts, ListTexts& texts, ImportedLi
   } catch (const std::system_error&) {
     fingerprint();  // no thread to be had: one after the other
   }
-  const bool read = list.Read(Awards().ImportFile());
+  const bool read = list.Read(Awards().ImportFile(), added);
   if (beside.joinable()) beside.join();
   if (failure) std::rethrow_exception(failure);
-  if (read) list.Finish(texts);
+  if (read) list.TakeTexts(texts);
   return read;
 }
 
@@ -545,14 +573,14 @@ void Merge(SavedList& old, const ImportedList& list, std::vector<AwardChange>& o
 
 // Compares the open import copy with the list saved in `path` (nullptr: none, the first import),
 // handing every award of the import copy to `next`; `walked` tells that it was walked to its end.
-ListChanges CompareWith(const char* path, const TextLines* importTexts, ListWriter& next,
-                        bool& walked) {
+ListChanges CompareWith(const char* path, const TextLines* importTexts, const AddedAwards* added,
+                        ListWriter& next, bool& walked) {
   ListChanges changes;
   walked = false;
   if (Awards().ImportFile() != nullptr) {
     ListTexts texts;
     ImportedList list;
-    walked = ReadImportedList(importTexts, texts, list);
+    walked = ReadImportedList(importTexts, added, texts, list);
     SavedList old(path);
     if (walked) Merge(old, list, changes.Awards, next);
     changes.Compared = path != nullptr && walked && !old.Failed();
@@ -570,7 +598,7 @@ ListSaved SaveImportCopy(const char* path) {
   if (f == nullptr) return ListSaved::kFailed;
   ListTexts texts;
   ImportedList list;
-  if (!ReadImportedList(nullptr, texts, list)) return ListSaved::kFailed;
+  if (!ReadImportedList(nullptr, nullptr, texts, list)) return ListSaved::kFailed;
   if (list.Count() == 0) return ListSaved::kEmpty;
   ListWriter out(path);
   for (size_t i = 0; i < list.Count(); ++i) out.Put(list.Packed(i), list.Length(i));
@@ -607,7 +635,7 @@ bool SaveListForComparison(const char* path) {
 ListChanges CompareWithSavedList(const char* path, const TextLines* importTexts) {
   ListWriter nowhere(nullptr);
   bool walked = false;
-  ListChanges changes = CompareWith(path, importTexts, nowhere, walked);
+  ListChanges changes = CompareWith(path, importTexts, nullptr, nowhere, walked);
   std::remove(path);
   return changes;
 }
@@ -632,10 +660,11 @@ ComparisonBase KeepComparisonBase() {
   return base;
 }
 
-ListChanges CompareWithListBefore(const ComparisonBase& base, const TextLines* importTexts) {
+ListChanges CompareWithListBefore(const ComparisonBase& base, const TextLines* importTexts,
+                                  const AddedAwards* added) {
   ListWriter next(kPublishedListWorkFile);
   bool walked = false;
-  ListChanges changes = CompareWith(base.Path, importTexts, next, walked);
+  ListChanges changes = CompareWith(base.Path, importTexts, added, next, walked);
   changes.Failed = changes.Failed || base.Failed;
   changes.PublishedListWritten = next.Close(walked, true);
   // The published list no longer tells what the import copy came from: without a new one the next

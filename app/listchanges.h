@@ -76,10 +76,20 @@ struct ComparisonBase {
 // Finds or saves the base before the import replaces the import copy.
 ComparisonBase KeepComparisonBase();
 
+// The awards an import has just added to the import copy: the records handed to the bulk add, of
+// which `Refused` were left out for a number taken before. The comparison takes the awards from
+// here instead of reading the import copy back, as long as they account for every award it holds.
+struct AddedAwards {
+  const uint8_t* Records = nullptr;  // kDiplomRecLen bytes each
+  int32_t Count = 0;
+  int32_t Refused = 0;
+};
+
 // After the import: compares the new import copy (with `importTexts` as CompareWithSavedList takes
-// them) with the base, removes the work file and writes the import copy as the next published
-// list under its work name.
-ListChanges CompareWithListBefore(const ComparisonBase& base, const TextLines* importTexts);
+// them; `added`, where given, holds its awards) with the base, removes the work file and writes the
+// import copy as the next published list under its work name.
+ListChanges CompareWithListBefore(const ComparisonBase& base, const TextLines* importTexts,
+                                  const AddedAwards* added = nullptr);
 
 // Puts the next published list in place, once the import's report is kept; a published list that
 // cannot be replaced is removed, so that no later import compares with an older list.

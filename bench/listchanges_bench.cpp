@@ -7,7 +7,7 @@
 // renamed, every 150th withdrawn) is imported over it, each run from the first version again.
 // Timed per run: the whole import of the second version (ImportList, the comparison included),
 // and the comparison alone, as the import runs it when the published list of the last import is
-// there (the import copy walked beside it, the next one written), measured on the same files;
+// there (the awards just added walked beside it, the next one written), measured on the same files;
 // beside it what the first import after an update adds, which first saves the import copy aside.
 // The report must name exactly the renamed and withdrawn awards; otherwise the program ends with
 // exit code 1.
@@ -29,6 +29,8 @@
 #include "app/startup.h"
 #include "app/textfiles.h"
 #include "bench/award_sample.h"
+#include "engine/dbobject.h"
+#include "engine/opframe.h"
 
 namespace {
 
@@ -137,15 +139,26 @@ int main(int argc, char** argv) {
     // The comparison alone, as the import runs it when the list of the last import is there: the
     // import copy walked beside the published list (here the same list, so nothing is reported
     // but every award is compared) and the next published list written and synced on the way.
-    // The import hands over the text lines it has just written; they are read here untimed.
+    // The import hands over the text lines it has just written and the block of awards it has
+    // just added; they are read here untimed.
     Check(access(kPublishedListFile, F_OK) == 0, "the import left no published list");
     Check(Awards().OpenImportFile(), "cannot open the import copy");
     TextLines written;
     Check(LoadLines(kImportTextFile, written), "cannot read the import's texts");
+    AwardBlock block;
+    Awards().ImportFile()->ForEachInSlotOrder(
+        [](void* to, const uint8_t* record, int32_t) {
+          static_cast<AwardBlock*>(to)->Append(record);
+          return true;
+        },
+        &block);
+    Check(IFDResult == 0 && block.Count() == Awards().ImportFile()->LiveRecordCount(),
+          "cannot read the import copy");
+    const AddedAwards added{block.Data(), block.Count(), 0};
     ListChanges same;
     ComparisonBase base;
     base.Path = kPublishedListFile;
-    compares.push_back(Seconds([&] { same = CompareWithListBefore(base, &written); }));
+    compares.push_back(Seconds([&] { same = CompareWithListBefore(base, &written, &added); }));
     std::remove(kPublishedListWorkFile);
     // Only the first import after an update finds no published list: it saves the import copy
     // aside first, at this cost on top.

@@ -168,17 +168,20 @@ TEST_F(ListChangesTest, SecondVersionReportsExactlyItsChangesInNumberOrder) {
 
 // The import copy holds the awards in the table's order, which need not be that of the numbers:
 // the comparison still walks both lists in number order, whether the numbers lie close together
-// or far apart.
+// or far apart, and takes of a number the table has twice the award the import copy holds.
 TEST_F(ListChangesTest, ATableOutOfNumberOrderIsComparedInNumberOrder) {
   const std::vector<std::vector<int>> orders = {{50, 10, 40, 20, 55, 30},
                                                 {99999, 7, 50000, 1, 8, 30000, 2}};
   for (const std::vector<int>& numbers : orders) {
     std::vector<Award> list;
     for (const int nr : numbers) list.push_back({nr, "Award " + std::to_string(nr)});
+    // A number the table has twice: the import copy keeps the first, whatever the second says.
+    list.push_back({numbers[4], "Twice, first version"});
     Import(list);
     std::vector<Award> next;
     for (Award a : list) {
       if (a.Nr == numbers[1]) continue;  // withdrawn
+      if (a.Name == "Twice, first version") a.Name = "Twice, second version";
       if (a.Nr == numbers[0] || a.Nr == numbers[3]) a.Name += " (new rules)";
       next.push_back(a);
     }
