@@ -115,9 +115,9 @@ void ImportMemoText(MemoFile& memo, std::string_view reference, TextLines& texts
   texts.push_back(number + text);
 }
 
-// Adds the live rows to the (empty) import copy, all together, from `block`, and collects their
-// memo texts; `refused` tells how many of the block the import copy refused. False when the import
-// copy failed on the way.
+// Adds the live rows to the (empty) import copy, all together, gathered in `block` (which the
+// comparison reads afterwards), and collects their memo texts; `refused` tells how many of the
+// block the import copy refused. False when the import copy failed on the way.
 bool AddRows(const Table& t, FILE* memoFile, bool listTextFile, ImportSummary& s, TextLines& texts,
              AwardBlock& block, int32_t& refused) {
   MemoFile memo(memoFile);

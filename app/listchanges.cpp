@@ -176,7 +176,13 @@ uint64_t GetInt(const uint8_t* p, int bytes) {
   return v;
 }
 
-constexpr int kFixedPart = 4 + 3 * 4 + 8 + 8 + 1;
+// The fixed part of a packed award, by offset.
+constexpr int kNumberAt = 0;   // 4 bytes
+constexpr int kDatesAt = 4;    // 3 x 4 bytes
+constexpr int kTextAt = 16;    // 8 bytes: the announcement text's fingerprint
+constexpr int kNoteAt = 24;    // 8 bytes: the note's fingerprint
+constexpr int kWorkedAt = 32;  // 1 byte
+constexpr int kFixedPart = 33;
 
 // The longest packed award: the fixed part and every text field full.
 constexpr size_t kMostPacked = [] {
@@ -213,11 +219,11 @@ void PutLe(uint8_t* p, uint64_t v, int bytes) {
 // which lie inside the record (the compared fields end well before it) and are overwritten by the
 // next field or left in the slack.
 size_t Pack(const uint8_t* bytes, uint64_t text, uint64_t note, uint8_t* out) {
-  PutLe(out, Le32(bytes + diplom::DipNr), 4);
-  for (int i = 0; i < 3; ++i) PutLe(out + 4 + 4 * i, Le32(bytes + kDates[i].Offset), 4);
-  PutLe(out + 16, text, 8);
-  PutLe(out + 24, note, 8);
-  out[32] = bytes[diplom::Worked];
+  PutLe(out + kNumberAt, Le32(bytes + diplom::DipNr), 4);
+  for (int i = 0; i < 3; ++i) PutLe(out + kDatesAt + 4 * i, Le32(bytes + kDates[i].Offset), 4);
+  PutLe(out + kTextAt, text, 8);
+  PutLe(out + kNoteAt, note, 8);
+  out[kWorkedAt] = bytes[diplom::Worked];
   size_t at = kFixedPart;
   for (const StrCompared& c : kStrings) {
     const uint8_t* field = bytes + c.Field.Offset;
@@ -246,11 +252,13 @@ size_t PackedLength(const uint8_t* p, const uint8_t* end) {
 void Unpack(const uint8_t* p, ListAward& a) {
   const DiplomRec r = a.Rec();
   r.Clear();
-  r.SetInt(diplom::DipNr, int32_t(GetInt(p, 4)));
-  for (int i = 0; i < 3; ++i) r.SetInt(kDates[i].Offset, int32_t(GetInt(p + 4 + 4 * i, 4)));
-  a.Text = GetInt(p + 16, 8);
-  a.Note = GetInt(p + 24, 8);
-  r.SetChar(diplom::Worked, char(p[32]));
+  r.SetInt(diplom::DipNr, int32_t(GetInt(p + kNumberAt, 4)));
+  for (int i = 0; i < 3; ++i) {
+    r.SetInt(kDates[i].Offset, int32_t(GetInt(p + kDatesAt + 4 * i, 4)));
+  }
+  a.Text = GetInt(p + kTextAt, 8);
+  a.Note = GetInt(p + kNoteAt, 8);
+  r.SetChar(diplom::Worked, char(p[kWorkedAt]));
   p += kFixedPart;
   for (const StrCompared& c : kStrings) {
     std::memcpy(a.Bytes + c.Field.Offset, p, size_t(*p) + 1);
@@ -279,7 +287,7 @@ class SavedList {
     return !failed_;
   }
   bool Failed() const { return failed_; }
-  int32_t Number() const { return int32_t(GetInt(packed_, 4)); }
+  int32_t Number() const { return int32_t(GetInt(packed_ + kNumberAt, 4)); }
   // The whole award, unpacked only when asked for: most awards are only compared packed.
   ListAward& Award() {
     if (!unpacked_) Unpack(packed_, award_);
@@ -345,16 +353,14 @@ std::vector<FieldChange> Differences(ListAward& old, ListAward& now) {
 }
 
 // The awards of the open import copy, packed with the fingerprints of their texts, in award-number
-// order. The slots are read in large blocks and the numbers sorted: a walk of the number index
-// would read the awards one at a time, each from its own place. The import copy takes an award
-// number once only, so the order is the index's. The fingerprints are put in afterwards, so that
-// the texts can be fingerprinted while the slots are read.
+// order. They come from the block the import has just added, or else from the import copy's slots
+// read in large blocks (a walk of the number index would read them one at a time, each from its
+// own place), and are then put in number order; the import copy takes a number once only, so the
+// order is the index's. The fingerprints are put in afterwards, so that the texts can be
+// fingerprinted while the awards are read.
 class ImportedList {
   // Room reserved per award; a list of longer ones grows the buffer.
   static constexpr size_t kTypicalPacked = 256;
-  // Where Pack puts the fingerprints.
-  static constexpr size_t kTextAt = 16;
-  static constexpr size_t kNoteAt = 24;
 
  public:
   // Reads the awards from `added` where they are the import copy's (the block that was added, less
