@@ -8,17 +8,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <exception>
 #include <memory>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "app/awardfiles.h"
 #include "app/diplomrec.h"
 #include "app/ownaward.h"
 #include "app/textfiles.h"
 #include "base/cp1252.h"
+#include "engine/besidethread.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/largebuffer.h"
@@ -203,10 +201,6 @@ static_assert(
     }(),
     "a compared field lies too near the record's end for Pack's 16-byte pieces");
 
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 void PutLe(uint8_t* p, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -219,8 +213,8 @@ void PutLe(uint8_t* p, uint64_t v, int bytes) {
 // which lie inside the record (the compared fields end well before it) and are overwritten by the
 // next field or left in the slack.
 size_t Pack(const uint8_t* bytes, uint64_t text, uint64_t note, uint8_t* out) {
-  PutLe(out + kNumberAt, Le32(bytes + diplom::DipNr), 4);
-  for (int i = 0; i < 3; ++i) PutLe(out + kDatesAt + 4 * i, Le32(bytes + kDates[i].Offset), 4);
+  PutLe(out + kNumberAt, GetInt(bytes + diplom::DipNr, 4), 4);
+  for (int i = 0; i < 3; ++i) PutLe(out + kDatesAt + 4 * i, GetInt(bytes + kDates[i].Offset, 4), 4);
   PutLe(out + kTextAt, text, 8);
   PutLe(out + kNoteAt, note, 8);
   out[kWorkedAt] = bytes[diplom::Worked];
@@ -469,27 +463,16 @@ class ImportedList {
 // when the import copy could not be read to its end.
 bool ReadImportedList(const TextLines* importTexts, const AddedAwards* added, ListTexts& texts,
                       ImportedList& list) {
-  std::exception_ptr failure;  // from the thread, handed on as if it had run here
-  const auto fingerprint = [importTexts, &texts, &failure] {
-    try {
-      if (importTexts != nullptr) {
-        texts.Imported.Take(*importTexts);
-      } else {
-        texts.Imported.Load(kImportTextFile);
-      }
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  };
-  std::thread beside;
-  try {
-    beside = std::thread(fingerprint);
-  } catch (const std::system_error&) {
-    fingerprint();  // no thread to be had: one after the other
-  }
-  const bool read = list.Read(Awards().ImportFile(), added);
-  if (beside.joinable()) beside.join();
-  if (failure) std::rethrow_exception(failure);
+  bool read = false;
+  RunBeside(
+      [importTexts, &texts] {
+        if (importTexts != nullptr) {
+          texts.Imported.Take(*importTexts);
+        } else {
+          texts.Imported.Load(kImportTextFile);
+        }
+      },
+      [&] { read = list.Read(Awards().ImportFile(), added); });
   if (read) list.TakeTexts(texts);
   return read;
 }

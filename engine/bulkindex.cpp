@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <exception>
-#include <functional>
-#include <system_error>
-#include <thread>
 
+#include "engine/besidethread.h"
 #include "engine/enginebase.h"
 #include "engine/fileio.h"
 #include "engine/layout.h"
@@ -139,26 +136,7 @@ bool SortAllItems(const EngineFile* f, const std::vector<BulkItems>& items,
       if (!dups && HasEqualKeys(items[k], orders[k])) repeated = true;
     }
   };
-  // A failure (memory) on either thread is raised here once both have stopped.
-  std::exception_ptr failed[2];
-  const auto guarded = [&sortSome](std::exception_ptr& failure) {
-    try {
-      sortSome();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  };
-  std::thread helper;
-  try {
-    helper = std::thread(guarded, std::ref(failed[1]));
-  } catch (const std::system_error&) {
-    // No second thread: this one sorts them all.
-  }
-  guarded(failed[0]);
-  if (helper.joinable()) helper.join();
-  for (const std::exception_ptr& e : failed) {
-    if (e) std::rethrow_exception(e);
-  }
+  RunBeside(sortSome, sortSome);
   return !repeated;
 }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+#include "engine/besidethread.h"
 #include "engine/enginebase.h"
 #include "engine/recfile.h"
 #include "tests/support/testsupport.h"
@@ -133,6 +138,37 @@ TEST_F(EngineFileChecks, StopClosesOpenFilesAndWritesTheirHeaders) {
   EXPECT_EQ(bytes[8], 1);   // NumRecs
   EXPECT_EQ(bytes[20], 0);  // clean
   ASSERT_EQ(EngineStart(0, 160), 160);
+}
+
+// Both pieces run to their end, and a failure of either (or both) reaches the caller only after
+// the second thread has stopped, never as an end of the program.
+TEST(RunBesideTest, BothPiecesFinishAndAFailureReachesTheCaller) {
+  struct Case {
+    bool BesideThrows;
+    bool HereThrows;
+    const char* Expected;  // the message caught; "" when nothing is thrown
+  };
+  const Case cases[] = {
+      {false, false, ""}, {true, false, "beside"}, {false, true, "here"}, {true, true, "here"}};
+  for (const Case& c : cases) {
+    std::atomic<int> done{0};
+    std::string caught;
+    try {
+      RunBeside(
+          [&] {
+            ++done;
+            if (c.BesideThrows) throw std::runtime_error("beside");
+          },
+          [&] {
+            ++done;
+            if (c.HereThrows) throw std::runtime_error("here");
+          });
+    } catch (const std::runtime_error& e) {
+      caught = e.what();
+    }
+    EXPECT_EQ(done, 2) << c.Expected;
+    EXPECT_EQ(caught, c.Expected);
+  }
 }
 
 }  // namespace
