@@ -1,6 +1,5 @@
 #include "app/awardsheet.h"
 
-#include "app/awardprogress.h"
 #include "app/textfiles.h"
 #include "base/cp1252.h"
 #include "engine/dateconv.h"
@@ -44,13 +43,11 @@ std::string Joined(std::initializer_list<std::string> parts) {
   return out;
 }
 
-// A contact of the log as a row of the QSO table (its texts are UTF-8 already).
-std::string QsoRow(const Qso& q) {
-  const std::string mode = q.Submode.empty() ? q.Mode : q.Mode + " (" + q.Submode + ")";
+// A contact as a row of the QSO table (its texts are UTF-8 already).
+std::string QsoRow(const SheetQsoRow& q) {
   std::string row = "<tr>";
-  for (const std::string& cell :
-       {q.Call, Date(q.Date), ShownTime(q), q.Band, mode, ShownReport(q)}) {
-    row += "<td>" + HtmlEscaped(cell) + "</td>";
+  for (const std::string* cell : {&q.Call, &q.Date, &q.Time, &q.Band, &q.Mode, &q.Report}) {
+    row += "<td>" + HtmlEscaped(*cell) + "</td>";
   }
   return row + "</tr>\n";
 }
@@ -81,7 +78,7 @@ std::string HtmlEscaped(std::string_view utf8) {
 }
 
 std::string AwardSheetHtml(const DiplomRec& r, const std::string& text, const std::string& note,
-                           int qsoRows, const std::vector<Qso>& qsos) {
+                           int qsoRows, const std::vector<SheetQsoRow>& qsos) {
   const std::string manager = Joined({Field(r, diplom::MAnrede), Field(r, diplom::MVorname),
                                       Field(r, diplom::MNachname), Field(r, diplom::MCall)});
   const std::string street = Joined({Field(r, diplom::MStrasse), Field(r, diplom::MHausnr)});
@@ -109,7 +106,7 @@ std::string AwardSheetHtml(const DiplomRec& r, const std::string& text, const st
     h += std::string("<th>") + title + "</th>";
   }
   h += "</tr>\n";
-  for (const Qso& q : qsos) h += QsoRow(q);
+  for (const SheetQsoRow& q : qsos) h += QsoRow(q);
   for (int i = static_cast<int>(qsos.size()); i < qsoRows; ++i) {
     h += "<tr><td>&nbsp;</td><td></td><td></td><td></td><td></td><td></td></tr>\n";
   }
@@ -117,15 +114,14 @@ std::string AwardSheetHtml(const DiplomRec& r, const std::string& text, const st
   return h;
 }
 
-bool AwardSheetHtmlWithTexts(const DiplomRec& award, std::string& html, const char*& unreadable) {
+bool AwardSheetHtmlWithTexts(const DiplomRec& award, const std::vector<SheetQsoRow>& qsos,
+                             std::string& html, const char*& unreadable) {
   std::string text;
   std::string note;
   if (ReadText(award.Get(diplom::DText), text, &unreadable) == kTextUnreadable ||
       ReadText(award.Get(diplom::EText), note, &unreadable) == kTextUnreadable) {
     return false;
   }
-  std::vector<Qso> qsos;
-  if (!CountingForAward(award, qsos, unreadable)) return false;
   html = AwardSheetHtml(award, text, note, 20, qsos);
   return true;
 }

@@ -1,7 +1,7 @@
 // The application sheet of one award: a printable page (HTML, UTF-8) with the award's data, the
 // manager's full address, the announcement text, the own note, the points reached and needed
-// with their date, and the QSO table: the contacts of the user's log that count toward the award,
-// then empty rows to fill in by hand.
+// with their date, and the QSO table: the contacts given (those of the user's log that count toward
+// the award), then empty rows to fill in by hand.
 #pragma once
 
 #include <string>
@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "app/diplomrec.h"
-#include "app/qsolog.h"
+
+// One contact of the QSO table as it is printed (UTF-8).
+struct SheetQsoRow {
+  std::string Call, Date, Time, Band, Mode, Report;
+};
 
 // Text with &, <, > and " written as entities.
 std::string HtmlEscaped(std::string_view utf8);
@@ -18,9 +22,10 @@ std::string HtmlEscaped(std::string_view utf8);
 // The QSO table holds the `qsos` and at least `qsoRows` rows in all (empty ones after the
 // contacts).
 std::string AwardSheetHtml(const DiplomRec& award, const std::string& text, const std::string& note,
-                           int qsoRows = 20, const std::vector<Qso>& qsos = {});
+                           int qsoRows = 20, const std::vector<SheetQsoRow>& qsos = {});
 
-// The sheet of an award with its texts as the text files hold them and the contacts that count
-// toward it. False, with `unreadable` the name of the file, when a text file, the rules file or
-// the log cannot be read: a sheet without the text or the contacts is no sheet.
-bool AwardSheetHtmlWithTexts(const DiplomRec& award, std::string& html, const char*& unreadable);
+// The sheet of an award with its texts as the text files hold them and the given contacts. False,
+// with `unreadable` the name of the file, when a text file cannot be read: a sheet without the
+// text is no sheet.
+bool AwardSheetHtmlWithTexts(const DiplomRec& award, const std::vector<SheetQsoRow>& qsos,
+                             std::string& html, const char*& unreadable);

@@ -24,14 +24,16 @@
 #include <string>
 #include <vector>
 
-#include "app/adif.h"
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
-#include "app/awardprogress.h"
-#include "app/awardrule.h"
-#include "app/qsolog.h"
 #include "app/startup.h"
 #include "bench/award_sample.h"
+#include "userlog/adif.h"
+#include "userlog/counting.h"
+#include "userlog/countingrules.h"
+#include "userlog/logimport.h"
+#include "userlog/logloader.h"
+#include "userlog/qsofile.h"
 
 namespace {
 
@@ -133,7 +135,7 @@ void WriteRules(Random& r) {
     rules.Put(rule);
     return true;
   });
-  Check(rules.Save(), "the rules file cannot be written");
+  Check(rules.Save().Ok(), "the rules file cannot be written");
 }
 
 void RemoveLog() {
@@ -182,15 +184,16 @@ void Run(const Options& o, const std::string& dir) {
     RemoveLog();
     LogImportSummary s;
     Time(import, [&] { s = ImportLogBytes(log); });
-    Check(s.Stored && s.Added == o.Qsos, "import added " + std::to_string(s.Added));
+    Check(s.Result.Ok() && s.Added == o.Qsos, "import added " + std::to_string(s.Added));
     Time(again, [&] { s = ImportLogBytes(log); });
-    Check(s.Stored && s.Added == 0 && s.AlreadyThere == o.Qsos, "the import again added QSOs");
+    Check(s.Result.Ok() && s.Added == 0 && s.AlreadyThere == o.Qsos, "the import again added QSOs");
     std::vector<AwardStanding> standings;
     Time(progress, [&] {
       RuleSet rules;
       LoadedLog loaded;
-      std::string why;
-      Check(rules.Load(why) && loaded.Load() && AllStandings(rules, loaded, standings), why);
+      const LogResult loadedOk = LoadRulesAndLog(rules, loaded);
+      Check(loadedOk.Ok() && AllStandings(rules, loaded, standings),
+            LogText(loadedOk, LogLanguage::kEnglish));
     });
     Check(!standings.empty() && standings.front().Counting > 0, "progress counted nothing");
     standingsCount = standings.size();

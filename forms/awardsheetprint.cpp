@@ -2,10 +2,11 @@
 
 #include "app/awardfiles.h"
 #include "app/awardlistactions.h"
-#include "app/awardsheet.h"
-#include "app/textfiles.h"
 #include "base/userio.h"
+#include "forms/logimportdialog.h"
 #include "ui/controls.h"
+#include "ui/uiroutines.h"
+#include "userlog/sheetrows.h"
 
 QString PrintAwardSheet(AwardListPanel& list) {
   AwardRecord r;
@@ -15,9 +16,8 @@ QString PrintAwardSheet(AwardListPanel& list) {
     return {};
   }
   std::string html;
-  const char* unreadable = nullptr;
-  if (!AwardSheetHtmlWithTexts(r, html, unreadable)) {
-    User().ShowInfo(TextFileUnreadableText(unreadable));
+  if (const LogResult made = AwardSheetWithLog(r, html); !made.Ok()) {
+    ShowInfo(LogMessageText(made));
     return {};
   }
   TRichEdit page(nullptr, QStringLiteral("AntragText"));

@@ -13,16 +13,18 @@ set(layer_engine engine)
 set(layer_base base)
 set(layer_browser engine base browser)
 set(layer_app engine base browser app)
+# The user's log sits on the award application; app/ never includes it.
+set(layer_userlog engine base browser app userlog)
 set(layer_ui base ui)
 set(layer_browserqt engine base browser app ui browserqt)
-set(layer_forms engine base browser app ui browserqt forms)
+set(layer_forms engine base browser app userlog ui browserqt forms)
 set(layer_tools *)
 set(layer_resources *)
 set(layer_bench *)
 set(layer_tests *)
-set(layers engine base browser app ui browserqt forms tools resources bench tests)
+set(layers engine base browser app userlog ui browserqt forms tools resources bench tests)
 # Below the platform layer nothing knows Qt.
-set(qt_free engine base browser app)
+set(qt_free engine base browser app userlog)
 
 set(faults "")
 

@@ -30,12 +30,9 @@
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
 #include "app/awardlist.h"
-#include "app/awardprogress.h"
-#include "app/awardrule.h"
 #include "app/awardsearch.h"
 #include "app/awardsheet.h"
 #include "app/ownaward.h"
-#include "app/qsolog.h"
 #include "app/startup.h"
 #include "app/textfiles.h"
 #include "base/convert.h"
@@ -44,6 +41,12 @@
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
+#include "userlog/counting.h"
+#include "userlog/countingrules.h"
+#include "userlog/logimport.h"
+#include "userlog/logloader.h"
+#include "userlog/qsofile.h"
+#include "userlog/sheetrows.h"
 #ifdef DIPLOMCTL_PDF
 #include "tools/sheetpdf.h"
 #endif
@@ -295,6 +298,15 @@ bool AwardNumber(const std::string& word, int32_t& n) {
   }
 }
 
+// Tells why a step of the user's log failed (in English, as every message of this program), with
+// what it means for the command; the command's exit status.
+int Failed(const LogResult& result, const char* consequence = nullptr) {
+  std::string text = LogText(result, LogLanguage::kEnglish);
+  if (consequence != nullptr) text += std::string("; ") + consequence;
+  std::fprintf(stderr, "diplomctl: %s\n", text.c_str());
+  return 1;
+}
+
 // sheet NR [--pdf FILE]: the application sheet as HTML on stdout, or as a PDF file.
 int Sheet(int32_t number, const std::string& pdf) {
   AwardRecord r;
@@ -303,11 +315,7 @@ int Sheet(int32_t number, const std::string& pdf) {
     return 1;
   }
   std::string html;
-  const char* unreadable = nullptr;
-  if (!AwardSheetHtmlWithTexts(r, html, unreadable)) {
-    std::fprintf(stderr, "diplomctl: %s cannot be read\n", unreadable);
-    return 1;
-  }
+  if (const LogResult made = AwardSheetWithLog(r, html); !made.Ok()) return Failed(made);
   if (pdf.empty()) return PutOut(html) ? 0 : 1;
 #ifdef DIPLOMCTL_PDF
   if (WriteSheetPdf(html, pdf, AnsiToUtf8(r.Get(diplom::DName)))) return 0;
@@ -321,24 +329,14 @@ int Sheet(int32_t number, const std::string& pdf) {
 // log import FILE: the QSOs of a log file not yet in the log; a damaged file adds nothing.
 int LogImport(const std::string& path) {
   const LogImportSummary s = ImportLog(path);
-  if (!s.Read) {
-    std::fprintf(stderr, "diplomctl: %s cannot be read; nothing was imported\n", path.c_str());
-    return 1;
-  }
-  if (!s.Parsed) {
-    std::fprintf(stderr, "diplomctl: %s, line %d: %s; nothing was imported\n", path.c_str(),
-                 s.ErrorLine, s.Error.c_str());
-    return 1;
-  }
+  if (!s.Parsed) return Failed(s.Result, "nothing was imported");
   std::fprintf(stderr, "%d QSOs read, %d added, %d already in the log\n", s.Records, s.Added,
                s.AlreadyThere);
   if (s.ExtraCut > 0) {
     std::fprintf(stderr, "%d QSOs: further fields beyond %zu bytes not kept\n", s.ExtraCut,
                  kQsoExtraMax);
   }
-  if (s.Stored) return 0;
-  std::fprintf(stderr, "diplomctl: the log %s could not take every QSO\n", kLogFileName);
-  return 1;
+  return s.Result.Ok() ? 0 : Failed(s.Result);
 }
 
 // A date of the command line, dd.mm.yyyy or yyyy-mm-dd; "" or "-" is no date.
@@ -355,30 +353,28 @@ bool CommandDate(const std::string& word, int32_t& date) {
 
 // The options of `rule` applied to `r`; false (with a message) on a wrong option or value.
 bool ApplyRuleOptions(const std::vector<std::string>& args, AwardRule& r, bool& changed) {
-  std::string why;
   changed = false;
   for (size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool valued = a == "--prefix" || a == "--band" || a == "--mode" || a == "--from";
     if (valued && i + 1 >= args.size()) return false;
     const std::string value = valued ? args[++i] : "";
-    bool ok = true;
+    LogResult ok;
     if (a == "--prefix") {
-      ok = ParsePrefixList(value, r.Prefixes, why);
+      ok = ParsePrefixList(value, r.Prefixes);
     } else if (a == "--band") {
-      ok = ParseBandList(value, r.Bands, why);
+      ok = ParseBandList(value, r.Bands);
     } else if (a == "--mode") {
-      ok = ParseModeList(value, r.Modes, why);
+      ok = ParseModeList(value, r.Modes);
     } else if (a == "--from") {
-      ok = CommandDate(value, r.From);
-      why = "not a date (dd.mm.yyyy or yyyy-mm-dd): " + value;
+      if (!CommandDate(value, r.From)) ok = LogResult::Fail(LogError::kRuleBadDate, value);
     } else if (a == "--once" || a == "--no-once") {
       r.Once = a == "--once";
     } else {
       return false;
     }
-    if (!ok) {
-      std::fprintf(stderr, "diplomctl: %s\n", why.c_str());
+    if (!ok.Ok()) {
+      Failed(ok);
       return false;
     }
     changed = true;
@@ -408,10 +404,8 @@ int Rule(const std::vector<std::string>& args) {
     return 1;
   }
   RuleSet rules;
-  std::string why;
-  if (!rules.Load(why)) {
-    std::fprintf(stderr, "diplomctl: %s; nothing was changed\n", why.c_str());
-    return 1;
+  if (const LogResult loaded = rules.Load(); !loaded.Ok()) {
+    return Failed(loaded, "nothing was changed");
   }
   AwardRule rule;
   rule.Number = number;
@@ -420,9 +414,8 @@ int Rule(const std::vector<std::string>& args) {
   if (!ApplyRuleOptions(args, rule, changed)) return Usage();
   if (changed) {
     rules.Put(rule);
-    if (!rules.Save()) {
-      std::fprintf(stderr, "diplomctl: %s cannot be written; nothing was changed\n", kRuleFile);
-      return 1;
+    if (const LogResult saved = rules.Save(); !saved.Ok()) {
+      return Failed(saved, "nothing was changed");
     }
   }
   AwardRule shown;
@@ -441,20 +434,6 @@ std::string Padded(std::string s, size_t width) {
   return s;
 }
 
-// Reads the rules and the log; false (with a message) when either cannot be read.
-bool LoadRulesAndLog(RuleSet& rules, LoadedLog& log) {
-  std::string why;
-  if (!rules.Load(why)) {
-    std::fprintf(stderr, "diplomctl: %s\n", why.c_str());
-    return false;
-  }
-  if (!log.Load()) {
-    std::fprintf(stderr, "diplomctl: the log %s cannot be read\n", kLogFileName);
-    return false;
-  }
-  return true;
-}
-
 std::string PointsText(size_t counting, int needed) {
   if (needed < 0) return std::to_string(counting) + " QSOs (kein Punktziel angegeben)";
   return std::to_string(counting) + " von " + std::to_string(needed) + " Punkten";
@@ -469,13 +448,12 @@ int Progress(int32_t number) {
   }
   RuleSet rules;
   LoadedLog log;
-  if (!LoadRulesAndLog(rules, log)) return 1;
+  if (const LogResult loaded = LoadRulesAndLog(rules, log); !loaded.Ok()) return Failed(loaded);
   AwardRule rule;
   std::string out =
       "Diplom " + std::to_string(number) + ": " + AnsiToUtf8(award.Get(diplom::DName)) + "\n";
   if (!EffectiveRule(rules, award, rule)) {
-    std::fprintf(stderr, "diplomctl: award %d has no counting rule and no prefix\n", number);
-    return 1;
+    return Failed(LogResult::Fail(LogError::kAwardNothingToCount, std::to_string(number)));
   }
   out += "Regel: " + RuleText(rule) + "\n";
   const std::vector<Qso> counting = log.Counting(rule);
@@ -496,7 +474,7 @@ int Progress(int32_t number) {
 int ProgressAll() {
   RuleSet rules;
   LoadedLog log;
-  if (!LoadRulesAndLog(rules, log)) return 1;
+  if (const LogResult loaded = LoadRulesAndLog(rules, log); !loaded.Ok()) return Failed(loaded);
   std::vector<AwardStanding> standings;
   if (!AllStandings(rules, log, standings)) {
     std::fprintf(stderr, "diplomctl: the award file cannot be read to its end\n");

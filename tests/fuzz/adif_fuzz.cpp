@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/adif.h"
-#include "app/qsolog.h"
+#include "userlog/adif.h"
+#include "userlog/logimport.h"
+#include "userlog/qsofile.h"
 
 namespace {
 
@@ -54,10 +55,10 @@ void CheckQsos(const AdifResult& r) {
   for (const AdifRecord& rec : r.Records) {
     if (rec.Fields.empty() || rec.Line < 1) abort();
     Qso q;
-    std::string why;
     bool cut = false;
-    if (!QsoFromAdif(rec, q, why, cut)) {
-      if (why.empty()) abort();
+    const LogResult made = QsoFromAdif(rec, q, cut);
+    if (!made.Ok()) {
+      if (LogText(made, LogLanguage::kGerman).empty()) abort();
       continue;
     }
     if (q.Call.empty() || q.Date < 0 || q.Extra.size() > kQsoExtraMax) abort();
@@ -72,9 +73,10 @@ void CheckQsos(const AdifResult& r) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(in), size);
   const AdifResult r = ReadAdif(bytes);
-  if (!r.Ok) {
+  if (!r.Ok()) {
     const int lines = 1 + static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
-    if (r.Error.empty() || !r.Records.empty() || r.ErrorLine < 1 || r.ErrorLine > lines) abort();
+    const int line = r.Result.Line;
+    if (!r.Records.empty() || line < 1 || line > lines) abort();
     return 0;
   }
   CheckQsos(r);
@@ -82,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
     const AdifResult again = ReadAdif(Written(r));
     // What the tag form gave, it holds; the XML form may give any text, which its own reader
     // checked.
-    const bool tagForm = ReadAdi(bytes, [](const AdifRecord&) {}).Ok;
-    if (tagForm && (!again.Ok || !SameRecords(r, again))) abort();
+    const bool tagForm = ReadAdi(bytes, [](const AdifRecord&) {}).Ok();
+    if (tagForm && (!again.Ok() || !SameRecords(r, again))) abort();
   }
   return 0;
 }

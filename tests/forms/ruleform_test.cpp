@@ -1,4 +1,4 @@
-#include "forms/logform.h"
+#include "forms/ruleform.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "app/awardfiles.h"
 #include "tests/forms/formfixture.h"
+#include "userlog/logimport.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ class RuleFormTest : public SampleListTest {
  protected:
   void SetUp() override {
     SampleListTest::SetUp();
-    ASSERT_TRUE(ImportLog(std::string(ADIF_DIR) + "/latin1.adi").Stored);
-    ASSERT_TRUE(log_.Load());
+    ASSERT_TRUE(ImportLog(std::string(ADIF_DIR) + "/latin1.adi").Result.Ok());
+    ASSERT_TRUE(log_.Load().Ok());
     award_ = Award(28);  // prefix DL, 25 points needed
   }
   static QStringList Calls(QTableWidget* t) {
@@ -49,7 +50,7 @@ TEST_F(RuleFormTest, CountsAsTheFieldsAreTyped) {
   EXPECT_EQ(Calls(table), QStringList({"DL1ABC"}));
   form.findChild<QLineEdit*>("eAbDatum")->setText("1.1.24");
   EXPECT_EQ(table->rowCount(), 0);
-  EXPECT_TRUE(stand->text().contains("kein Datum")) << stand->text().toStdString();
+  EXPECT_TRUE(stand->text().startsWith("Kein Datum (TT.MM.JJJJ)")) << stand->text().toStdString();
 }
 
 // OK writes the rule into the rules file, beside the rules of other awards; a rule that is none
@@ -60,7 +61,7 @@ TEST_F(RuleFormTest, OkWritesTheRuleAndRefusesABadOne) {
   other.Number = 5;
   other.Once = true;
   rules.Put(other);
-  ASSERT_TRUE(rules.Save());
+  ASSERT_TRUE(rules.Save().Ok());
   {
     TAwardRuleForm form(nullptr, award_, rules, log_);
     form.findChild<QLineEdit*>("eBetriebsarten")->setText("cw ssb");
@@ -79,7 +80,7 @@ TEST_F(RuleFormTest, OkWritesTheRuleAndRefusesABadOne) {
   });
   form.accept();
   EXPECT_NE(form.result(), QDialog::Accepted);
-  EXPECT_TRUE(told.contains(QString::fromUtf8("ungültiges Zeichen"))) << told.toStdString();
+  EXPECT_TRUE(told.startsWith(QString::fromUtf8("Ungültiges Zeichen"))) << told.toStdString();
   EXPECT_EQ(Content("Zaehlregeln.txt"), text);
 }
 

@@ -1,4 +1,4 @@
-#include "app/awardprogress.h"
+#include "userlog/counting.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +9,8 @@
 #include "app/awardsheet.h"
 #include "engine/dateconv.h"
 #include "tests/app/appfixture.h"
+#include "userlog/logimport.h"
+#include "userlog/sheetrows.h"
 
 namespace {
 
@@ -55,10 +57,9 @@ AwardRule Rule(const char* prefixes, const char* bands, const char* modes, int32
                bool once) {
   AwardRule r;
   r.Number = 1;
-  std::string why;
-  EXPECT_TRUE(ParsePrefixList(prefixes, r.Prefixes, why));
-  EXPECT_TRUE(ParseBandList(bands, r.Bands, why));
-  EXPECT_TRUE(ParseModeList(modes, r.Modes, why));
+  EXPECT_TRUE(ParsePrefixList(prefixes, r.Prefixes).Ok());
+  EXPECT_TRUE(ParseBandList(bands, r.Bands).Ok());
+  EXPECT_TRUE(ParseModeList(modes, r.Modes).Ok());
   r.From = from;
   r.Once = once;
   return r;
@@ -66,7 +67,7 @@ AwardRule Rule(const char* prefixes, const char* bands, const char* modes, int32
 
 // Prefix, band, mode (or submode), first date and once per station, each on its own and
 // together, over one small log; the contacts come in date order.
-TEST(AwardProgress, RulesPickTheContactsThatCount) {
+TEST(Counting, RulesPickTheContactsThatCount) {
   LoadedLog log;
   log.Assign(SmallLog());
   const int32_t y2024 = DayNumberOf(1, 1, 2024);
@@ -92,7 +93,7 @@ TEST(AwardProgress, RulesPickTheContactsThatCount) {
   }
 }
 
-TEST(AwardProgress, CallPartsForPrefixAndStation) {
+TEST(Counting, CallPartsForPrefixAndStation) {
   const struct {
     const char* Call;
     const char* Prefix;
@@ -112,7 +113,7 @@ TEST(AwardProgress, CallPartsForPrefixAndStation) {
 
 // An award's own rule wins; without one its prefix field makes the rule; with neither there is
 // nothing to count by. An own rule without prefixes takes the award's.
-TEST(AwardProgress, EffectiveRuleFallsBackToThePrefixField) {
+TEST(Counting, EffectiveRuleFallsBackToThePrefixField) {
   RuleSet rules;
   AwardRule own;
   own.Number = 7;
@@ -129,7 +130,7 @@ TEST(AwardProgress, EffectiveRuleFallsBackToThePrefixField) {
   EXPECT_FALSE(EffectiveRule(rules, Award(9, "-"), r));
 }
 
-TEST(AwardProgress, StandingsSortByHowClose) {
+TEST(Counting, StandingsSortByHowClose) {
   std::vector<AwardStanding> s = {{1, "a", 5, 100}, {2, "b", 9, -1},  {3, "c", 50, 100},
                                   {4, "d", 30, 20}, {5, "e", 10, 20}, {6, "f", 0, -1}};
   SortByCloseness(s);
@@ -141,22 +142,28 @@ TEST(AwardProgress, StandingsSortByHowClose) {
   EXPECT_EQ(PointsNeeded(Award(1, "", "x")), -1);
 }
 
-TEST(AwardProgress, RuleLinesReadBackAndBadOnesAreNamed) {
+TEST(Counting, RuleLinesReadBackAndBadOnesAreNamed) {
   const AwardRule r = Rule("DL,DA", "20m,40m", "CW,SSB", DayNumberOf(1, 1, 2020), true);
   EXPECT_EQ(FormatRuleLine(r), "1;DL,DA;20m,40m;CW,SSB;01.01.2020;J");
   AwardRule back;
-  std::string why;
-  ASSERT_TRUE(ParseRuleLine(FormatRuleLine(r), back, why)) << why;
+  ASSERT_TRUE(ParseRuleLine(FormatRuleLine(r), back).Ok());
   EXPECT_EQ(back, r);
-  ASSERT_TRUE(ParseRuleLine("2;;;;;", back, why)) << why;
+  ASSERT_TRUE(ParseRuleLine("2;;;;;", back).Ok());
   EXPECT_TRUE(back.Prefixes.empty());
   EXPECT_EQ(back.From, -1);
   EXPECT_FALSE(back.Once);
-  for (const char* bad : {"x;DL;;;;N", "1;DL;;;32.01.2020;N", "1;D-L;;;;N", "1;DL;;;;vielleicht",
-                          "1;DL;20m;CW;01.01.2020;N;mehr", "1;DL;20m", "99999999999;;;;;"}) {
-    EXPECT_FALSE(ParseRuleLine(bad, back, why)) << bad;
-    EXPECT_FALSE(why.empty());
-  }
+  const std::pair<const char*, LogResult> bad[] = {
+      {"x;DL;;;;N", LogResult::Fail(LogError::kRuleNoNumber, "x")},
+      {"1;DL;;;32.01.2020;N", LogResult::Fail(LogError::kRuleBadDate, "32.01.2020")},
+      {"1;D-L;;;;N", LogResult::Fail(LogError::kRuleBadPrefix, "-")},
+      {"1;DL;2?m;;;N", LogResult::Fail(LogError::kRuleBadBand, "?")},
+      {"1;DL;;C+W;;N", LogResult::Fail(LogError::kRuleBadMode, "+")},
+      {"1;DL;;;;vielleicht", LogResult::Fail(LogError::kRuleBadOnce, "vielleicht")},
+      {"1;DL;20m;CW;01.01.2020;N;mehr", LogResult::Fail(LogError::kRuleFieldCount)},
+      {"1;DL;20m", LogResult::Fail(LogError::kRuleFieldCount)},
+      {"99999999999;;;;;", LogResult::Fail(LogError::kRuleNoNumber, "99999999999")},
+  };
+  for (const auto& [line, result] : bad) EXPECT_EQ(ParseRuleLine(line, back), result) << line;
 }
 
 class RuleFileTest : public AppTest {};
@@ -165,36 +172,36 @@ class RuleFileTest : public AppTest {};
 // is named by its number and never written over.
 TEST_F(RuleFileTest, WrittenWholeReadBackAndDamageNamed) {
   RuleSet rules;
-  std::string why;
-  ASSERT_TRUE(rules.Load(why)) << why;  // no file: no rules
+  ASSERT_TRUE(rules.Load().Ok());  // no file: no rules
   EXPECT_TRUE(rules.Rules().empty());
   rules.Put(Rule("DL", "", "CW", -1, true));
   AwardRule second = Rule("", "20m", "", DayNumberOf(2, 3, 2021), false);
   second.Number = 12;
   rules.Put(second);
-  ASSERT_TRUE(rules.Save());
+  ASSERT_TRUE(rules.Save().Ok());
   const std::string text = Content("Zaehlregeln.txt");
   EXPECT_NE(text.find("\r\n1;DL;;CW;;J\r\n12;;20m;;02.03.2021;N\r\n"), std::string::npos) << text;
   EXPECT_EQ(text.rfind("# Z\xE4hlregeln", 0), 0u);
   RuleSet back;
-  ASSERT_TRUE(back.Load(why)) << why;
+  ASSERT_TRUE(back.Load().Ok());
   EXPECT_EQ(back.Rules(), rules.Rules());
 
   Put("Zaehlregeln.txt", text + "13;DL;;;1.1.2020;N\r\n");
-  EXPECT_FALSE(back.Load(why));
-  EXPECT_NE(why.find("Zeile 6"), std::string::npos) << why;
+  EXPECT_EQ(back.Load(),
+            LogResult::Fail(LogError::kRuleBadDate, "1.1.2020").At("Zaehlregeln.txt", 6));
+  EXPECT_TRUE(back.Rules().empty());
   Put("Zaehlregeln.txt", text + "12;DL;;;;N\r\n");
-  EXPECT_FALSE(back.Load(why));
-  EXPECT_NE(why.find("zweite Regel"), std::string::npos) << why;
+  EXPECT_EQ(back.Load(), LogResult::Fail(LogError::kRuleTwice, "12").At("Zaehlregeln.txt", 6));
 }
 
 // The sheet's QSO table holds the contacts that count, then empty rows up to the given number.
-TEST(AwardProgress, SheetTableHoldsTheContacts) {
+TEST(Counting, SheetTableHoldsTheContacts) {
   LoadedLog log;
   log.Assign(SmallLog());
-  const std::vector<Qso> qsos = log.Counting(Rule("DL", "", "", -1, false));
+  std::vector<SheetQsoRow> rows;
+  for (const Qso& q : log.Counting(Rule("DL", "", "", -1, false))) rows.push_back(SheetRowOf(q));
   const AwardRecord a = Award(1, "DL");
-  const std::string h = AwardSheetHtml(a, "", "", 3, qsos);
+  const std::string h = AwardSheetHtml(a, "", "", 3, rows);
   EXPECT_NE(h.find("<tr><td>DL1ABC</td><td>15.03.2024</td><td>13:04</td><td>20m</td>"
                    "<td>SSB (USB)</td><td>59/57</td></tr>"),
             std::string::npos)
@@ -214,17 +221,16 @@ class SheetFromLogTest : public AppTest {};
 
 // The sheet of an award reads the rules file and the log; one that cannot be read is named.
 TEST_F(SheetFromLogTest, SheetTakesTheLogAndTellsAnUnreadableRulesFile) {
-  ASSERT_TRUE(ImportLog(std::string(ADIF_DIR) + "/utf8.adx").Stored);
+  ASSERT_TRUE(ImportLog(std::string(ADIF_DIR) + "/utf8.adx").Result.Ok());
   std::string html;
-  const char* unreadable = nullptr;
-  ASSERT_TRUE(AwardSheetHtmlWithTexts(Award(5, "OE"), html, unreadable));
+  ASSERT_TRUE(AwardSheetWithLog(Award(5, "OE"), html).Ok());
   EXPECT_NE(html.find("<td>OE3XYZ</td>"), std::string::npos);
   EXPECT_EQ(html.find("<td>DL1ABC</td>"), std::string::npos);
-  ASSERT_TRUE(AwardSheetHtmlWithTexts(Award(6, ""), html, unreadable));
+  ASSERT_TRUE(AwardSheetWithLog(Award(6, ""), html).Ok());
   EXPECT_EQ(html.find("<td>OE3XYZ</td>"), std::string::npos);
   ASSERT_EQ(mkdir("Zaehlregeln.txt", 0755), 0);
-  EXPECT_FALSE(AwardSheetHtmlWithTexts(Award(5, "OE"), html, unreadable));
-  EXPECT_STREQ(unreadable, "Zaehlregeln.txt");
+  EXPECT_EQ(AwardSheetWithLog(Award(5, "OE"), html),
+            LogResult::Fail(LogError::kFileUnreadable).At("Zaehlregeln.txt"));
 }
 
 }  // namespace

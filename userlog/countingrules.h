@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "userlog/logresult.h"
+
 inline constexpr const char* kRuleFile = "Zaehlregeln.txt";
 
 struct AwardRule {
@@ -31,16 +33,16 @@ struct AwardRule {
   bool operator==(const AwardRule&) const = default;
 };
 
-// A line of the file, and back. False, with `why` (German, UTF-8), when the line is none.
+// A line of the file, and back. Not ok, with the reason, when the line is no rule.
 std::string FormatRuleLine(const AwardRule& rule);
-bool ParseRuleLine(std::string_view line, AwardRule& rule, std::string& why);
+LogResult ParseRuleLine(std::string_view line, AwardRule& rule);
 
 // The items of a list written with "," (or blanks) between them, blanks dropped; a list of
-// prefixes or modes upper-cased, one of bands lower-cased. False, with `why`, when an item holds
-// a character that has no place there.
-bool ParsePrefixList(std::string_view text, std::vector<std::string>& out, std::string& why);
-bool ParseBandList(std::string_view text, std::vector<std::string>& out, std::string& why);
-bool ParseModeList(std::string_view text, std::vector<std::string>& out, std::string& why);
+// prefixes or modes upper-cased, one of bands lower-cased. Not ok, naming the character, when an
+// item holds a character that has no place there.
+LogResult ParsePrefixList(std::string_view text, std::vector<std::string>& out);
+LogResult ParseBandList(std::string_view text, std::vector<std::string>& out);
+LogResult ParseModeList(std::string_view text, std::vector<std::string>& out);
 std::string JoinList(const std::vector<std::string>& items);
 
 class RuleSet {
@@ -51,11 +53,11 @@ class RuleSet {
   // Sets the rule of its award (kept in number order).
   void Put(const AwardRule& rule);
 
-  // Reads the rules file; a missing file is no rules. False, with `why` naming the line, when it
-  // cannot be read or holds a line that is no rule (or a second rule for an award).
-  bool Load(std::string& why);
-  // Writes the rules file whole; false when it could not be written (the old file then stays).
-  bool Save() const;
+  // Reads the rules file; a missing file is no rules. Not ok, naming the file and the line, when
+  // it cannot be read or holds a line that is no rule (or a second rule for an award).
+  LogResult Load();
+  // Writes the rules file whole; not ok when it could not be written (the old file then stays).
+  LogResult Save() const;
 
  private:
   std::vector<AwardRule> rules_;

@@ -1,4 +1,5 @@
-#include "app/qsolog.h"
+#include "userlog/logimport.h"
+#include "userlog/qsofile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@ class QsoLogTest : public AppTest {
  protected:
   static std::vector<Qso> Log() {
     std::vector<Qso> all;
-    EXPECT_TRUE(ForEachQso([&](const Qso& q) { all.push_back(q); }));
+    EXPECT_TRUE(ForEachQso([&](const Qso& q) { all.push_back(q); }).Ok());
     return all;
   }
   static std::string Adif(const std::string& path) { return std::string(ADIF_DIR) + "/" + path; }
@@ -24,8 +25,8 @@ class QsoLogTest : public AppTest {
 // A log imported again, and the same QSOs in the other form, add nothing; a new QSO is added.
 TEST_F(QsoLogTest, ReimportAddsOnlyWhatIsNew) {
   LogImportSummary s = ImportLog(Adif("utf8_bytes.adi"));
-  ASSERT_TRUE(s.Parsed) << s.Error;
-  EXPECT_TRUE(s.Stored);
+  ASSERT_TRUE(s.Parsed) << LogText(s.Result, LogLanguage::kEnglish);
+  EXPECT_TRUE(s.Result.Ok());
   EXPECT_EQ(s.Records, 4);
   EXPECT_EQ(s.Added, 4);
   const std::vector<Qso> first = Log();
@@ -60,7 +61,7 @@ TEST_F(QsoLogTest, AQsoNamedTwiceIsAddedOnce) {
 
 // The log gives back every field in date order.
 TEST_F(QsoLogTest, LogKeepsEveryFieldInDateOrder) {
-  ASSERT_TRUE(ImportLog(Adif("latin1.adx")).Stored);
+  ASSERT_TRUE(ImportLog(Adif("latin1.adx")).Result.Ok());
   const std::vector<Qso> log = Log();
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[0].Call, "F5ÄÖÜ");
@@ -76,7 +77,7 @@ TEST_F(QsoLogTest, LogKeepsEveryFieldInDateOrder) {
 
 // A damaged file, or one QSO without a date, adds nothing at all; the log stays as it was.
 TEST_F(QsoLogTest, DamagedFileImportsNothing) {
-  ASSERT_TRUE(ImportLog(Adif("utf8.adx")).Stored);
+  ASSERT_TRUE(ImportLog(Adif("utf8.adx")).Result.Ok());
   const std::string good = "<CALL:5>K1ABC <QSO_DATE:8>20240101 <EOR>\n";
   const struct {
     std::string Bytes;
@@ -89,14 +90,15 @@ TEST_F(QsoLogTest, DamagedFileImportsNothing) {
   for (const auto& c : cases) {
     const LogImportSummary s = ImportLogBytes(c.Bytes);
     EXPECT_FALSE(s.Parsed);
-    EXPECT_EQ(s.ErrorLine, c.Line) << s.Error;
+    EXPECT_EQ(s.Result.Line, c.Line) << LogText(s.Result, LogLanguage::kEnglish);
     EXPECT_EQ(s.Added, 0);
     EXPECT_EQ(LogQsoCount(), 4);
   }
   const LogImportSummary missing = ImportLog(dir_.File("nothing.adi"));
-  EXPECT_FALSE(missing.Read);
+  EXPECT_EQ(missing.Result,
+            LogResult::Fail(LogError::kFileUnreadable).At(dir_.File("nothing.adi")));
   const LogImportSummary folder = ImportLog(dir_.Path());
-  EXPECT_FALSE(folder.Read);
+  EXPECT_EQ(folder.Result.Error, LogError::kFileUnreadable);
   EXPECT_EQ(LogQsoCount(), 4);
 }
 

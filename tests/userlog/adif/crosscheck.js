@@ -2,7 +2,7 @@
 // adif-parser-ts, installed beside this script or on NODE_PATH):
 //   1. its reader must read the tag-form files of this folder as expected.txt says;
 //   2. its writer writes the QSOs of expected.txt into formatter.adi, which the program's tests
-//      read back (tests/app/adif_test.cpp).
+//      read back (tests/userlog/adif_test.cpp).
 // Run from this folder: node crosscheck.js (exit status 1 on any difference).
 const fs = require("fs");
 const { AdifParser, AdifFormatter } = require("adif-parser-ts");

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/adif.h"
-#include "app/adifchars.h"
 #include "base/cp1252.h"
+#include "userlog/adif.h"
+#include "userlog/adifchars.h"
 
 namespace {
 
@@ -63,19 +63,18 @@ class AdxReader {
 
   AdifResult Read() {
     if (ReadProlog()) ReadDocument();
-    result_.Ok = result_.Error.empty();
     return std::move(result_);
   }
 
  private:
-  bool Fail(const std::string& what) {
-    if (result_.Error.empty()) {
-      result_.Error = what;
-      result_.ErrorLine = line_;
+  bool Fail(LogError error, std::string value = {}, std::string value2 = {}) {
+    if (result_.Result.Ok()) {
+      result_.Result = LogResult::Fail(error, std::move(value), std::move(value2));
+      result_.Result.Line = line_;
     }
     return false;
   }
-  bool Failed() const { return !result_.Error.empty(); }
+  bool Failed() const { return !result_.Result.Ok(); }
 
   void Advance(size_t n) {
     const size_t end = std::min(s_.size(), pos_ + n);
@@ -88,10 +87,9 @@ class AdxReader {
   }
 
   // Skips up to and past `end`; false (told) when it never comes.
-  bool SkipPast(std::string_view end, const char* what) {
+  bool SkipPast(std::string_view end, LogError notEnded) {
     const size_t at = s_.find(end, pos_);
-    if (at == std::string_view::npos)
-      return Fail(std::string(what) + " endet nicht (Datei abgeschnitten?)");
+    if (at == std::string_view::npos) return Fail(notEnded);
     Advance(at + end.size() - pos_);
     return true;
   }
@@ -103,18 +101,18 @@ class AdxReader {
       SkipSpace();
       if (At("<?")) {
         const size_t start = pos_;
-        if (!SkipPast("?>", "Eine Verarbeitungsanweisung")) return false;
+        if (!SkipPast("?>", LogError::kXmlPiNotEnded)) return false;
         if (Uppered(s_.substr(start, 6)) == "<?XML " &&
             !TakeEncoding(s_.substr(start, pos_ - start))) {
           return false;
         }
       } else if (At("<!--")) {
-        if (!SkipPast("-->", "Ein Kommentar")) return false;
+        if (!SkipPast("-->", LogError::kXmlCommentNotEnded)) return false;
       } else if (At("<!")) {
         const size_t close = s_.find('>', pos_);
         if (close == std::string_view::npos ||
             s_.substr(pos_, close - pos_).find('[') != std::string_view::npos) {
-          return Fail("Dokumenttypen mit eigenen Definitionen werden nicht gelesen");
+          return Fail(LogError::kXmlDoctype);
         }
         Advance(close + 1 - pos_);
       } else {
@@ -130,9 +128,9 @@ class AdxReader {
     const size_t at = upper.find("ENCODING");
     if (at == std::string::npos) return true;
     const size_t quote = upper.find_first_of("\"'", at);
-    if (quote == std::string::npos) return Fail("ungültige XML-Deklaration");
+    if (quote == std::string::npos) return Fail(LogError::kXmlBadDeclaration);
     const size_t endQuote = upper.find(upper[quote], quote + 1);
-    if (endQuote == std::string::npos) return Fail("ungültige XML-Deklaration");
+    if (endQuote == std::string::npos) return Fail(LogError::kXmlBadDeclaration);
     const std::string enc = upper.substr(quote + 1, endQuote - quote - 1);
     if (enc == "UTF-8" || enc == "UTF8" || enc == "US-ASCII" || enc == "ASCII") return true;
     if (enc == "ISO-8859-1" || enc == "ISO-8859-15" || enc == "LATIN1" || enc == "LATIN-1" ||
@@ -140,7 +138,7 @@ class AdxReader {
       ansi_ = true;
       return true;
     }
-    return Fail("der Zeichensatz " + enc + " wird nicht gelesen (nur UTF-8 und Latin-1)");
+    return Fail(LogError::kXmlEncoding, enc);
   }
 
   bool FailAtBadUtf8() {
@@ -157,7 +155,7 @@ class AdxReader {
     }
     good = lo;
     line_ = 1 + static_cast<int>(std::count(s_.begin(), s_.begin() + good, '\n'));
-    return Fail("die Datei ist als UTF-8 angegeben, enthält aber andere Zeichen");
+    return Fail(LogError::kXmlNotUtf8);
   }
 
   // A start or end tag at `pos_` ("<").
@@ -170,10 +168,10 @@ class AdxReader {
       Advance(1);
     }
     tag.Name = Uppered(ReadName());
-    if (tag.Name.empty()) return Fail("ungültiges XML-Element");
+    if (tag.Name.empty()) return Fail(LogError::kXmlBadElement);
     for (;;) {
       SkipSpace();
-      if (pos_ >= s_.size()) return Fail("ein XML-Element endet nicht (Datei abgeschnitten?)");
+      if (pos_ >= s_.size()) return Fail(LogError::kXmlElementNotEnded);
       if (At(">")) {
         Advance(1);
         return true;
@@ -183,7 +181,7 @@ class AdxReader {
         Advance(2);
         return true;
       }
-      if (tag.End || !ReadAttribute(tag)) return Fail("ungültiges XML-Element <" + tag.Name + ">");
+      if (tag.End || !ReadAttribute(tag)) return Fail(LogError::kXmlBadNamedElement, tag.Name);
     }
   }
 
@@ -215,13 +213,13 @@ class AdxReader {
   bool Decode(std::string_view raw, std::string& out) {
     out.clear();
     for (size_t i = 0; i < raw.size(); ++i) {
-      if (IsJunk(raw[i]) || raw[i] == '<') return Fail("Steuerzeichen (Binärdaten) im XML-Text");
+      if (IsJunk(raw[i]) || raw[i] == '<') return Fail(LogError::kXmlBinary);
       if (raw[i] != '&') {
         out += raw[i];
         continue;
       }
       const size_t semi = raw.find(';', i);
-      if (semi == std::string_view::npos || semi - i > 12) return Fail("ungültiges \"&\" im Text");
+      if (semi == std::string_view::npos || semi - i > 12) return Fail(LogError::kXmlBadAmpersand);
       if (!Entity(raw.substr(i + 1, semi - i - 1), out)) return false;
       i = semi;
     }
@@ -239,7 +237,7 @@ class AdxReader {
       }
     }
     if (name.size() < 2 || name[0] != '#')
-      return Fail("unbekannte Entität &" + std::string(name) + ";");
+      return Fail(LogError::kXmlUnknownEntity, std::string(name));
     const bool hex = name[1] == 'x' || name[1] == 'X';
     const std::string_view digits = name.substr(hex ? 2 : 1);
     char32_t cp = 0;
@@ -247,19 +245,18 @@ class AdxReader {
       const int d = c >= '0' && c <= '9'                        ? c - '0'
                     : hex && Upper(c) >= 'A' && Upper(c) <= 'F' ? Upper(c) - 'A' + 10
                                                                 : -1;
-      if (d < 0 || cp > 0x10FFFF)
-        return Fail("ungültiger Zeichenverweis &" + std::string(name) + ";");
+      if (d < 0 || cp > 0x10FFFF) return Fail(LogError::kXmlBadCharRef, std::string(name));
       cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(d);
     }
     if (digits.empty() || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ||
         (cp < 0x20 && !IsSpace(static_cast<char>(cp)))) {
-      return Fail("ungültiger Zeichenverweis &" + std::string(name) + ";");
+      return Fail(LogError::kXmlBadCharRef, std::string(name));
     }
     if (ansi_) {
       // The text is turned into UTF-8 as a whole afterwards: keep the character as a byte of the
       // code page where it has one.
       const int b = UnicodeToAnsi(cp);
-      if (b < 0) return Fail("Zeichenverweis &" + std::string(name) + "; außerhalb von Latin-1");
+      if (b < 0) return Fail(LogError::kXmlCharRefNotLatin1, std::string(name));
       out += static_cast<char>(b);
       return true;
     }
@@ -274,13 +271,12 @@ class AdxReader {
     std::string piece;
     while (pos_ < s_.size()) {
       if (At("<!--")) {
-        if (!SkipPast("-->", "Ein Kommentar")) return false;
+        if (!SkipPast("-->", LogError::kXmlCommentNotEnded)) return false;
       } else if (At("<![CDATA[")) {
         const size_t start = pos_ + 9;
-        if (!SkipPast("]]>", "Ein CDATA-Abschnitt")) return false;
+        if (!SkipPast("]]>", LogError::kXmlCdataNotEnded)) return false;
         const std::string_view raw = s_.substr(start, pos_ - 3 - start);
-        if (std::any_of(raw.begin(), raw.end(), IsJunk))
-          return Fail("Steuerzeichen (Binärdaten) im XML-Text");
+        if (std::any_of(raw.begin(), raw.end(), IsJunk)) return Fail(LogError::kXmlBinary);
         text += ansi_ ? AnsiToUtf8(raw) : std::string(raw);
       } else if (At("<")) {
         return true;
@@ -303,22 +299,19 @@ class AdxReader {
   template <typename Visit>
   bool ReadContent(const Tag& open, int depth, bool textAllowed, Visit visit) {
     if (open.Empty) return true;
-    if (depth > kMaxDepth) return Fail("XML zu tief verschachtelt");
+    if (depth > kMaxDepth) return Fail(LogError::kXmlTooDeep);
     std::string text;
     Tag tag;
     for (;;) {
       if (!ReadText(text)) return false;
-      if (!textAllowed && !Blank(text))
-        return Fail("Text außerhalb eines Feldes in <" + open.Name + ">");
+      if (!textAllowed && !Blank(text)) return Fail(LogError::kXmlTextOutsideField, open.Name);
       if (pos_ >= s_.size()) {
-        return Fail("<" + open.Name + "> aus Zeile " + std::to_string(open.Line) +
-                    " wird nicht geschlossen (Datei abgeschnitten?)");
+        return Fail(LogError::kXmlNotClosed, open.Name, std::to_string(open.Line));
       }
       if (!ReadTag(tag)) return false;
       if (tag.End) {
         if (tag.Name == open.Name) return true;
-        return Fail("</" + tag.Name + "> passt nicht zu <" + open.Name + "> aus Zeile " +
-                    std::to_string(open.Line));
+        return Fail(LogError::kXmlEndMismatch, tag.Name, open.Name);
       }
       if (!visit(tag)) return false;
     }
@@ -333,12 +326,12 @@ class AdxReader {
     SkipSpace();
     Tag root;
     if (!At("<")) {
-      Fail("kein XML-Element am Anfang (keine ADX-Datei?)");
+      Fail(LogError::kXmlNoRoot);
       return;
     }
     if (!ReadTag(root)) return;
     if (root.End || root.Name != "ADX") {
-      Fail("das oberste Element ist <" + root.Name + ">, nicht <ADX>");
+      Fail(LogError::kXmlWrongRoot, root.Name);
       return;
     }
     const bool ok = ReadContent(root, 1, false, [&](const Tag& child) {
@@ -352,10 +345,10 @@ class AdxReader {
       SkipSpace();
       if (pos_ >= s_.size()) return;
       if (At("<!--")) {
-        if (!SkipPast("-->", "Ein Kommentar")) return;
+        if (!SkipPast("-->", LogError::kXmlCommentNotEnded)) return;
         continue;
       }
-      Fail("Inhalt nach dem Ende von <ADX>");
+      Fail(LogError::kXmlAfterRoot);
       return;
     }
   }
@@ -368,12 +361,11 @@ class AdxReader {
       if (!field.Empty) {
         if (!ReadText(value)) return false;
         Tag end;
-        if (pos_ >= s_.size())
-          return Fail("<" + field.Name + "> wird nicht geschlossen (Datei abgeschnitten?)");
+        if (pos_ >= s_.size()) return Fail(LogError::kXmlFieldNotClosed, field.Name);
         if (!ReadTag(end)) return false;
-        if (!end.End) return Fail("im Feld <" + field.Name + "> steht ein weiteres Element");
+        if (!end.End) return Fail(LogError::kXmlFieldNested, field.Name);
         if (end.Name != field.Name) {
-          return Fail("</" + end.Name + "> passt nicht zu <" + field.Name + ">");
+          return Fail(LogError::kXmlFieldMismatch, end.Name, field.Name);
         }
       }
       record.Fields.push_back({FieldName(field), std::move(value)});

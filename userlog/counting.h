@@ -13,9 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/awardrule.h"
 #include "app/diplomrec.h"
-#include "app/qsolog.h"
+#include "userlog/countingrules.h"
+#include "userlog/logresult.h"
+#include "userlog/qso.h"
 
 // The part of a call that carries its prefix, and the station's own call.
 std::string PrefixPartOf(std::string_view call);
@@ -25,16 +26,12 @@ std::string StationOf(std::string_view call);
 // mode and date). False when it has neither.
 bool EffectiveRule(const RuleSet& rules, const DiplomRec& award, AwardRule& out);
 
-// Whether one contact passes the rule's prefix, band, mode and date (not the once-per-station
-// condition, which depends on the others).
-bool QsoPasses(const AwardRule& rule, const Qso& qso);
-
 // The user's log in memory, in date and time order, with its calls' prefix parts sorted for
 // quick lookup by prefix.
 class LoadedLog {
  public:
-  // Reads the log file; false when it cannot be read to its end.
-  bool Load();
+  // Reads the log file; not ok when it cannot be read to its end.
+  LogResult Load();
   // For tests and benchmarks: a log given directly.
   void Assign(std::vector<Qso> qsos);
 
@@ -77,11 +74,7 @@ void SortByCloseness(std::vector<AwardStanding>& standings);
 // close each is. False when the award file cannot be read to its end.
 bool AllStandings(const RuleSet& rules, const LoadedLog& log, std::vector<AwardStanding>& out);
 
-// The contacts that count toward `award` from the rules file and the log (none for an award
-// without rule and prefix). False, with `unreadable` the name of the file, when the rules file or
-// the log cannot be read.
-bool CountingForAward(const DiplomRec& award, std::vector<Qso>& counting, const char*& unreadable);
-
-// A contact's time as "HH:MM" (or "HH:MM:SS"), and its report as "sent/received".
-std::string ShownTime(const Qso& qso);
-std::string ShownReport(const Qso& qso);
+// The contacts that count toward `award` by the rules and the log (none for an award without
+// rule and prefix).
+std::vector<Qso> CountingForAward(const RuleSet& rules, const LoadedLog& log,
+                                  const DiplomRec& award);

@@ -1,19 +1,16 @@
-#include "app/adif.h"
-#include "app/adifchars.h"
+#include "userlog/adif.h"
+#include "userlog/adifchars.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
 
 #include "base/cp1252.h"
+#include "base/utf8.h"
 
 namespace {
 
 using namespace adifchars;
-
-bool IsContinuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
 
 std::string_view WithoutBom(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -29,29 +26,27 @@ class AdiReader {
   AdifResult Read() {
     SkipHeader();
     AdifRecord record;
-    while (result_.Error.empty()) {
+    while (result_.Result.Ok()) {
       SkipSpace();
       if (pos_ >= s_.size()) break;
       if (s_[pos_] != '<') {
-        Fail(IsJunk(s_[pos_]) ? "Steuerzeichen (Binärdaten) zwischen den Feldern"
-                              : "Text zwischen den Feldern (stimmt eine Feldlänge nicht?)");
+        Fail(IsJunk(s_[pos_]) ? LogError::kAdifBinaryBetween : LogError::kAdifTextBetween);
         break;
       }
       ReadTag(record);
     }
-    if (result_.Error.empty() && !record.Fields.empty()) {
+    if (result_.Result.Ok() && !record.Fields.empty()) {
       line_ = record.Line;
-      Fail("der letzte Datensatz ist nicht mit <EOR> abgeschlossen (Datei abgeschnitten?)");
+      Fail(LogError::kAdifRecordNotClosed);
     }
-    result_.Ok = result_.Error.empty();
     return std::move(result_);
   }
 
  private:
-  void Fail(const std::string& what) {
-    if (!result_.Error.empty()) return;
-    result_.Error = what;
-    result_.ErrorLine = line_;
+  void Fail(LogError error, std::string value = {}) {
+    if (!result_.Result.Ok()) return;
+    result_.Result = LogResult::Fail(error, std::move(value));
+    result_.Result.Line = line_;
   }
 
   void Advance(size_t n) {
@@ -73,7 +68,7 @@ class AdiReader {
     const size_t eoh = upper.find("<EOH>");
     if (eoh == std::string::npos) {
       Advance(first);
-      Fail("der Kopf der Datei endet nicht mit <EOH> (keine ADIF-Datei?)");
+      Fail(LogError::kAdifNoEoh);
       pos_ = s_.size();
       return;
     }
@@ -85,14 +80,14 @@ class AdiReader {
     const int tagLine = line_;
     const size_t close = s_.find('>', pos_);
     const size_t colon = s_.find(':', pos_);
-    if (close == std::string_view::npos) return Fail("ein Feld endet nicht mit \">\"");
+    if (close == std::string_view::npos) return Fail(LogError::kAdifTagNotClosed);
     const size_t nameEnd = std::min(close, colon);
     const std::string name = Uppered(s_.substr(pos_ + 1, nameEnd - pos_ - 1));
-    if (!ValidName(name)) return Fail("ungültiger Feldname \"" + Printable(name) + "\"");
+    if (!ValidName(name)) return Fail(LogError::kAdifBadName, Printable(name));
     if (nameEnd == close) return EndMark(name, record, close);
     size_t len = 0;
     if (!ReadLength(colon + 1, close, len)) {
-      return Fail("ungültige Länge im Feld " + name);
+      return Fail(LogError::kAdifBadLength, name);
     }
     Advance(close + 1 - pos_);
     std::string_view value;
@@ -119,7 +114,7 @@ class AdiReader {
       if (!record.Fields.empty()) visit_(record);
       record.Fields.clear();  // keeps its room for the next record
     } else if (name != "EOH") {
-      return Fail("Feld " + Printable(name) + " ohne Länge");
+      return Fail(LogError::kAdifNoLength, Printable(name));
     }
     Advance(close + 1 - pos_);
   }
@@ -143,18 +138,18 @@ class AdiReader {
   // The value of `len` bytes (or, in UTF-8, characters) at `pos_`; false with the error told.
   bool TakeValue(const std::string& name, size_t len, std::string_view& value) {
     if (len > s_.size() - pos_) {
-      Fail("der Wert von " + name + " reicht über das Ende der Datei (Datei abgeschnitten?)");
+      Fail(LogError::kAdifPastEnd, name);
       return false;
     }
     size_t bytes = len;
     if (utf8_ && !CleanEnd(pos_ + bytes)) bytes = CharacterBytes(len);
     value = s_.substr(pos_, bytes);
     if (std::any_of(value.begin(), value.end(), IsJunk)) {
-      Fail("Steuerzeichen (Binärdaten) im Wert von " + name);
+      Fail(LogError::kAdifBinaryValue, name);
       return false;
     }
     if (RunsIntoNextField(value)) {
-      Fail("die Länge von " + name + " reicht in das nächste Feld");
+      Fail(LogError::kAdifIntoNext, name);
       return false;
     }
     Advance(bytes);
@@ -164,7 +159,7 @@ class AdiReader {
   // Whether a value ending at `end` leaves nothing but white space before the next tag, and cuts
   // no character.
   bool CleanEnd(size_t end) const {
-    if (end < s_.size() && IsContinuation(s_[end])) return false;
+    if (end < s_.size() && IsUtf8Continuation(s_[end])) return false;
     for (size_t i = end; i < s_.size() && s_[i] != '<'; ++i) {
       if (!IsSpace(s_[i])) return false;
     }
@@ -176,7 +171,7 @@ class AdiReader {
     size_t i = pos_;
     for (size_t n = 0; n < chars && i < s_.size(); ++n) {
       ++i;
-      while (i < s_.size() && IsContinuation(s_[i])) ++i;
+      while (i < s_.size() && IsUtf8Continuation(s_[i])) ++i;
     }
     return CleanEnd(i) ? i - pos_ : chars;
   }
@@ -250,7 +245,7 @@ bool IsValidUtf8(std::string_view s) {
     }
     if (i + more >= s.size()) return false;
     for (size_t k = 1; k <= more; ++k) {
-      if (!IsContinuation(s[i + k])) return false;
+      if (!IsUtf8Continuation(s[i + k])) return false;
       cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     }
     const char32_t least[] = {0, 0x80, 0x800, 0x10000};
@@ -272,6 +267,6 @@ AdifResult ReadAdif(std::string_view bytes, const AdifVisitor& visit) {
 AdifResult ReadAdif(std::string_view bytes) {
   std::vector<AdifRecord> records;
   AdifResult r = ReadAdif(bytes, [&records](const AdifRecord& rec) { records.push_back(rec); });
-  if (r.Ok) r.Records = std::move(records);
+  if (r.Ok()) r.Records = std::move(records);
   return r;
 }

@@ -1,4 +1,4 @@
-#include "app/awardrule.h"
+#include "userlog/countingrules.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,8 +27,8 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
 }
 
 // The items of a list; each character must pass `allowed`, and is upper- or lower-cased.
-bool ParseList(std::string_view text, bool upper, bool (*allowed)(char), const char* what,
-               std::vector<std::string>& out, std::string& why) {
+LogResult ParseList(std::string_view text, bool upper, bool (*allowed)(char), LogError refused,
+                    std::vector<std::string>& out) {
   out.clear();
   std::string item;
   const auto flush = [&] {
@@ -40,15 +40,12 @@ bool ParseList(std::string_view text, bool upper, bool (*allowed)(char), const c
       flush();
       continue;
     }
-    if (!allowed(c)) {
-      why = std::string("ungültiges Zeichen \"") + c + "\" in " + what;
-      return false;
-    }
+    if (!allowed(c)) return LogResult::Fail(refused, std::string(1, c));
     item += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
                   : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   flush();
-  return true;
+  return {};
 }
 
 bool AlphaNumeric(char c) {
@@ -64,20 +61,16 @@ bool ModeChar(char c) {
   return AlphaNumeric(c) || c == '-' || c == '_' || c == '/';
 }
 
-std::string Failed(const std::string& line, const std::string& why) {
-  return "Zeile " + line + ": " + why;
-}
-
 }  // namespace
 
-bool ParsePrefixList(std::string_view text, std::vector<std::string>& out, std::string& why) {
-  return ParseList(text, true, PrefixChar, "den Prefixen", out, why);
+LogResult ParsePrefixList(std::string_view text, std::vector<std::string>& out) {
+  return ParseList(text, true, PrefixChar, LogError::kRuleBadPrefix, out);
 }
-bool ParseBandList(std::string_view text, std::vector<std::string>& out, std::string& why) {
-  return ParseList(text, false, BandChar, "den Bändern", out, why);
+LogResult ParseBandList(std::string_view text, std::vector<std::string>& out) {
+  return ParseList(text, false, BandChar, LogError::kRuleBadBand, out);
 }
-bool ParseModeList(std::string_view text, std::vector<std::string>& out, std::string& why) {
-  return ParseList(text, true, ModeChar, "den Betriebsarten", out, why);
+LogResult ParseModeList(std::string_view text, std::vector<std::string>& out) {
+  return ParseList(text, true, ModeChar, LogError::kRuleBadMode, out);
 }
 
 std::string JoinList(const std::vector<std::string>& items) {
@@ -93,38 +86,30 @@ std::string FormatRuleLine(const AwardRule& r) {
          JoinList(r.Modes) + ";" + from + ";" + (r.Once ? "J" : "N");
 }
 
-bool ParseRuleLine(std::string_view line, AwardRule& r, std::string& why) {
+LogResult ParseRuleLine(std::string_view line, AwardRule& r) {
   r = AwardRule();
   const std::vector<std::string_view> f = Split(line, ';');
-  if (f.size() != 6) {
-    why = "eine Regel hat sechs Felder, getrennt durch \";\"";
-    return false;
-  }
+  if (f.size() != 6) return LogResult::Fail(LogError::kRuleFieldCount);
   long number = 0;
   if (TrimBlanks(f[0]).empty() || !ParseWholeNumber(f[0], number)) {
-    why = "keine Diplomnummer: \"" + std::string(f[0]) + "\"";
-    return false;
+    return LogResult::Fail(LogError::kRuleNoNumber, std::string(f[0]));
   }
   r.Number = static_cast<int32_t>(number);
-  if (!ParsePrefixList(f[1], r.Prefixes, why) || !ParseBandList(f[2], r.Bands, why) ||
-      !ParseModeList(f[3], r.Modes, why)) {
-    return false;
+  for (LogResult list : {ParsePrefixList(f[1], r.Prefixes), ParseBandList(f[2], r.Bands),
+                         ParseModeList(f[3], r.Modes)}) {
+    if (!list.Ok()) return list;
   }
   const std::string_view from = TrimBlanks(f[4]);
   if (!from.empty()) {
     r.From = from.size() == 10 ? ParseDatePicture(kDatePicture, from) : NoDate;
-    if (r.From == NoDate) {
-      why = "kein Datum (TT.MM.JJJJ): \"" + std::string(from) + "\"";
-      return false;
-    }
+    if (r.From == NoDate) return LogResult::Fail(LogError::kRuleBadDate, std::string(from));
   }
   const std::string_view once = TrimBlanks(f[5]);
   if (once != "J" && once != "j" && once != "N" && once != "n" && !once.empty()) {
-    why = "einmal je Station ist J oder N, nicht \"" + std::string(once) + "\"";
-    return false;
+    return LogResult::Fail(LogError::kRuleBadOnce, std::string(once));
   }
   r.Once = once == "J" || once == "j";
-  return true;
+  return {};
 }
 
 const AwardRule* RuleSet::Find(int32_t number) const {
@@ -143,37 +128,30 @@ void RuleSet::Put(const AwardRule& rule) {
   }
 }
 
-bool RuleSet::Load(std::string& why) {
+LogResult RuleSet::Load() {
   rules_.clear();
   TextLines lines;
-  if (!LoadLines(kRuleFile, lines)) {
-    why = std::string(kRuleFile) + " kann nicht gelesen werden";
-    return false;
-  }
+  if (!LoadLines(kRuleFile, lines)) return LogResult::Fail(LogError::kFileUnreadable).At(kRuleFile);
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = TrimBlanks(lines[i]);
     if (line.empty() || line.front() == '#') continue;
     AwardRule rule;
-    std::string what;
-    if (!ParseRuleLine(line, rule, what)) {
-      why = std::string(kRuleFile) + ", " + Failed(std::to_string(i + 1), what);
-      rules_.clear();
-      return false;
+    LogResult parsed = ParseRuleLine(line, rule);
+    if (parsed.Ok() && Find(rule.Number) != nullptr) {
+      parsed = LogResult::Fail(LogError::kRuleTwice, std::to_string(rule.Number));
     }
-    if (Find(rule.Number) != nullptr) {
-      why = std::string(kRuleFile) + ", " +
-            Failed(std::to_string(i + 1),
-                   "eine zweite Regel für Diplom " + std::to_string(rule.Number));
+    if (!parsed.Ok()) {
       rules_.clear();
-      return false;
+      return parsed.At(kRuleFile, static_cast<int>(i + 1));
     }
     Put(rule);
   }
-  return true;
+  return {};
 }
 
-bool RuleSet::Save() const {
+LogResult RuleSet::Save() const {
   TextLines lines(std::begin(kHeader), std::end(kHeader));
   for (const AwardRule& r : rules_) lines.push_back(FormatRuleLine(r));
-  return SaveLines(kRuleFile, lines);
+  if (SaveLines(kRuleFile, lines)) return {};
+  return LogResult::Fail(LogError::kFileNotWritten).At(kRuleFile);
 }

@@ -9,13 +9,15 @@
 //
 // A damaged file is refused whole: a length that runs past the end or into the next field, text
 // or control characters between fields, a record not closed, a tag without its end, XML elements
-// that do not match. The error names the line.
+// that do not match. The result names the fault and its line.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "userlog/logresult.h"
 
 struct AdifField {
   std::string Name;   // upper-cased; in the XML form an APP element is APP_<PROGRAMID>_<FIELDNAME>
@@ -31,10 +33,10 @@ struct AdifRecord {
 };
 
 struct AdifResult {
-  bool Ok = false;
-  int ErrorLine = 0;  // the line of the fault, from 1, when not Ok
-  std::string Error;  // what is wrong, in German (UTF-8), when not Ok
+  LogResult Result;  // ok, or the fault and its line
   std::vector<AdifRecord> Records;
+
+  bool Ok() const { return Result.Ok(); }
 };
 
 // Hands each record, as soon as it is read, to the visitor (the record is reused afterwards).

@@ -1,4 +1,4 @@
-#include "app/adif.h"
+#include "userlog/adif.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/qsolog.h"
+#include "userlog/logimport.h"
+#include "userlog/qsofile.h"
 
 namespace adif_test {  // named: the suite's files are compiled together
 
@@ -54,7 +55,7 @@ TEST(Adif, EveryFormReadsBackAsWritten) {
   for (const char* file : {"utf8_bytes.adi", "utf8_chars.adi", "latin1.adi", "utf8.adx",
                            "latin1.adx", "formatter.adi"}) {
     const AdifResult r = ReadAdif(FileText(file));
-    ASSERT_TRUE(r.Ok) << file << ": line " << r.ErrorLine << ": " << r.Error;
+    ASSERT_TRUE(r.Ok()) << file << ": " << LogText(r.Result, LogLanguage::kEnglish);
     EXPECT_EQ(Shown(r.Records), expected) << file;
   }
 }
@@ -62,7 +63,7 @@ TEST(Adif, EveryFormReadsBackAsWritten) {
 TEST(Adif, RecordsKnowTheirLines) {
   const AdifResult r =
       ReadAdif("<EOH>\n<CALL:2>AB <QSO_DATE:8>20240101 <EOR>\n\n<call:2>CD\n<eor>");
-  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_TRUE(r.Ok()) << LogText(r.Result, LogLanguage::kEnglish);
   ASSERT_EQ(r.Records.size(), 2u);
   EXPECT_EQ(r.Records[0].Line, 2);
   EXPECT_EQ(r.Records[1].Line, 4);
@@ -77,7 +78,7 @@ TEST(Adif, XmlApplicationAndUserFieldsAreNamed) {
       "<APP PROGRAMID='Log' FIELDNAME='x' TYPE='S'>a&amp;b&#228;<![CDATA[<c>]]></APP>"
       "<USERDEF FIELDNAME=\"sota\">1</USERDEF><USERDEF>2</USERDEF><APP>3</APP>"
       "<!-- c --></RECORD></RECORDS></ADX>");
-  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_TRUE(r.Ok()) << LogText(r.Result, LogLanguage::kEnglish);
   EXPECT_EQ(Shown(r.Records), "CALL=K1ABC\nAPP_LOG_X=a&bä<c>\nSOTA=1\nUSERDEF=2\nAPP=3\n--\n");
 }
 
@@ -109,10 +110,9 @@ TEST(Adif, DamagedFilesAreRefusedWithTheirLine) {
   };
   for (const auto& c : cases) {
     const AdifResult r = ReadAdif(c.Bytes);
-    EXPECT_FALSE(r.Ok) << c.What;
+    EXPECT_FALSE(r.Ok()) << c.What;
     EXPECT_TRUE(r.Records.empty()) << c.What;
-    EXPECT_EQ(r.ErrorLine, c.Line) << c.What << ": " << r.Error;
-    EXPECT_FALSE(r.Error.empty()) << c.What;
+    EXPECT_EQ(r.Result.Line, c.Line) << c.What << ": " << LogText(r.Result, LogLanguage::kEnglish);
   }
 }
 
@@ -120,11 +120,10 @@ TEST(Adif, DamagedFilesAreRefusedWithTheirLine) {
 // a band missing is taken from the frequency, calls and modes are upper-cased.
 TEST(Adif, QsoTakesItsFieldsAndKeepsTheOthersAside) {
   const AdifResult r = ReadAdif(FileText("latin1.adi"));
-  ASSERT_TRUE(r.Ok);
+  ASSERT_TRUE(r.Ok());
   Qso q;
-  std::string why;
   bool cut = true;
-  ASSERT_TRUE(QsoFromAdif(r.Records[0], q, why, cut)) << why;
+  ASSERT_TRUE(QsoFromAdif(r.Records[0], q, cut).Ok());
   EXPECT_FALSE(cut);
   EXPECT_EQ(q.Call, "DL1ABC");
   EXPECT_EQ(q.Time, "1304");
@@ -136,29 +135,29 @@ TEST(Adif, QsoTakesItsFieldsAndKeepsTheOthersAside) {
   EXPECT_EQ(q.Dxcc, "230");
   EXPECT_EQ(q.Country, "Fed. Rep. of Germany");
   EXPECT_EQ(q.Extra, "<NAME:15>Jürgen Müller<QTH:10>Köln-Süd");
-  ASSERT_TRUE(QsoFromAdif(r.Records[2], q, why, cut));
+  ASSERT_TRUE(QsoFromAdif(r.Records[2], q, cut).Ok());
   EXPECT_EQ(q.Call, "EA8/DL2XX/P");
 
   AdifRecord noBand{1, {{"CALL", "k1abc"}, {"QSO_DATE", "20240101"}, {"FREQ", "7.074"}}};
-  ASSERT_TRUE(QsoFromAdif(noBand, q, why, cut));
+  ASSERT_TRUE(QsoFromAdif(noBand, q, cut).Ok());
   EXPECT_EQ(q.Band, "40m");
   EXPECT_EQ(q.Call, "K1ABC");
 }
 
 TEST(Adif, QsoWithoutCallDateOrValidTimeIsRefused) {
-  const std::vector<AdifRecord> bad = {
-      {1, {{"QSO_DATE", "20240101"}}},
-      {1, {{"CALL", "DL1ABC"}}},
-      {1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "20230229"}}},
-      {1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "20240101"}, {"TIME_ON", "2460"}}},
-      {1, {{"CALL", "DL1ABCDEFGHIJKLMNOPQRSTU"}, {"QSO_DATE", "20240101"}}},
+  const std::pair<AdifRecord, LogError> bad[] = {
+      {{1, {{"QSO_DATE", "20240101"}}}, LogError::kQsoNoCall},
+      {{1, {{"CALL", "DL1ABC"}}}, LogError::kQsoBadDate},
+      {{1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "20230229"}}}, LogError::kQsoBadDate},
+      {{1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "20240101"}, {"TIME_ON", "2460"}}},
+       LogError::kQsoBadTime},
+      {{1, {{"CALL", "DL1ABCDEFGHIJKLMNOPQRSTU"}, {"QSO_DATE", "20240101"}}},
+       LogError::kQsoCallTooLong},
   };
-  for (const AdifRecord& r : bad) {
+  for (const auto& [r, error] : bad) {
     Qso q;
-    std::string why;
     bool cut = false;
-    EXPECT_FALSE(QsoFromAdif(r, q, why, cut)) << Shown({r});
-    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(QsoFromAdif(r, q, cut).Error, error) << Shown({r});
   }
 }
 
@@ -189,8 +188,7 @@ TEST(Adif, RecordKeepsFieldsAndCutsAtCharacters) {
   for (int i = 0; i < 20; ++i)
     many.Fields.push_back({"F" + std::to_string(i), std::string(20, 'v')});
   bool cut = false;
-  std::string why;
-  ASSERT_TRUE(QsoFromAdif(many, q, why, cut));
+  ASSERT_TRUE(QsoFromAdif(many, q, cut).Ok());
   EXPECT_TRUE(cut);
   EXPECT_LE(q.Extra.size(), kQsoExtraMax);
   EXPECT_EQ(q.Extra.substr(0, 25), "<F0:20>vvvvvvvvvvvvvvvvvv");

@@ -1,4 +1,4 @@
-#include "app/awardprogress.h"
+#include "userlog/counting.h"
 
 #include <algorithm>
 #include <set>
@@ -6,6 +6,7 @@
 
 #include "app/awardfiles.h"
 #include "app/dbaseimport.h"
+#include "userlog/qsofile.h"
 
 namespace {
 
@@ -65,15 +66,13 @@ bool EffectiveRule(const RuleSet& rules, const DiplomRec& award, AwardRule& out)
   if (const AwardRule* own = rules.Find(number)) {
     out = *own;
     if (out.Prefixes.empty()) {
-      std::string why;
-      if (!ParsePrefixList(award.Get(diplom::DPrefix), out.Prefixes, why)) out.Prefixes.clear();
+      if (!ParsePrefixList(award.Get(diplom::DPrefix), out.Prefixes).Ok()) out.Prefixes.clear();
     }
     return true;
   }
   out = AwardRule();
   out.Number = number;
-  std::string why;
-  return ParsePrefixList(award.Get(diplom::DPrefix), out.Prefixes, why) && !out.Prefixes.empty();
+  return ParsePrefixList(award.Get(diplom::DPrefix), out.Prefixes).Ok() && !out.Prefixes.empty();
 }
 
 namespace {
@@ -86,19 +85,11 @@ bool PassesBandModeDate(const AwardRule& rule, const Qso& q) {
 
 }  // namespace
 
-bool QsoPasses(const AwardRule& rule, const Qso& q) {
-  if (!PassesBandModeDate(rule, q)) return false;
-  if (EveryCall(rule)) return true;
-  const std::string part = PrefixPartOf(q.Call);
-  return std::any_of(rule.Prefixes.begin(), rule.Prefixes.end(),
-                     [&](const std::string& p) { return StartsWith(part, p); });
-}
-
-bool LoadedLog::Load() {
+LogResult LoadedLog::Load() {
   std::vector<Qso> qsos;
-  if (!ForEachQso([&](const Qso& q) { qsos.push_back(q); })) return false;
-  Assign(std::move(qsos));
-  return true;
+  LogResult read = ForEachQso([&](const Qso& q) { qsos.push_back(q); });
+  if (read.Ok()) Assign(std::move(qsos));
+  return read;
 }
 
 void LoadedLog::Assign(std::vector<Qso> qsos) {
@@ -208,33 +199,9 @@ bool AllStandings(const RuleSet& rules, const LoadedLog& log, std::vector<AwardS
   return whole;
 }
 
-bool CountingForAward(const DiplomRec& award, std::vector<Qso>& counting, const char*& unreadable) {
-  counting.clear();
-  RuleSet rules;
-  std::string why;
-  if (!rules.Load(why)) {
-    unreadable = kRuleFile;
-    return false;
-  }
+std::vector<Qso> CountingForAward(const RuleSet& rules, const LoadedLog& log,
+                                  const DiplomRec& award) {
   AwardRule rule;
-  if (!EffectiveRule(rules, award, rule)) return true;
-  LoadedLog log;
-  if (!log.Load()) {
-    unreadable = kLogFileName;
-    return false;
-  }
-  counting = log.Counting(rule);
-  return true;
-}
-
-std::string ShownTime(const Qso& q) {
-  if (q.Time.size() < 4) return q.Time;
-  std::string t = q.Time.substr(0, 2) + ":" + q.Time.substr(2, 2);
-  if (q.Time.size() == 6) t += ":" + q.Time.substr(4, 2);
-  return t;
-}
-
-std::string ShownReport(const Qso& q) {
-  if (q.RstSent.empty() && q.RstRcvd.empty()) return {};
-  return q.RstSent + "/" + q.RstRcvd;
+  if (!EffectiveRule(rules, award, rule)) return {};
+  return log.Counting(rule);
 }

@@ -1,16 +1,16 @@
-// The user's log in the window: reading a logger's file into the log (progress in the main
-// window's progress bar), and the dialog of an award's counting rule with the contacts that count
-// toward it. Both are reached from the list's popup menu, after its own items.
+// The dialog of an award's counting rule: the rule's fields, and below them the contacts of the
+// user's log that the rule as typed takes. Reached from the list's popup menu.
 #pragma once
 
 #include <QDialog>
 #include <QString>
 #include <string>
 
-#include "app/awardprogress.h"
-#include "app/awardrule.h"
+#include "app/awardfiles.h"
 #include "app/diplomrec.h"
-#include "app/qsolog.h"
+#include "userlog/counting.h"
+#include "userlog/countingrules.h"
+#include "userlog/logresult.h"
 
 class AwardListPanel;
 class QCheckBox;
@@ -19,15 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-inline constexpr const char* kLogImportMenuText = "Logbuch einlesen (ADIF)";
 inline constexpr const char* kAwardRuleMenuText = "Zählregel und QSOs";
-
-// What the user is told after an import of the file at `path`.
-QString LogImportResultText(const QString& path, const LogImportSummary& s);
-
-// Asks for a log file (.adi, .adx) and imports it; the result is told. False when no file was
-// chosen.
-bool ImportLogFromWindow(QWidget* owner);
 
 // The rule of one award: prefixes, bands, modes, first date, once per station; below them the
 // contacts of the log that the rule as typed takes, and their number against the points needed.
@@ -42,8 +34,9 @@ class TAwardRuleForm : public QDialog {
   void accept() override;
 
  private:
-  // The rule the fields give; false, with `why`, when a field holds what is no part of a rule.
-  bool RuleFromFields(AwardRule& rule, std::string& why) const;
+  // The rule the fields give; not ok, with the reason, when a field holds what is no part of a
+  // rule.
+  LogResult RuleFromFields(AwardRule& rule) const;
   void Recount();
 
   QLineEdit* ePrefixe;

@@ -1,9 +1,7 @@
-#include "forms/logform.h"
+#include "forms/ruleform.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,8 +14,10 @@
 #include "base/userio.h"
 #include "browser/qvbrow.h"
 #include "engine/dateconv.h"
+#include "forms/logimportdialog.h"
 #include "ui/qtbridge.h"
 #include "ui/uiroutines.h"
+#include "userlog/logloader.h"
 
 namespace {
 
@@ -47,42 +47,6 @@ QLineEdit* Field(QWidget* owner, const char* name, const QString& text, const QS
 }
 
 }  // namespace
-
-QString LogImportResultText(const QString& path, const LogImportSummary& s) {
-  const QString file = QFileInfo(path).fileName();
-  if (!s.Read) return QString::fromUtf8("Die Datei %1 kann nicht gelesen werden.").arg(file);
-  if (!s.Parsed) {
-    return QString::fromUtf8("%1, Zeile %2: %3.\nEs wurde nichts eingelesen.")
-        .arg(file)
-        .arg(s.ErrorLine)
-        .arg(Utf8(s.Error));
-  }
-  QString text = QString::fromUtf8("%1: %2 QSOs gelesen, %3 neu im Logbuch, %4 waren schon da.")
-                     .arg(file)
-                     .arg(s.Records)
-                     .arg(s.Added)
-                     .arg(s.AlreadyThere);
-  if (s.ExtraCut > 0) {
-    text += QString::fromUtf8("\nBei %1 QSOs passten nicht alle weiteren Felder in das Logbuch.")
-                .arg(s.ExtraCut);
-  }
-  if (!s.Stored) {
-    text += QString::fromUtf8("\nDas Logbuch %1 konnte nicht alle QSOs aufnehmen.")
-                .arg(QString::fromLatin1(kLogFileName));
-  }
-  return text;
-}
-
-bool ImportLogFromWindow(QWidget* owner) {
-  const QString path = QFileDialog::getOpenFileName(
-      owner, QStringLiteral("Logbuch einlesen"), QString(),
-      QStringLiteral("ADIF-Logbuch (*.adi *.adx *.ADI *.ADX);;Alle Dateien (*)"), nullptr,
-      QFileDialog::DontUseNativeDialog);
-  if (path.isEmpty()) return false;
-  const LogImportSummary s = ImportLog(path.toStdString());
-  ShowInfo(LogImportResultText(path, s));
-  return true;
-}
 
 TAwardRuleForm::TAwardRuleForm(QWidget* owner, const AwardRecord& award, const RuleSet& rules,
                                const LoadedLog& log)
@@ -147,30 +111,28 @@ TAwardRuleForm::TAwardRuleForm(QWidget* owner, const AwardRecord& award, const R
   Recount();
 }
 
-bool TAwardRuleForm::RuleFromFields(AwardRule& rule, std::string& why) const {
+LogResult TAwardRuleForm::RuleFromFields(AwardRule& rule) const {
   rule = AwardRule();
   rule.Number = award_.GetInt(diplom::DipNr);
   rule.Once = cbEinmal->isChecked();
-  if (!ParsePrefixList(ePrefixe->text().toStdString(), rule.Prefixes, why) ||
-      !ParseBandList(eBaender->text().toStdString(), rule.Bands, why) ||
-      !ParseModeList(eBetriebsarten->text().toStdString(), rule.Modes, why)) {
-    return false;
+  for (LogResult list : {ParsePrefixList(ePrefixe->text().toStdString(), rule.Prefixes),
+                         ParseBandList(eBaender->text().toStdString(), rule.Bands),
+                         ParseModeList(eBetriebsarten->text().toStdString(), rule.Modes)}) {
+    if (!list.Ok()) return list;
   }
   const QString from = eAbDatum->text().trimmed();
-  if (from.isEmpty()) return true;
+  if (from.isEmpty()) return {};
   rule.From = from.size() == 10 ? ParseDatePicture(kDatePicture, from.toStdString()) : NoDate;
-  if (rule.From != NoDate) return true;
-  why = "kein Datum (TT.MM.JJJJ): " + from.toStdString();
-  return false;
+  if (rule.From != NoDate) return {};
+  return LogResult::Fail(LogError::kRuleBadDate, from.toStdString());
 }
 
 // The contacts that the rule as typed takes; a field that is no part of a rule says so instead.
 void TAwardRuleForm::Recount() {
   AwardRule typed;
-  std::string why;
   Table->setRowCount(0);
-  if (!RuleFromFields(typed, why)) {
-    lStand->setText(Utf8(why));
+  if (const LogResult typedOk = RuleFromFields(typed); !typedOk.Ok()) {
+    lStand->setText(LogMessageText(typedOk));
     return;
   }
   RuleSet trial = rules_;
@@ -196,16 +158,14 @@ void TAwardRuleForm::Recount() {
 
 void TAwardRuleForm::accept() {
   AwardRule rule;
-  std::string why;
-  if (!RuleFromFields(rule, why)) {
-    ShowInfo(Utf8(why));
+  if (const LogResult typed = RuleFromFields(rule); !typed.Ok()) {
+    ShowInfo(LogMessageText(typed));
     return;
   }
   RuleSet saved = rules_;
   saved.Put(rule);
-  if (!saved.Save()) {
-    ShowInfo(QString::fromUtf8("Die Zählregeln konnten nicht in %1 gesichert werden.")
-                 .arg(QString::fromLatin1(kRuleFile)));
+  if (const LogResult written = saved.Save(); !written.Ok()) {
+    ShowInfo(LogMessageText(written));
     return;
   }
   rules_ = saved;
@@ -220,15 +180,9 @@ void EditAwardRule(QWidget* owner, AwardListPanel& list) {
     return;
   }
   RuleSet rules;
-  std::string why;
-  if (!rules.Load(why)) {
-    ShowInfo(Utf8(why));
-    return;
-  }
   LoadedLog log;
-  if (!log.Load()) {
-    ShowInfo(QString::fromUtf8("Das Logbuch %1 kann nicht gelesen werden.")
-                 .arg(QString::fromLatin1(kLogFileName)));
+  if (const LogResult loaded = LoadRulesAndLog(rules, log); !loaded.Ok()) {
+    ShowInfo(LogMessageText(loaded));
     return;
   }
   TAwardRuleForm form(owner, award, rules, log);

@@ -1,0 +1,48 @@
+#include "forms/logimportdialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "ui/uiroutines.h"
+#include "userlog/qsofile.h"
+
+QString LogMessageText(const LogResult& result) {
+  const std::string text = LogText(result, LogLanguage::kGerman);
+  QString sentence = QString::fromUtf8(text.data(), qsizetype(text.size()));
+  if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+  return sentence + QLatin1Char('.');
+}
+
+QString LogImportResultText(const QString& path, const LogImportSummary& s) {
+  const QString file = QFileInfo(path).fileName();
+  if (!s.Parsed) {
+    LogResult shown = s.Result;
+    shown.File = file.toStdString();
+    const QString why = LogMessageText(shown);
+    return shown.Error == LogError::kFileUnreadable
+               ? why
+               : why + QString::fromUtf8("\nEs wurde nichts eingelesen.");
+  }
+  QString text = QString::fromUtf8("%1: %2 QSOs gelesen, %3 neu im Logbuch, %4 waren schon da.")
+                     .arg(file)
+                     .arg(s.Records)
+                     .arg(s.Added)
+                     .arg(s.AlreadyThere);
+  if (s.ExtraCut > 0) {
+    text += QString::fromUtf8("\nBei %1 QSOs passten nicht alle weiteren Felder in das Logbuch.")
+                .arg(s.ExtraCut);
+  }
+  if (!s.Result.Ok()) text += QLatin1Char('\n') + LogMessageText(s.Result);
+  return text;
+}
+
+bool ImportLogFromWindow(QWidget* owner) {
+  const QString path = QFileDialog::getOpenFileName(
+      owner, QStringLiteral("Logbuch einlesen"), QString(),
+      QStringLiteral("ADIF-Logbuch (*.adi *.adx *.ADI *.ADX);;Alle Dateien (*)"), nullptr,
+      QFileDialog::DontUseNativeDialog);
+  if (path.isEmpty()) return false;
+  const LogImportSummary s = ImportLog(path.toStdString());
+  ShowInfo(LogImportResultText(path, s));
+  return true;
+}

@@ -1,0 +1,143 @@
+#include "userlog/qso.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
+#include "base/utf8.h"
+#include "engine/dateconv.h"
+
+namespace {
+
+std::string CutText(std::string_view s, size_t max) {
+  return std::string(Utf8Prefix(s, max));
+}
+
+std::string Trimmed(std::string_view s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  const size_t e = s.find_last_not_of(" \t\r\n");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::string Cased(std::string s, bool upper) {
+  for (char& c : s) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+bool AllDigits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int Number(std::string_view s) {
+  int n = 0;
+  for (const char c : s) n = n * 10 + (c - '0');
+  return n;
+}
+
+// YYYYMMDD as a day number, NoDate when it is none.
+int32_t AdifDate(std::string_view s) {
+  if (s.size() != 8 || !AllDigits(s)) return NoDate;
+  return DayNumberOf(Number(s.substr(6, 2)), Number(s.substr(4, 2)), Number(s.substr(0, 4)));
+}
+
+bool ValidTime(std::string_view s) {
+  if ((s.size() != 4 && s.size() != 6) || !AllDigits(s)) return false;
+  return Number(s.substr(0, 2)) < 24 && Number(s.substr(2, 2)) < 60 &&
+         (s.size() == 4 || Number(s.substr(4, 2)) < 60);
+}
+
+// The fields the record keeps in fields of their own.
+constexpr const char* kKnownFields[] = {"CALL", "QSO_DATE", "TIME_ON",  "BAND", "MODE",   "SUBMODE",
+                                        "FREQ", "RST_SENT", "RST_RCVD", "DXCC", "COUNTRY"};
+
+bool Known(const std::string& name) {
+  return std::any_of(std::begin(kKnownFields), std::end(kKnownFields),
+                     [&](const char* k) { return name == k; });
+}
+
+std::string Value(const AdifRecord& r, const char* name, size_t max) {
+  const std::string* v = r.Find(name);
+  return v == nullptr ? std::string() : CutText(Trimmed(*v), max);
+}
+
+// The further fields as the tag form writes them, as many whole ones as fit.
+std::string ExtraFields(const AdifRecord& r, bool& cut) {
+  std::string extra;
+  cut = false;
+  for (const AdifField& f : r.Fields) {
+    if (Known(f.Name)) continue;
+    const std::string tag = "<" + f.Name + ":" + std::to_string(f.Value.size()) + ">" + f.Value;
+    if (extra.size() + tag.size() > qsofield::kExtraMax) {
+      cut = true;
+      continue;
+    }
+    extra += tag;
+  }
+  return extra;
+}
+
+}  // namespace
+
+LogResult QsoFromAdif(const AdifRecord& r, Qso& q, bool& extraCut) {
+  q = Qso();
+  extraCut = false;
+  q.Call = Cased(Value(r, "CALL", 64), true);
+  const std::string date = Value(r, "QSO_DATE", 16);
+  const std::string time = Value(r, "TIME_ON", 16);
+  if (q.Call.empty()) return LogResult::Fail(LogError::kQsoNoCall);
+  if (q.Call.size() > qsofield::kCall) return LogResult::Fail(LogError::kQsoCallTooLong, q.Call);
+  q.Date = AdifDate(date);
+  if (q.Date == NoDate) return LogResult::Fail(LogError::kQsoBadDate, q.Call, date);
+  if (!time.empty() && !ValidTime(time)) {
+    return LogResult::Fail(LogError::kQsoBadTime, q.Call, time);
+  }
+  {
+    q.Time = time;
+    q.Freq = Value(r, "FREQ", qsofield::kFreq);
+    q.Band = Cased(Value(r, "BAND", qsofield::kBand), false);
+    if (q.Band.empty()) q.Band = BandOfFrequency(q.Freq);
+    q.Mode = Cased(Value(r, "MODE", qsofield::kMode), true);
+    q.Submode = Cased(Value(r, "SUBMODE", qsofield::kSubmode), true);
+    q.RstSent = Value(r, "RST_SENT", qsofield::kRst);
+    q.RstRcvd = Value(r, "RST_RCVD", qsofield::kRst);
+    q.Dxcc = Value(r, "DXCC", qsofield::kDxcc);
+    q.Country = Value(r, "COUNTRY", qsofield::kCountry);
+    q.Extra = ExtraFields(r, extraCut);
+  }
+  return {};
+}
+
+std::string BandOfFrequency(const std::string& freq) {
+  static constexpr struct {
+    double Low, High;
+    const char* Band;
+  } kBands[] = {{0.1357, 0.1378, "2190m"}, {0.472, 0.479, "630m"}, {1.8, 2.0, "160m"},
+                {3.5, 4.0, "80m"},         {5.06, 5.45, "60m"},    {7.0, 7.3, "40m"},
+                {10.1, 10.15, "30m"},      {14.0, 14.35, "20m"},   {18.068, 18.168, "17m"},
+                {21.0, 21.45, "15m"},      {24.89, 24.99, "12m"},  {28.0, 29.7, "10m"},
+                {50.0, 54.0, "6m"},        {70.0, 71.0, "4m"},     {144.0, 148.0, "2m"},
+                {222.0, 225.0, "1.25m"},   {420.0, 450.0, "70cm"}, {1240.0, 1300.0, "23cm"}};
+  char* end = nullptr;
+  const double mhz = std::strtod(freq.c_str(), &end);
+  if (freq.empty() || end == freq.c_str() || *end != '\0') return {};
+  for (const auto& b : kBands) {
+    if (mhz >= b.Low && mhz <= b.High) return b.Band;
+  }
+  return {};
+}
+
+std::string ShownTime(const Qso& q) {
+  if (q.Time.size() < 4) return q.Time;
+  std::string t = q.Time.substr(0, 2) + ":" + q.Time.substr(2, 2);
+  if (q.Time.size() == 6) t += ":" + q.Time.substr(4, 2);
+  return t;
+}
+
+std::string ShownReport(const Qso& q) {
+  if (q.RstSent.empty() && q.RstRcvd.empty()) return {};
+  return q.RstSent + "/" + q.RstRcvd;
+}
