@@ -72,6 +72,17 @@ std::string SwapPendingText() {
          kImportSwapFile + ").";
 }
 
+std::string SwapRefusedText() {
+  return std::string(
+             "Eine abgebrochene \xDC"
+             "bernahme der zuletzt eingelesenen Liste wird nicht zu Ende gef\xFC"
+             "hrt: die Datei ") +
+         kImportSwapFile +
+         " kann nicht gelesen werden, nennt nicht alle umzubenennenden Dateien, oder eine davon "
+         "fehlt. Es wurde nichts ge\xE4ndert; solange die Datei besteht, wird keine Liste "
+         "eingelesen.";
+}
+
 SwapState SettleImportSwap() {
   if (Exists(kImportSwapFile)) {
     // The swap file is written whole or not at all (SaveLines); one that cannot be read names a

@@ -32,6 +32,10 @@ enum class SwapState {
 // What the user is told when a swap file is left that cannot be finished.
 std::string SwapPendingText();
 
+// What the user is told when a swap file is left that settling refuses to finish: it cannot be
+// read, does not name every rename, or a file it names exists under neither of its names.
+std::string SwapRefusedText();
+
 // Finishes or drops what an interrupted import left (steps 3 and 4, or the removal of the work
 // files). Nothing may have the import copy open.
 SwapState SettleImportSwap();
