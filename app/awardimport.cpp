@@ -261,8 +261,9 @@ bool ImportList(bool ask, ImportSummary* summary) {
     return true;
   }
   // What an import killed before left is settled first: its work files are this import's too.
-  if (SettleImportSwap() == SwapState::kPending) {
-    User().ShowInfo(SwapPendingText() + " Die Datenbank wurde nicht eingelesen.");
+  std::string told;
+  if (SettleImportSwap(&told) == SwapState::kPending) {
+    User().ShowInfo(told + " Die Datenbank wurde nicht eingelesen.");
     s.Swap = SwapState::kPending;
   } else {
     s = ReadAwardList();

@@ -22,8 +22,10 @@ void StartUp() {
   char cwd[kMaxFileName + 1];
   SetDataDir(ProgramDirectory(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ""));
   if (!InitFileManager()) std::exit(1);
-  // An import killed in its swap is finished, one killed before it dropped (app/importswap.h).
-  if (SettleImportSwap() == SwapState::kPending) User().ShowInfo(SwapPendingText());
+  // An import killed in its swap is finished, one killed before it dropped (app/importswap.h); a
+  // swap file that names no whole swap is left as it is, and the user told.
+  std::string told;
+  if (SettleImportSwap(&told) == SwapState::kPending) User().ShowInfo(told);
   if (Awards().OpenDiplomFile()) Awards().RebuildDiplomFile();
 }
 

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -168,13 +171,23 @@ FolderImage PrepareFolder(const TempDir& dir) {
 const std::string kOldShown = Shown('A', kOld);
 const std::string kNewShown = Shown('B', kNew);
 
-// The I/O event at which an import in a child stops: killed there, or that one change refused.
+// The I/O event at which an import in a child stops: killed there, or that one change refused;
+// before it, the FailSync-th folder sync of the list may have failed (0: none).
 struct StopAt {
   int64_t Event;
   bool Kill;
+  int64_t FailSync = 0;
   int64_t Seen = 0;
+  int64_t SyncsSeen = 0;
+  int64_t SyncFailedAt = 0;  // the event that was the failed folder sync
 };
-StopAt g_stop{0, true};
+// Shared with the children: what a child met is known even when it ended on a severe failure.
+StopAt* const g_stop = [] {
+  void* page =
+      mmap(nullptr, sizeof(StopAt), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) std::abort();
+  return new (page) StopAt{0, true};
+}();
 
 // Only the files of the list count: the rebuild of the award file after it is no part of it.
 bool OfTheList(const char* path) {
@@ -187,9 +200,41 @@ bool OfTheList(const char* path) {
 }
 
 bool StopHere(void*, const FileEvent& event) {
-  if (!OfTheList(event.Name) || ++g_stop.Seen != g_stop.Event) return true;
-  if (g_stop.Kill) raise(SIGKILL);
+  if (!OfTheList(event.Name)) return true;
+  ++g_stop->Seen;
+  if (event.Kind == FileEventKind::kSyncFolder && ++g_stop->SyncsSeen == g_stop->FailSync) {
+    g_stop->SyncFailedAt = g_stop->Seen;
+    return false;
+  }
+  if (g_stop->Seen != g_stop->Event) return true;
+  if (g_stop->Kill) raise(SIGKILL);
   return false;
+}
+
+// An import of the new list in a child, stopped as `stop` says: it shows the list it leaves (and
+// "(stopped)" when it met the event to stop at), then what it told the user. *g_stop tells the
+// events it met.
+ChildRun ImportStopped(const std::string& dir, const StopAt& stop) {
+  *g_stop = stop;
+  return InChild(dir, [] {
+    StartUp();
+    SetFileObserver(&StopHere, nullptr);
+    ImportList(false);
+    SetFileObserver(nullptr, nullptr);
+    return ShownNow() + (g_stop->Event > 0 && g_stop->Seen >= g_stop->Event ? "(stopped)\n" : "");
+  });
+}
+
+// The next start shows the old list or the new one, whole and with their own texts, tells the
+// user nothing and leaves no file of the import behind. Returns what it shows.
+std::string ExpectOldOrNewAtNextStart(const std::string& dir) {
+  const ChildRun next = StartAndShow(dir);
+  EXPECT_EQ(next.Status, 0);
+  EXPECT_TRUE(next.Out == kOldShown || next.Out == kNewShown) << next.Out;
+  for (const char* left : {"QXDIPDN.DAT", "QXDIPDN.IX", kImportTextWorkFile, kImportSwapFile}) {
+    EXPECT_FALSE(FileExistsOnDisk(dir + "/" + left)) << left << " left behind";
+  }
+  return next.Out;
 }
 
 // An import stopped at every one of its I/O events in turn (killed there, or that event failing):
@@ -205,28 +250,16 @@ TEST(ImportSwap, AnImportStoppedAnywhereLeavesTheOldOrTheNewList) {
     for (int64_t at = 1; !completed && at < 5000; ++at) {
       SCOPED_TRACE("stopped at I/O event " + std::to_string(at));
       WriteFolder(dir.Path(), base);
-      g_stop = {at, kill};
-      const ChildRun run = InChild(dir.Path(), [] {
-        StartUp();
-        SetFileObserver(&StopHere, nullptr);
-        ImportList(false);
-        SetFileObserver(nullptr, nullptr);
-        return ShownNow() + (g_stop.Seen >= g_stop.Event ? "(stopped)\n" : "");
-      });
+      const ChildRun run = ImportStopped(dir.Path(), {at, kill});
       completed = run.Status == 0 && run.Out == kNewShown;
       if (run.Status == 0 && !kill) {
         // What the user sees right after the failed import (a message may follow the list).
         EXPECT_TRUE(run.Out.rfind(kOldShown, 0) == 0 || run.Out.rfind(kNewShown, 0) == 0)
             << run.Out;
       }
-      const ChildRun next = StartAndShow(dir.Path());
-      EXPECT_EQ(next.Status, 0);
-      EXPECT_TRUE(next.Out == kOldShown || next.Out == kNewShown) << next.Out;
-      oldSeen += next.Out == kOldShown;
-      newSeen += next.Out == kNewShown;
-      for (const char* left : {"QXDIPDN.DAT", "QXDIPDN.IX", kImportTextWorkFile, kImportSwapFile}) {
-        EXPECT_FALSE(FileExistsOnDisk(dir.File(left))) << left << " left behind";
-      }
+      const std::string next = ExpectOldOrNewAtNextStart(dir.Path());
+      oldSeen += next == kOldShown;
+      newSeen += next == kNewShown;
     }
     EXPECT_TRUE(completed) << "the import never ran to its end";
     EXPECT_GT(oldSeen, 0);
@@ -234,23 +267,63 @@ TEST(ImportSwap, AnImportStoppedAnywhereLeavesTheOldOrTheNewList) {
   }
 }
 
-// Leftovers of an import, made by hand from the files of two complete imports: with the swap
-// file the next start finishes the swap wherever it stopped, without it the work files go.
-TEST(ImportSwap, TheStartUpFinishesOrDropsALeftSwap) {
+// The double fault: a folder sync of the import fails (each one in turn), and the program is then
+// killed at every later event. A swap file whose sync failed stays in the folder; work files
+// removed while it names them would let the next start finish part of the swap (the awards of one
+// list with the texts of the other).
+TEST(ImportSwap, AFailedFolderSyncThenAKillLeavesTheOldOrTheNewList) {
   TempDir dir;
+  const FolderImage base = PrepareFolder(dir);
+  int64_t sync = 1;
+  for (;; ++sync) {
+    SCOPED_TRACE("folder sync " + std::to_string(sync) + " failed");
+    WriteFolder(dir.Path(), base);
+    ImportStopped(dir.Path(), {0, true, sync});
+    const int64_t failedAt = g_stop->SyncFailedAt, events = g_stop->Seen;
+    if (failedAt == 0) break;  // the import has no more folder syncs
+    ExpectOldOrNewAtNextStart(dir.Path());
+    for (int64_t at = failedAt + 1; at <= events; ++at) {
+      SCOPED_TRACE("then killed at I/O event " + std::to_string(at));
+      WriteFolder(dir.Path(), base);
+      const ChildRun run = ImportStopped(dir.Path(), {at, true, sync});
+      ASSERT_EQ(run.Status, -1) << "not killed: " << run.Out;
+      ExpectOldOrNewAtNextStart(dir.Path());
+    }
+  }
+  // At least the four of the swap: the new texts, the swap file, the renames, the swap file gone.
+  EXPECT_GT(sync, 4) << "the import's folder syncs were not all met";
+}
+
+// The files of two complete imports in one folder: the old list's, then the new list's.
+struct TwoLists {
+  FolderImage Old;
+  FolderImage New;
+};
+TwoLists ImportBoth(const TempDir& dir) {
+  TwoLists lists;
   PrepareFolder(dir);
-  const FolderImage oldFiles = ReadFolder(dir.Path());
-  ASSERT_EQ(StartAndShow(dir.Path()).Out, kOldShown);
+  lists.Old = ReadFolder(dir.Path());
+  EXPECT_EQ(StartAndShow(dir.Path()).Out, kOldShown);
   const ChildRun imported = InChild(dir.Path(), [] {
     StartUp();
     ImportList(false);
     ShutDown();
     return std::string();
   });
-  ASSERT_EQ(imported.Status, 0);
-  const FolderImage newFiles = ReadFolder(dir.Path());
-  const std::string swapLines =
-      "QXDIPDN.IX QXDIPDT.IX\r\nQXDIPDN.DAT QXDIPDT.DAT\r\nQXDIPTN.DAT QXDIPT.DAT\r\n";
+  EXPECT_EQ(imported.Status, 0);
+  lists.New = ReadFolder(dir.Path());
+  return lists;
+}
+
+const std::string kSwapLines =
+    "QXDIPDN.IX QXDIPDT.IX\r\nQXDIPDN.DAT QXDIPDT.DAT\r\nQXDIPTN.DAT QXDIPT.DAT\r\n";
+
+// Leftovers of an import, made by hand from the files of two complete imports: with the swap
+// file the next start finishes the swap wherever it stopped, without it the work files go.
+TEST(ImportSwap, TheStartUpFinishesOrDropsALeftSwap) {
+  TempDir dir;
+  const TwoLists lists = ImportBoth(dir);
+  ASSERT_FALSE(testing::Test::HasFailure());
 
   struct Leftover {
     const char* Name;
@@ -294,9 +367,9 @@ TEST(ImportSwap, TheStartUpFinishesOrDropsALeftSwap) {
   };
   for (const Leftover& c : cases) {
     SCOPED_TRACE(c.Name);
-    FolderImage image = oldFiles;
-    for (const auto& [file, as] : c.NewFilesAs) image[as] = newFiles.at(file);
-    if (c.SwapFile) image[kImportSwapFile].assign(swapLines.begin(), swapLines.end());
+    FolderImage image = lists.Old;
+    for (const auto& [file, as] : c.NewFilesAs) image[as] = lists.New.at(file);
+    if (c.SwapFile) image[kImportSwapFile].assign(kSwapLines.begin(), kSwapLines.end());
     // A journal of the old import copy belongs to the files the swap replaces.
     if (c.SwapFile) image["QXDIPDT.DIA"] = {1, 2, 3};
     WriteFolder(dir.Path(), image);
@@ -306,6 +379,62 @@ TEST(ImportSwap, TheStartUpFinishesOrDropsALeftSwap) {
     for (const char* left : {"QXDIPDN.DAT", "QXDIPDN.IX", "QXDIPDN.DAT~", kImportTextWorkFile,
                              kImportSwapFile, "QXDIPDT.DIA"}) {
       EXPECT_FALSE(FileExistsOnDisk(dir.File(left))) << left << " left behind";
+    }
+  }
+}
+
+// Leftovers that no interrupted import leaves (a swap file naming part of the renames or none of
+// them, a named file under neither of its names): the start-up finishes none of it, says so, and
+// changes none of the files involved; it shows the list from before the swap.
+TEST(ImportSwap, TheStartUpRefusesASwapItCannotFinishWhole) {
+  TempDir dir;
+  const TwoLists lists = ImportBoth(dir);
+  ASSERT_FALSE(testing::Test::HasFailure());
+  const std::string kNothingShown;  // before the first import
+
+  struct Leftover {
+    const char* Name;
+    std::vector<std::pair<const char*, const char*>> NewFilesAs;  // a new list's file, its name
+    std::vector<const char*> OldGone;                             // old files not there
+    std::string SwapLines;
+    const std::string& Shown;
+  };
+  const std::vector<Leftover> cases = {
+      {"the swap file names only the texts' rename, the new import copy's work files gone",
+       {{"QXDIPT.DAT", "QXDIPTN.DAT"}},
+       {},
+       "QXDIPTN.DAT QXDIPT.DAT\r\n",
+       kOldShown},
+      {"an empty swap file, the work files complete",
+       {{"QXDIPDT.DAT", "QXDIPDN.DAT"},
+        {"QXDIPDT.IX", "QXDIPDN.IX"},
+        {"QXDIPT.DAT", "QXDIPTN.DAT"}},
+       {},
+       "",
+       kOldShown},
+      {"the first import, the work copy's data file under neither name",
+       {{"QXDIPDT.IX", "QXDIPDN.IX"}, {"QXDIPT.DAT", "QXDIPTN.DAT"}},
+       {"QXDIPDT.DAT", "QXDIPDT.IX", "QXDIPT.DAT"},
+       kSwapLines,
+       kNothingShown},
+  };
+  for (const Leftover& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FolderImage image = lists.Old;
+    for (const char* gone : c.OldGone) image.erase(gone);
+    for (const auto& [file, as] : c.NewFilesAs) image[as] = lists.New.at(file);
+    image[kImportSwapFile].assign(c.SwapLines.begin(), c.SwapLines.end());
+    WriteFolder(dir.Path(), image);
+    const ChildRun next = StartAndShow(dir.Path());
+    EXPECT_EQ(next.Status, 0);
+    EXPECT_EQ(next.Out, c.Shown + SwapRefusedText() + "\n");
+    const FolderImage after = ReadFolder(dir.Path());
+    for (const char* name :
+         {kImportSwapFile, "QXDIPDN.IX", "QXDIPDN.DAT", kImportTextWorkFile, kImportTextFile}) {
+      EXPECT_EQ(after.count(name), image.count(name)) << name;
+      if (after.count(name) != 0 && image.count(name) != 0) {
+        EXPECT_TRUE(after.at(name) == image.at(name)) << name << " changed";
+      }
     }
   }
 }
