@@ -97,8 +97,8 @@ class LineParser {
       start = comma + 1;
     }
     if (n + 1 != kFieldCount)
-      return Fail("die Zeile hat " + std::to_string(n + 1) + " Felder statt " +
-                  std::to_string(kFieldCount));
+      return Fail("die Zeile hat nicht " + std::to_string(kFieldCount) + " Felder, sondern " +
+                  std::to_string(n + 1));
     return true;
   }
 

@@ -1,6 +1,7 @@
 #include "userlog/entity.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -15,7 +16,6 @@ bool IsDigit(char c) {
 }
 
 bool IsModifier(std::string_view part) {
-  if (part.size() > 1 && std::all_of(part.begin(), part.end(), IsDigit)) return true;  // "/70"
   return std::find(std::begin(kModifiers), std::end(kModifiers), part) != std::end(kModifiers);
 }
 
