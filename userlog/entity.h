@@ -8,7 +8,8 @@
 //   3. A call the file lists exactly ("=CALL") takes that entry, with its zone overrides.
 //   4. Parts that say how the station works, not where (/P /M /QRP /QRPP /LH /A /R /B /BCN),
 //      are dropped; a call that is left alone is looked up exactly, then by its longest prefix.
-//   5. A single digit after the call moves it to that call area: W1AW/7 resolves as W7AW does.
+//   5. A single digit after the call moves it to that call area: W1AW/7 takes the longest prefix
+//      of W7AW (an exact listing of W7AW would be another station's).
 //   6. Otherwise the part before or after the call names where the station is (EA8/DL1ABC,
 //      KH6/W1AW, DL1ABC/EA8): that part's longest prefix, and the call's own when that part
 //      matches no prefix. The call is the longest part, the later one of equal length.
