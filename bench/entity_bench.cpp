@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
   const Options o = ParseOptions(argc, argv);
   CountryFile cty;
   const auto loadStart = std::chrono::steady_clock::now();
-  const CountryFileResult loaded = cty.LoadFile(o.Cty);
+  const LogResult loaded = cty.LoadFile(o.Cty);
   const double loadSeconds = Since(loadStart);
-  if (!loaded.Ok) Fail(o.Cty + " line " + std::to_string(loaded.ErrorLine) + ": " + loaded.Error);
+  if (!loaded.Ok()) Fail(LogText(loaded, LogLanguage::kEnglish));
   std::printf("load      %s: %zu entities, %zu prefixes and exact calls, %.1f ms\n", o.Cty.c_str(),
               cty.EntityCount(), cty.KeyCount(), loadSeconds * 1e3);
 

@@ -61,21 +61,17 @@ bool ReadDecimal(std::string_view s) {
   return !s.empty() && r.ec == std::errc() && r.ptr == end;
 }
 
-std::string Quoted(std::string_view s) {
-  return "„" + std::string(s) + "“";
-}
-
 // Reads one line into `file`; false with `error` set when the line is malformed.
 class LineParser {
  public:
-  LineParser(ParsedFile& file, std::string& error) : file_(file), error_(error) {}
+  LineParser(ParsedFile& file, LogResult& error) : file_(file), error_(error) {}
 
   bool Parse(std::string_view line) {
     std::string_view fields[kFieldCount];
     if (!Split(line, fields)) return false;
     CtyEntity e;
     if (!ReadEntity(fields, e)) return false;
-    if (file_.Entities.size() >= kEntityMax) return Fail("mehr als 65535 Einträge");
+    if (file_.Entities.size() >= kEntityMax) return Fail(LogError::kCtyTooMany);
     entity_ = static_cast<uint16_t>(file_.Entities.size());
     base_ = {entity_, e.Cont, e.CqZone, e.ItuZone};
     file_.Entities.push_back(std::move(e));
@@ -83,8 +79,8 @@ class LineParser {
   }
 
  private:
-  bool Fail(const std::string& why) {
-    error_ = why;
+  bool Fail(LogError why, std::string_view value = {}, std::string value2 = {}) {
+    error_ = LogResult::Fail(why, std::string(value), std::move(value2));
     return false;
   }
 
@@ -97,8 +93,7 @@ class LineParser {
       start = comma + 1;
     }
     if (n + 1 != kFieldCount)
-      return Fail("die Zeile hat nicht " + std::to_string(kFieldCount) + " Felder, sondern " +
-                  std::to_string(n + 1));
+      return Fail(LogError::kCtyFieldCount, std::to_string(kFieldCount), std::to_string(n + 1));
     return true;
   }
 
@@ -106,35 +101,31 @@ class LineParser {
     std::string_view prefix = f[0];
     e.WaeOnly = !prefix.empty() && prefix.front() == '*';
     if (e.WaeOnly) prefix.remove_prefix(1);
-    if (prefix.empty()) return Fail("das Hauptpräfix fehlt");
-    if (f[1].empty()) return Fail("der Name fehlt");
+    if (prefix.empty()) return Fail(LogError::kCtyNoPrefix);
+    if (f[1].empty()) return Fail(LogError::kCtyNoName);
     e.Name = std::string(f[1]);
-    if (!ReadNumber(f[2], kDxccMax, e.Dxcc))
-      return Fail("die DXCC-Nummer " + Quoted(f[2]) + " ist keine Zahl von 1 bis 999");
+    if (!ReadNumber(f[2], kDxccMax, e.Dxcc)) return Fail(LogError::kCtyBadDxcc, f[2]);
     e.Cont = ContinentFromCode(f[3]);
-    if (e.Cont == Continent::kNone)
-      return Fail("der Kontinent " + Quoted(f[3]) + " ist keiner von AF AN AS EU NA OC SA");
-    if (!Zone(f[4], kCqZoneMax, "CQ", e.CqZone) || !Zone(f[5], kItuZoneMax, "ITU", e.ItuZone))
+    if (e.Cont == Continent::kNone) return Fail(LogError::kCtyBadContinent, f[3]);
+    if (!Zone(f[4], kCqZoneMax, LogError::kCtyBadCqZone, e.CqZone) ||
+        !Zone(f[5], kItuZoneMax, LogError::kCtyBadItuZone, e.ItuZone))
       return false;
-    if (!ReadDecimal(f[6])) return Fail("die Breite " + Quoted(f[6]) + " ist keine Zahl");
-    if (!ReadDecimal(f[7])) return Fail("die Länge " + Quoted(f[7]) + " ist keine Zahl");
-    if (!ReadDecimal(f[8])) return Fail("der Abstand zu UTC " + Quoted(f[8]) + " ist keine Zahl");
+    if (!ReadDecimal(f[6])) return Fail(LogError::kCtyBadLatitude, f[6]);
+    if (!ReadDecimal(f[7])) return Fail(LogError::kCtyBadLongitude, f[7]);
+    if (!ReadDecimal(f[8])) return Fail(LogError::kCtyBadUtcOffset, f[8]);
     return true;
   }
 
-  bool Zone(std::string_view s, int max, const char* what, uint8_t& zone) {
+  bool Zone(std::string_view s, int max, LogError bad, uint8_t& zone) {
     int value = 0;
-    if (!ReadNumber(s, max, value))
-      return Fail(std::string("die ") + what + "-Zone " + Quoted(s) + " ist keine Zahl von 1 bis " +
-                  std::to_string(max));
+    if (!ReadNumber(s, max, value)) return Fail(bad, s);
     zone = static_cast<uint8_t>(value);
     return true;
   }
 
   // The last field: keys separated by blanks, the whole ending in ';'.
   bool ReadKeys(std::string_view list) {
-    if (list.empty() || list.back() != ';')
-      return Fail("die Liste der Präfixe endet nicht mit „;“");
+    if (list.empty() || list.back() != ';') return Fail(LogError::kCtyNoListEnd);
     list.remove_suffix(1);
     size_t pos = 0;
     while (pos < list.size()) {
@@ -159,8 +150,7 @@ class LineParser {
     size_t n = 0;
     while (n < rest.size() && IsKeyChar(rest[n])) ++n;
     key.Text = rest.substr(0, n);
-    if (key.Text.empty() || key.Text.size() > kKeyMax)
-      return Fail("der Eintrag " + Quoted(token) + " ist kein Präfix und kein Rufzeichen");
+    if (key.Text.empty() || key.Text.size() > kKeyMax) return Fail(LogError::kCtyBadEntry, token);
     rest.remove_prefix(n);
     while (!rest.empty())
       if (!ReadOverride(token, rest, key.Match)) return false;
@@ -173,41 +163,38 @@ class LineParser {
     const size_t kind = kOpen.find(rest.front());
     const size_t close = kind == std::string_view::npos ? kind : rest.find(kClose[kind], 1);
     if (close == std::string_view::npos)
-      return Fail("im Eintrag " + Quoted(token) + " steht " + Quoted(rest.substr(0, 1)) +
-                  " an falscher Stelle");
+      return Fail(LogError::kCtyMisplaced, token, std::string(rest.substr(0, 1)));
     const std::string_view value = rest.substr(1, close - 1);
     rest.remove_prefix(close + 1);
     switch (kOpen[kind]) {
       case '(':
-        return Zone(value, kCqZoneMax, "CQ", m.CqZone);
+        return Zone(value, kCqZoneMax, LogError::kCtyBadCqZone, m.CqZone);
       case '[':
-        return Zone(value, kItuZoneMax, "ITU", m.ItuZone);
+        return Zone(value, kItuZoneMax, LogError::kCtyBadItuZone, m.ItuZone);
       case '{':
         m.Cont = ContinentFromCode(value);
-        return m.Cont != Continent::kNone ||
-               Fail("der Kontinent " + Quoted(value) + " ist keiner von AF AN AS EU NA OC SA");
+        return m.Cont != Continent::kNone || Fail(LogError::kCtyBadContinent, value);
       case '<': {
         const size_t slash = value.find('/');
         return (slash != std::string_view::npos && ReadDecimal(value.substr(0, slash)) &&
                 ReadDecimal(value.substr(slash + 1))) ||
-               Fail("die Position " + Quoted(value) + " ist nicht Breite/Länge");
+               Fail(LogError::kCtyBadPosition, value);
       }
       default:
-        return ReadDecimal(value) ||
-               Fail("der Abstand zu UTC " + Quoted(value) + " ist keine Zahl");
+        return ReadDecimal(value) || Fail(LogError::kCtyBadUtcOffset, value);
     }
   }
 
   ParsedFile& file_;
-  std::string& error_;
+  LogResult& error_;
   uint16_t entity_ = 0;
   CtyMatch base_;
 };
 
-CountryFileResult ParseFile(std::string_view bytes, ParsedFile& file) {
-  CountryFileResult result;
+LogResult ParseFile(std::string_view bytes, ParsedFile& file) {
+  LogResult result;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  LineParser parser(file, result.Error);
+  LineParser parser(file, result);
   int lineNr = 0;
   for (size_t start = 0; start < bytes.size();) {
     const size_t nl = bytes.find('\n', start);
@@ -216,15 +203,11 @@ CountryFileResult ParseFile(std::string_view bytes, ParsedFile& file) {
     ++lineNr;
     if (Trimmed(line).empty()) continue;
     if (!parser.Parse(line)) {
-      result.ErrorLine = lineNr;
+      result.Line = lineNr;
       return result;
     }
   }
-  if (file.Entities.empty()) {
-    result.Error = "die Datei enthält keinen Eintrag";
-    return result;
-  }
-  result.Ok = true;
+  if (file.Entities.empty()) return LogResult::Fail(LogError::kCtyEmpty);
   return result;
 }
 
@@ -256,11 +239,11 @@ void CountryFile::Clear() {
   longestPrefix_ = 0;
 }
 
-CountryFileResult CountryFile::Load(std::string_view bytes) {
+LogResult CountryFile::Load(std::string_view bytes) {
   Clear();
   ParsedFile file;
-  CountryFileResult result = ParseFile(bytes, file);
-  if (!result.Ok) return result;  // invariant 4: nothing of the file is kept
+  LogResult result = ParseFile(bytes, file);
+  if (!result.Ok()) return result;  // invariant 4: nothing of the file is kept
   entities_ = std::move(file.Entities);
   LinkCredits();
   size_t slots = 16;
@@ -272,26 +255,18 @@ CountryFileResult CountryFile::Load(std::string_view bytes) {
   return result;
 }
 
-CountryFileResult CountryFile::LoadFile(const std::string& path) {
+LogResult CountryFile::LoadFile(const std::string& path) {
   Clear();
-  CountryFileResult result;
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    result.Error = path + " kann nicht geöffnet werden: " + std::strerror(errno);
-    return result;
-  }
+  if (f == nullptr) return LogResult::Fail(LogError::kFileUnreadable).At(path);
   std::string bytes;
   char buffer[65536];
   size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
   const bool failed = std::ferror(f) != 0;
-  const int why = errno;
   std::fclose(f);
-  if (failed) {
-    result.Error = path + " kann nicht gelesen werden: " + std::strerror(why);
-    return result;
-  }
-  return Load(bytes);
+  if (failed) return LogResult::Fail(LogError::kFileUnreadable).At(path);
+  return Load(bytes).At(path);
 }
 
 // Invariant 3: a WAE-only line counts as the first line of its number that is not WAE-only.

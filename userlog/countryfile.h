@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "userlog/logresult.h"
+
 enum class Continent : uint8_t { kNone, kAF, kAN, kAS, kEU, kNA, kOC, kSA };
 
 // "EU" and back; "" and kNone for none.
@@ -57,19 +59,13 @@ struct CtyMatch {
   uint8_t ItuZone = 0;
 };
 
-struct CountryFileResult {
-  bool Ok = false;
-  int ErrorLine = 0;  // the line of the fault, from 1 (0 when the fault is the whole file)
-  std::string Error;  // what is wrong, in German (UTF-8), when not Ok
-};
-
 class CountryFile {
  public:
   // Reads a whole file's bytes, replacing what was loaded before. A malformed line refuses the
   // file whole, naming the line and the fault.
-  CountryFileResult Load(std::string_view bytes);
+  LogResult Load(std::string_view bytes);
   // The same from a file; a file that cannot be read is refused with the system's reason.
-  CountryFileResult LoadFile(const std::string& path);
+  LogResult LoadFile(const std::string& path);
 
   // The entry of exactly this call ("=CALL" in the file), or null.
   const CtyMatch* FindExact(std::string_view call) const;

@@ -107,6 +107,34 @@ constexpr Wording kWordings[] = {
     {LogError::kAwardNotFound, "kein Diplom mit der Nummer %1", "no award with number %1"},
     {LogError::kAwardNothingToCount, "Diplom %1 hat keine Zählregel und keinen Prefix",
      "award %1 has no counting rule and no prefix"},
+    {LogError::kCtyTooMany, "mehr als 65535 Einträge", "more than 65535 entries"},
+    {LogError::kCtyFieldCount, "die Zeile hat nicht %1 Felder, sondern %2",
+     "the line has %2 fields, not %1"},
+    {LogError::kCtyNoPrefix, "das Hauptpräfix fehlt", "the main prefix is missing"},
+    {LogError::kCtyNoName, "der Name fehlt", "the name is missing"},
+    {LogError::kCtyBadDxcc, "die DXCC-Nummer „%1“ ist keine Zahl von 1 bis 999",
+     "the DXCC number \"%1\" is no number from 1 to 999"},
+    {LogError::kCtyBadContinent, "der Kontinent „%1“ ist keiner von AF AN AS EU NA OC SA",
+     "the continent \"%1\" is none of AF AN AS EU NA OC SA"},
+    {LogError::kCtyBadCqZone, "die CQ-Zone „%1“ ist keine Zahl von 1 bis 40",
+     "the CQ zone \"%1\" is no number from 1 to 40"},
+    {LogError::kCtyBadItuZone, "die ITU-Zone „%1“ ist keine Zahl von 1 bis 90",
+     "the ITU zone \"%1\" is no number from 1 to 90"},
+    {LogError::kCtyBadLatitude, "die Breite „%1“ ist keine Zahl",
+     "the latitude \"%1\" is no number"},
+    {LogError::kCtyBadLongitude, "die Länge „%1“ ist keine Zahl",
+     "the longitude \"%1\" is no number"},
+    {LogError::kCtyBadUtcOffset, "der Abstand zu UTC „%1“ ist keine Zahl",
+     "the offset from UTC \"%1\" is no number"},
+    {LogError::kCtyBadPosition, "die Position „%1“ ist nicht Breite/Länge",
+     "the position \"%1\" is not latitude/longitude"},
+    {LogError::kCtyNoListEnd, "die Liste der Präfixe endet nicht mit „;“",
+     "the list of prefixes does not end with \";\""},
+    {LogError::kCtyBadEntry, "der Eintrag „%1“ ist kein Präfix und kein Rufzeichen",
+     "the entry \"%1\" is neither a prefix nor a call"},
+    {LogError::kCtyMisplaced, "im Eintrag „%1“ steht „%2“ an falscher Stelle",
+     "the entry \"%1\" has \"%2\" out of place"},
+    {LogError::kCtyEmpty, "die Datei enthält keinen Eintrag", "the file holds no entry"},
 };
 
 // The table holds every reason once, in the order of the enumeration, so a reason is found by
@@ -118,7 +146,7 @@ constexpr bool InOrder() {
   return true;
 }
 static_assert(InOrder(), "kWordings must list every LogError in order");
-static_assert(static_cast<size_t>(LogError::kAwardNothingToCount) + 1 == std::size(kWordings),
+static_assert(static_cast<size_t>(LogError::kCtyEmpty) + 1 == std::size(kWordings),
               "kWordings must end with the last LogError");
 
 std::string Filled(const char* pattern, const LogResult& r) {

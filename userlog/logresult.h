@@ -74,6 +74,23 @@ enum class LogError : uint8_t {
   kRuleTwice,            // Value: the award number
   kAwardNotFound,        // Value: the award number
   kAwardNothingToCount,  // Value: the award number
+  // The country file (cty.csv).
+  kCtyTooMany,
+  kCtyFieldCount,  // Value: the fields a line has, Value2: the fields found
+  kCtyNoPrefix,
+  kCtyNoName,
+  kCtyBadDxcc,       // Value: the field
+  kCtyBadContinent,  // Value: the field
+  kCtyBadCqZone,     // Value: the field
+  kCtyBadItuZone,    // Value: the field
+  kCtyBadLatitude,   // Value: the field
+  kCtyBadLongitude,  // Value: the field
+  kCtyBadUtcOffset,  // Value: the field
+  kCtyBadPosition,   // Value: the field
+  kCtyNoListEnd,
+  kCtyBadEntry,   // Value: the entry
+  kCtyMisplaced,  // Value: the entry, Value2: the character
+  kCtyEmpty,
 };
 
 struct LogResult {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/adif.h"
+#include "userlog/adif.h"
 #include "userlog/countryfile.h"
 
 #ifndef ENTITY_LOGS_DIR
@@ -21,8 +21,8 @@ namespace entity_test {  // named: the suite's files are compiled together
 
 // The country file the system's package installs (not FindCountryFile: a cty.csv in the folder the
 // test runs in must not change what it expects).
-const CountryFile& Installed(CountryFileResult* result = nullptr) {
-  static CountryFileResult loaded;
+const CountryFile& Installed(LogResult* result = nullptr) {
+  static LogResult loaded;
   static const CountryFile cty = [] {
     CountryFile c;
     loaded = c.LoadFile(CountryFileLocations{}.SystemFile);
@@ -32,11 +32,11 @@ const CountryFile& Installed(CountryFileResult* result = nullptr) {
   return cty;
 }
 
-#define ASSERT_INSTALLED_LOADED()                                   \
-  do {                                                              \
-    CountryFileResult r;                                            \
-    Installed(&r);                                                  \
-    ASSERT_TRUE(r.Ok) << "line " << r.ErrorLine << ": " << r.Error; \
+#define ASSERT_INSTALLED_LOADED()                            \
+  do {                                                       \
+    LogResult r;                                             \
+    Installed(&r);                                           \
+    ASSERT_TRUE(r.Ok()) << LogText(r, LogLanguage::kGerman); \
   } while (0)
 
 // What a call must resolve to; Dxcc 0 for "not resolved".
@@ -141,8 +141,8 @@ constexpr std::string_view kExcerpt =
 
 TEST(Entity, OverridesOfAHandMadeFile) {
   CountryFile cty;
-  const CountryFileResult r = cty.Load(kExcerpt);
-  ASSERT_TRUE(r.Ok) << "line " << r.ErrorLine << ": " << r.Error;
+  const LogResult r = cty.Load(kExcerpt);
+  ASSERT_TRUE(r.Ok()) << LogText(r, LogLanguage::kGerman);
   EXPECT_EQ(cty.EntityCount(), 5u);
   ExpectResolutions(cty, {
                              {"IG9ABC", 248, "Italy", "AF", 33, 37},
@@ -207,11 +207,12 @@ TEST(Entity, MalformedFileIsRefusedWithLineAndFault) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Bytes);
     CountryFile cty;
-    ASSERT_TRUE(cty.Load(kExcerpt).Ok);
-    const CountryFileResult r = cty.Load(c.Bytes);
-    EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(r.ErrorLine, c.Line);
-    EXPECT_NE(r.Error.find(c.Fault), std::string::npos) << r.Error;
+    ASSERT_TRUE(cty.Load(kExcerpt).Ok());
+    const LogResult r = cty.Load(c.Bytes);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_EQ(r.Line, c.Line);
+    const std::string told = LogText(r, LogLanguage::kGerman);
+    EXPECT_NE(told.find(c.Fault), std::string::npos) << told;
     EXPECT_EQ(cty.EntityCount(), 0u);
     EXPECT_FALSE(ResolveCall(cty, "DL1ABC").Resolved);
   }
@@ -238,12 +239,9 @@ TEST(Entity, FileThatCannotBeReadIsRefusedWithTheReason) {
   ASSERT_FALSE(dir.Path().empty());
   CountryFile cty;
   const std::string missing = dir.Path() + "/cty.csv";
-  CountryFileResult r = cty.LoadFile(missing);
-  EXPECT_FALSE(r.Ok);
-  EXPECT_NE(r.Error.find(missing + " kann nicht geöffnet werden: "), std::string::npos) << r.Error;
-  r = cty.LoadFile(dir.Path());  // a folder opens, but reading it fails
-  EXPECT_FALSE(r.Ok);
-  EXPECT_NE(r.Error.find(" kann nicht gelesen werden: "), std::string::npos) << r.Error;
+  EXPECT_EQ(cty.LoadFile(missing), LogResult::Fail(LogError::kFileUnreadable).At(missing));
+  // A folder opens, but reading it fails.
+  EXPECT_EQ(cty.LoadFile(dir.Path()), LogResult::Fail(LogError::kFileUnreadable).At(dir.Path()));
   EXPECT_EQ(cty.EntityCount(), 0u);
 }
 
@@ -259,7 +257,7 @@ TEST(Entity, CountryFileInTheProgramFolderComesFirst) {
   const std::string local = FindCountryFile(where);
   EXPECT_EQ(local, dir.Path() + "/cty.csv");
   CountryFile cty;
-  EXPECT_TRUE(cty.LoadFile(local).Ok);
+  EXPECT_TRUE(cty.LoadFile(local).Ok());
   EXPECT_EQ(ResolveCall(cty, "JW5X").Dxcc, 259);
 }
 
@@ -307,7 +305,7 @@ TEST(EntityAgreement, RealLogsAgreeWithWhatTheirWritersWrote) {
   for (const RealLog& log : logs) {
     SCOPED_TRACE(log.File);
     const AdifResult read = ReadAdif(FileText(log.File));
-    ASSERT_TRUE(read.Ok) << "line " << read.ErrorLine << ": " << read.Error;
+    ASSERT_TRUE(read.Ok()) << LogText(read.Result, LogLanguage::kEnglish);
     ASSERT_EQ(read.Records.size(), log.Contacts);
     Units written, resolved;
     size_t agreeing = 0;
