@@ -13,6 +13,7 @@ PACKAGES=(
   clang-format
   desktop-file-utils appstream man-db
   clang libclang-rt-14-dev
+  hamradio-files
 )
 
 missing=()
