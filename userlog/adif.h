@@ -22,6 +22,8 @@
 struct AdifField {
   std::string Name;   // upper-cased; in the XML form an APP element is APP_<PROGRAMID>_<FIELDNAME>
   std::string Value;  // UTF-8
+
+  bool operator==(const AdifField&) const = default;
 };
 
 struct AdifRecord {

@@ -64,20 +64,22 @@ std::string Value(const AdifRecord& r, const char* name, size_t max) {
   return v == nullptr ? std::string() : CutText(Trimmed(*v), max);
 }
 
-// The further fields as the tag form writes them, as many whole ones as fit.
-std::string ExtraFields(const AdifRecord& r, bool& cut) {
-  std::string extra;
+// The further fields, as many whole ones as fit into the log's record in the tag form.
+std::vector<AdifField> FurtherFields(const AdifRecord& r, bool& cut) {
+  std::vector<AdifField> further;
+  size_t bytes = 0;
   cut = false;
   for (const AdifField& f : r.Fields) {
     if (Known(f.Name)) continue;
-    const std::string tag = "<" + f.Name + ":" + std::to_string(f.Value.size()) + ">" + f.Value;
-    if (extra.size() + tag.size() > qsofield::kExtraMax) {
+    const size_t tag = f.Name.size() + std::to_string(f.Value.size()).size() + 3 + f.Value.size();
+    if (bytes + tag > qsofield::kExtraMax) {
       cut = true;
       continue;
     }
-    extra += tag;
+    bytes += tag;
+    further.push_back(f);
   }
-  return extra;
+  return further;
 }
 
 }  // namespace
@@ -106,7 +108,7 @@ LogResult QsoFromAdif(const AdifRecord& r, Qso& q, bool& extraCut) {
     q.RstRcvd = Value(r, "RST_RCVD", qsofield::kRst);
     q.Dxcc = Value(r, "DXCC", qsofield::kDxcc);
     q.Country = Value(r, "COUNTRY", qsofield::kCountry);
-    q.Extra = ExtraFields(r, extraCut);
+    q.Fields = FurtherFields(r, extraCut);
   }
   return {};
 }
@@ -140,4 +142,50 @@ std::string ShownTime(const Qso& q) {
 std::string ShownReport(const Qso& q) {
   if (q.RstSent.empty() && q.RstRcvd.empty()) return {};
   return q.RstSent + "/" + q.RstRcvd;
+}
+
+namespace {
+
+struct QslFields {
+  const char* Received;
+  const char* Date;
+};
+constexpr QslFields kQslFields[] = {{"QSL_RCVD", "QSLRDATE"},
+                                    {"LOTW_QSL_RCVD", "LOTW_QSLRDATE"},
+                                    {"EQSL_QSL_RCVD", "EQSL_QSLRDATE"},
+                                    {"DCL_QSL_RCVD", "DCL_QSLRDATE"}};
+
+}  // namespace
+
+const char* QslReceivedField(QslSource source) {
+  return kQslFields[static_cast<size_t>(source)].Received;
+}
+
+const char* QslDateField(QslSource source) {
+  return kQslFields[static_cast<size_t>(source)].Date;
+}
+
+std::string_view Qso::Field(std::string_view name) const {
+  const std::pair<std::string_view, const std::string*> members[] = {
+      {"CALL", &Call},       {"TIME_ON", &Time},   {"BAND", &Band},        {"MODE", &Mode},
+      {"SUBMODE", &Submode}, {"FREQ", &Freq},      {"RST_SENT", &RstSent}, {"RST_RCVD", &RstRcvd},
+      {"DXCC", &Dxcc},       {"COUNTRY", &Country}};
+  for (const auto& [member, value] : members) {
+    if (member == name) return *value;
+  }
+  for (const AdifField& f : Fields) {
+    if (f.Name == name) return f.Value;
+  }
+  return {};
+}
+
+bool Qso::Confirmed(QslSource source) const {
+  const std::string_view received = Field(QslReceivedField(source));
+  return received == "Y" || received == "y" || received == "V" || received == "v";
+}
+
+int32_t Qso::ConfirmedOn(QslSource source) const {
+  if (!Confirmed(source)) return -1;
+  const int32_t day = AdifDate(Field(QslDateField(source)));
+  return day == NoDate ? -1 : day;
 }

@@ -4,23 +4,46 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "userlog/adif.h"
 #include "userlog/logresult.h"
 
+// Where a confirmation of a contact comes from: a paper card, or one of the confirmation services.
+enum class QslSource : uint8_t { kCard, kLotw, kEqsl, kDcl };
+inline constexpr QslSource kQslSources[] = {QslSource::kCard, QslSource::kLotw, QslSource::kEqsl,
+                                            QslSource::kDcl};
+
+// The fields that say whether a confirmation of that source was received, and when
+// ("QSL_RCVD"/"QSLRDATE", "LOTW_QSL_RCVD"/"LOTW_QSLRDATE", "EQSL_QSL_RCVD"/"EQSL_QSLRDATE",
+// "DCL_QSL_RCVD"/"DCL_QSLRDATE").
+const char* QslReceivedField(QslSource source);
+const char* QslDateField(QslSource source);
+
 struct Qso {
   int32_t Date = -1;  // day number
   std::string Call, Time, Band, Mode, Submode, Freq, RstSent, RstRcvd, Dxcc, Country;
-  std::string Extra;  // the further fields in the tag form
+  // Every further field of the contact, in the order its file had them: names upper case,
+  // values UTF-8 as read (the confirmations, STATE, IOTA, GRIDSQUARE … and any other field).
+  std::vector<AdifField> Fields;
 
   bool operator==(const Qso&) const = default;
+
+  // The value of a field by its ADIF name, of the members above (but QSO_DATE) and the further
+  // fields alike; empty when the contact has none.
+  std::string_view Field(std::string_view name) const;
+  // Whether a confirmation of that source was received ("Y", or "V" for a verified card), and its
+  // day (-1 when the contact gives none or none that is a date).
+  bool Confirmed(QslSource source) const;
+  int32_t ConfirmedOn(QslSource source) const;
 };
 
 // The largest number of characters of each text field.
 namespace qsofield {
 constexpr size_t kCall = 20, kTime = 6, kBand = 8, kMode = 16, kSubmode = 24, kFreq = 15, kRst = 10,
                  kDxcc = 5, kCountry = 50;
-// The further fields, as many whole ones as fit.
+// The further fields in the tag form, as many whole ones as fit.
 constexpr size_t kExtraMax = 328;
 }  // namespace qsofield
 

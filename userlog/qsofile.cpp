@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "app/awardfiles.h"
@@ -162,6 +163,33 @@ bool AddNewQsos(const std::vector<Qso>& qsos, StoreCounts& s) {
   return ok;
 }
 
+// The further fields in the tag form ("<NAME:bytes>value"), as many whole ones as fit.
+std::string TagForm(const std::vector<AdifField>& fields) {
+  std::string out;
+  for (const AdifField& f : fields) {
+    const std::string tag = "<" + f.Name + ":" + std::to_string(f.Value.size()) + ">" + f.Value;
+    if (out.size() + tag.size() <= kQsoExtraMax) out += tag;
+  }
+  return out;
+}
+
+// The fields of the tag form TagForm writes; a piece that is not one (a damaged record) ends
+// the list there.
+std::vector<AdifField> FromTagForm(std::string_view s) {
+  std::vector<AdifField> fields;
+  while (s.size() > 2 && s[0] == '<') {
+    const size_t colon = s.find(':');
+    const size_t close = s.find('>');
+    if (colon == std::string_view::npos || close == std::string_view::npos || colon > close) break;
+    size_t len = 0;
+    const auto [end, ec] = std::from_chars(s.data() + colon + 1, s.data() + close, len);
+    if (ec != std::errc() || end != s.data() + close || len > s.size() - close - 1) break;
+    fields.push_back({std::string(s.substr(1, colon - 1)), std::string(s.substr(close + 1, len))});
+    s.remove_prefix(close + 1 + len);
+  }
+  return fields;
+}
+
 }  // namespace
 
 void PackQso(const Qso& q, uint8_t* rec) {
@@ -177,7 +205,7 @@ void PackQso(const Qso& q, uint8_t* rec) {
   PutText(rec, at::RstRcvd, q.RstRcvd);
   PutText(rec, at::Dxcc, q.Dxcc);
   PutText(rec, at::Country, q.Country);
-  const std::string extra = CutText(q.Extra, kQsoExtraMax);
+  const std::string extra = TagForm(q.Fields);
   const auto len = static_cast<uint16_t>(extra.size());
   rec[at::ExtraLen] = static_cast<uint8_t>(len & 0xFF);
   rec[at::ExtraLen + 1] = static_cast<uint8_t>(len >> 8);
@@ -199,7 +227,7 @@ Qso UnpackQso(const uint8_t* rec) {
   q.Country = GetText(rec, at::Country);
   const size_t len =
       std::min<size_t>(rec[at::ExtraLen] | (rec[at::ExtraLen + 1] << 8), kQsoExtraMax);
-  q.Extra.assign(reinterpret_cast<const char*>(rec + at::Extra), len);
+  q.Fields = FromTagForm({reinterpret_cast<const char*>(rec + at::Extra), len});
   return q;
 }
 

@@ -61,7 +61,7 @@ void CheckQsos(const AdifResult& r) {
       if (LogText(made, LogLanguage::kGerman).empty()) abort();
       continue;
     }
-    if (q.Call.empty() || q.Date < 0 || q.Extra.size() > kQsoExtraMax) abort();
+    if (q.Call.empty() || q.Date < 0) abort();
     uint8_t packed[kQsoRecLen];
     PackQso(q, packed);
     if (!(UnpackQso(packed) == q)) abort();

@@ -1,5 +1,7 @@
 #include "userlog/adif.h"
 
+#include "engine/dateconv.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -134,7 +136,10 @@ TEST(Adif, QsoTakesItsFieldsAndKeepsTheOthersAside) {
   EXPECT_EQ(q.RstSent + "/" + q.RstRcvd, "59/57");
   EXPECT_EQ(q.Dxcc, "230");
   EXPECT_EQ(q.Country, "Fed. Rep. of Germany");
-  EXPECT_EQ(q.Extra, "<NAME:15>Jürgen Müller<QTH:10>Köln-Süd");
+  EXPECT_EQ(q.Fields, (std::vector<AdifField>{{"NAME", "Jürgen Müller"}, {"QTH", "Köln-Süd"}}));
+  EXPECT_EQ(q.Field("QTH"), "Köln-Süd");
+  EXPECT_EQ(q.Field("RST_SENT"), "59");
+  EXPECT_EQ(q.Field("STATE"), "");
   ASSERT_TRUE(QsoFromAdif(r.Records[2], q, cut).Ok());
   EXPECT_EQ(q.Call, "EA8/DL2XX/P");
 
@@ -176,13 +181,17 @@ TEST(Adif, RecordKeepsFieldsAndCutsAtCharacters) {
   q.RstRcvd = "339";
   q.Dxcc = "230";
   q.Country = std::string(49, 'x') + "ü";  // the ü would take bytes 50 and 51
-  q.Extra = "<A:1>b";
+  q.Fields = {{"A", "b"}, {"QSL_RCVD", "Y"}, {"QSLRDATE", "20240102"}, {"LOTW_QSL_RCVD", "N"}};
   uint8_t rec[kQsoRecLen];
   PackQso(q, rec);
   const Qso back = UnpackQso(rec);
   EXPECT_EQ(back.Country, std::string(49, 'x'));
   q.Country = back.Country;
   EXPECT_EQ(back, q);
+  EXPECT_TRUE(back.Confirmed(QslSource::kCard));
+  EXPECT_EQ(back.ConfirmedOn(QslSource::kCard), DayNumberOf(2, 1, 2024));
+  EXPECT_FALSE(back.Confirmed(QslSource::kLotw));
+  EXPECT_FALSE(back.Confirmed(QslSource::kEqsl));
 
   AdifRecord many{1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "20240101"}}};
   for (int i = 0; i < 20; ++i)
@@ -190,8 +199,11 @@ TEST(Adif, RecordKeepsFieldsAndCutsAtCharacters) {
   bool cut = false;
   ASSERT_TRUE(QsoFromAdif(many, q, cut).Ok());
   EXPECT_TRUE(cut);
-  EXPECT_LE(q.Extra.size(), kQsoExtraMax);
-  EXPECT_EQ(q.Extra.substr(0, 25), "<F0:20>vvvvvvvvvvvvvvvvvv");
+  // 12 fields of 27 bytes in the tag form fit into 328 bytes, the 13th does not.
+  ASSERT_EQ(q.Fields.size(), 12u);
+  EXPECT_EQ(q.Fields[11].Name, "F11");
+  PackQso(q, rec);
+  EXPECT_EQ(UnpackQso(rec), q);
 }
 
 }  // namespace adif_test

@@ -67,10 +67,10 @@ TEST_F(QsoLogTest, LogKeepsEveryFieldInDateOrder) {
   EXPECT_EQ(log[0].Call, "F5ÄÖÜ");
   EXPECT_EQ(log[0].Date, DayNumberOf(29, 2, 2020));
   EXPECT_EQ(log[0].Country, "France ßäöüÄÖÜ");
-  EXPECT_EQ(log[0].Extra, "<MY_GRIDSQUARE:4>JO30");
+  EXPECT_EQ(log[0].Fields, (std::vector<AdifField>{{"MY_GRIDSQUARE", "JO30"}}));
   EXPECT_EQ(log[1].Call, "EA8/DL2XX/P");
   EXPECT_EQ(log[2].Call, "OE3XYZ");
-  EXPECT_EQ(log[2].Extra, "<COMMENT:15>a <b> & \"c\" 'd'");
+  EXPECT_EQ(log[2].Field("COMMENT"), "a <b> & \"c\" 'd'");
   EXPECT_EQ(log[3].Call, "DL1ABC");
   EXPECT_EQ(log[3].Band, "20m");
 }
