@@ -106,9 +106,10 @@ void PutShiftedList(const std::string& dir, uint32_t rows, uint32_t shift) {
       const std::string field(dbf.begin() + row + at, dbf.begin() + row + at + kMemoRefLen);
       long block = 0;
       if (!ParseWholeNumber(field, block) || block <= 0) continue;
-      char moved[kMemoRefLen + 1];
-      std::snprintf(moved, sizeof moved, "%10ld", block + static_cast<long>(shift));
-      std::memcpy(&dbf[row + at], moved, kMemoRefLen);
+      // A block number that would not fit the field's ten digits stays as it is.
+      char moved[24];
+      const int n = std::snprintf(moved, sizeof moved, "%10ld", block + static_cast<long>(shift));
+      if (n == static_cast<int>(kMemoRefLen)) std::memcpy(&dbf[row + at], moved, kMemoRefLen);
     }
   }
   WriteFileBytes(dir + "/" + kTableFile, dbf);
