@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/dateconv.h"
 #include "userlog/logimport.h"
 #include "userlog/qsofile.h"
 
@@ -153,6 +155,10 @@ TEST(Adif, QsoWithoutCallDateOrValidTimeIsRefused) {
        LogError::kQsoBadTime},
       {{1, {{"CALL", "DL1ABCDEFGHIJKLMNOPQRSTU"}, {"QSO_DATE", "20240101"}}},
        LogError::kQsoCallTooLong},
+      // A date has four digits of year: "0023" is no year 2023.
+      {{1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "00230115"}}}, LogError::kQsoBadDate},
+      {{1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "00990101"}}}, LogError::kQsoBadDate},
+      {{1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "18991231"}}}, LogError::kQsoBadDate},
   };
   for (const auto& [r, error] : bad) {
     Qso q;
@@ -192,6 +198,104 @@ TEST(Adif, RecordKeepsFieldsAndCutsAtCharacters) {
   EXPECT_TRUE(cut);
   EXPECT_LE(q.Extra.size(), kQsoExtraMax);
   EXPECT_EQ(q.Extra.substr(0, 25), "<F0:20>vvvvvvvvvvvvvvvvvv");
+}
+
+// The band of a frequency, from the whole band list of the format with its edges; the same under
+// a comma-decimal locale (the window runs under the desktop's), where "14.074" must not read as 14.
+TEST(Adif, BandOfFrequencyCoversEveryBandInEveryLocale) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0.1357", "2190m"},
+      {"0.4725", "630m"},
+      {"0.502", "560m"},
+      {"1.84", "160m"},
+      {"3.573", "80m"},
+      {"5.357", "60m"},
+      {"7.074", "40m"},
+      {"10.136", "30m"},
+      {"14.074", "20m"},
+      {"18.1", "17m"},
+      {"21.074", "15m"},
+      {"24.915", "12m"},
+      {"28.074", "10m"},
+      {"40.68", "8m"},
+      {"50.313", "6m"},
+      {"54", "6m"},
+      {"54.5", "5m"},
+      {"70.2", "4m"},
+      {"144.174", "2m"},
+      {"223.5", "1.25m"},
+      {"432.065", "70cm"},
+      {"903", "33cm"},
+      {"1296.2", "23cm"},
+      {"2320.2", "13cm"},
+      {"3400.1", "9cm"},
+      {"5760.1", "6cm"},
+      {"10368.2", "3cm"},
+      {"24048.2", "1.25cm"},
+      {"47088", "6mm"},
+      {"76032", "4mm"},
+      {"122250", "2.5mm"},
+      {"134928", "2mm"},
+      {"241920", "1mm"},
+      {"300000", "submm"},
+      {"7", "40m"},
+      {"14.5", ""},
+      {"", ""},
+      {"abc", ""},
+      {"14.074x", ""},
+      {"14,074", ""},
+      {"-14.074", ""},
+      {"0x0E", ""},
+      {"1e400", ""},
+  };
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    if (std::string(locale) != "C" && german == nullptr) continue;
+    std::setlocale(LC_NUMERIC, locale);
+    for (const auto& [freq, band] : cases) {
+      EXPECT_EQ(BandOfFrequency(freq), band) << freq << " under " << locale;
+    }
+  }
+  std::setlocale(LC_NUMERIC, before.c_str());
+  if (german == nullptr) GTEST_SKIP() << "locale de_DE.UTF-8 missing (scripts/setup.sh makes it)";
+}
+
+// A contact's identity is its call, date, time to the minute, band and mode: each part alone
+// tells two contacts apart; the seconds and the other fields do not.
+TEST(Adif, IdentityKeyTellsContactsApartByEachPart) {
+  Qso base;
+  base.Date = DayNumberOf(15, 1, 2024);
+  base.Call = "DL1ABC";
+  base.Time = "1304";
+  base.Band = "20m";
+  base.Mode = "SSB";
+  base.Submode = "USB";
+  base.RstSent = "59";
+  const struct {
+    const char* What;
+    void (*Change)(Qso&);
+    bool Same;
+  } cases[] = {
+      {"call", [](Qso& q) { q.Call = "DL1ABD"; }, false},
+      {"date", [](Qso& q) { q.Date += 1; }, false},
+      {"year", [](Qso& q) { q.Date = DayNumberOf(15, 1, 2023); }, false},
+      {"time", [](Qso& q) { q.Time = "1305"; }, false},
+      {"band", [](Qso& q) { q.Band = "40m"; }, false},
+      {"mode", [](Qso& q) { q.Mode = "CW"; }, false},
+      {"seconds", [](Qso& q) { q.Time = "130459"; }, true},
+      {"report", [](Qso& q) { q.RstSent = "57"; }, true},
+      {"further fields", [](Qso& q) { q.Extra = "<A:1>b"; }, true},
+  };
+  uint8_t rec[kQsoRecLen];
+  PackQso(base, rec);
+  const IFDKeyStr key = QsoKeys(rec, kQsoKeyIdentity);
+  for (const auto& c : cases) {
+    Qso other = base;
+    c.Change(other);
+    PackQso(other, rec);
+    EXPECT_EQ(CompareKeys(QsoKeys(rec, kQsoKeyIdentity), key) == 0, c.Same) << c.What;
+  }
 }
 
 }  // namespace adif_test
