@@ -84,37 +84,78 @@ TEST(Adif, XmlApplicationAndUserFieldsAreNamed) {
   EXPECT_EQ(Shown(r.Records), "CALL=K1ABC\nAPP_LOG_X=a&bä<c>\nSOTA=1\nUSERDEF=2\nAPP=3\n--\n");
 }
 
-// Each fault is refused whole, with the line where it lies.
-TEST(Adif, DamagedFilesAreRefusedWithTheirLine) {
+std::string Lines(const std::vector<LogResult>& skipped) {
+  std::string out;
+  for (const LogResult& r : skipped) out += (out.empty() ? "" : ",") + std::to_string(r.Line);
+  return out;
+}
+
+// How files as loggers and services write them are read: text between fields and after the last
+// record is skipped, a header is dropped (also one that begins with "<"), a record with a fault
+// is skipped and named with its line while the rest is read, a file cut short keeps the records
+// before the cut and names the cut's line, and a file is refused only when nothing in it reads.
+TEST(Adif, ReadingCases) {
+  const std::string ab = "<CALL:2>AB <EOR>\n";
   const struct {
     const char* What;
     std::string Bytes;
-    int Line;
+    std::string Calls;    // the CALL of each record read, "|" after each
+    std::string Skipped;  // the lines named as skipped or cut
+    int Refused;          // the line of a refusal, 0 when the file is read
   } cases[] = {
-      {"length too long", "<EOH>\n<CALL:2>AB <EOR>\n<CALL:9>CD <EOR>\n<CALL:2>EF <EOR>\n", 3},
-      {"length too short", "<EOH>\n<CALL:2>AB <EOR>\n<CALL:2>CDE <EOR>\n", 3},
-      {"cut in a value", "<EOH>\n<CALL:2>AB <EOR>\n<CALL:6>CD", 3},
-      {"cut in a record", "<EOH>\n<CALL:2>AB <EOR>\n<CALL:2>CD <BAND:3>20m\n", 3},
-      {"cut in a tag", "<EOH>\n<CALL:2>AB <EOR>\n<CALL:2", 3},
-      {"junk in a value", "<EOH>\n<CALL:2>A\x01 <EOR>\n", 2},
-      {"junk between fields", "<EOH>\n<CALL:2>AB \x00\x07 <EOR>\n"s, 2},
-      {"length not a number", "<EOH>\n\n<CALL:x>AB <EOR>\n", 3},
-      {"field without length", "<EOH>\n<CALL>AB <EOR>\n", 2},
-      {"no end of header", "binary \x7F\x02 junk without tags", 1},
-      {"xml: tags do not match", "<ADX><RECORDS>\n<RECORD><CALL>AB</BAND></RECORD>", 2},
-      {"xml: cut", "<?xml version=\"1.0\"?>\n<ADX><RECORDS>\n<RECORD><CALL>AB</CALL>", 3},
-      {"xml: unknown entity", "<ADX><RECORDS><RECORD>\n<CALL>A&foo;</CALL></RECORD>", 2},
+      {"comments after values",
+       "<EOH>\n<CALL:5>KD4LV  // a call\n<MY_STATE:2>WI // Wisconsin\n"
+       "<EOR>\n",
+       "KD4LV|", "", 0},
+      {"text after the last record", "<EOH>\n" + ab + "stray text", "AB|", "", 0},
+      {"end marks outside records", "<EOH>\n" + ab + "<APP_LoTW_EOF>\n<EOF>\n\x1A", "AB|", "", 0},
+      {"header beginning with <", "<ADIF_VER:5>3.1.4 <PROGRAMID:1>X <EOH>\n" + ab, "AB|", "", 0},
+      {"only a header beginning with <", "<ADIF_VER:5>3.1.4 <PROGRAMID:1>X <EOH>\n", "", "", 0},
+      {"header length one short", "<ADIF_VER:4>3.1.4 <EOH>\n" + ab, "AB|", "", 0},
+      {"header length one long", "<PROGRAMID:2>X<EOH>\n" + ab, "AB|", "", 0},
+      {"header of text without <EOH>", "Log of DL1ABC\n" + ab, "AB|", "", 0},
+      {"types, lower case, BOM, CR LF", "\xEF\xBB\xBF<eoh>\r\n<call:6:S>dl1abc <Eor>\r\n",
+       "dl1abc|", "", 0},
+      {"a less-than sign in a value and in a comment",
+       "<EOH>\n<CALL:2>AB <COMMENT:5>a <b> // <-- note\n<EOR>\n", "AB|", "", 0},
+      {"length too long", "<EOH>\n" + ab + "<CALL:9>CD <EOR>\n" + "<CALL:2>EF <EOR>\n", "AB|EF|",
+       "3", 0},
+      {"length too short", "<EOH>\n" + ab + "<CALL:2>CDE <EOR>\n" + ab, "AB|AB|", "3", 0},
+      {"length not a number", "<EOH>\n\n<CALL:x>AB <EOR>\n" + ab, "AB|", "3", 0},
+      {"field without length in a record", "<EOH>\n<CALL>AB <EOR>\n" + ab, "AB|", "2", 0},
+      {"junk in a value", "<EOH>\n<CALL:2>A\x01 <EOR>\n" + ab, "AB|", "2", 0},
+      {"junk between fields", "<EOH>\n<CALL:2>AB \x00\x07 <EOR>\n"s + ab, "AB|", "2", 0},
+      {"records run together", "<EOH>\n<CALL:2>CD <MO" + ab + ab, "AB|", "2", 0},
+      {"cut in a value", "<EOH>\n" + ab + "<CALL:6>CD", "AB|", "3", 0},
+      {"cut in a record", "<EOH>\n" + ab + "<CALL:2>CD <BAND:3>20m\n", "AB|", "3", 0},
+      {"cut in a tag", "<EOH>\n" + ab + "<CALL:2", "AB|", "3", 0},
+      {"empty file", "", "", "", 0},
+      {"no record, no header", "binary \x7F\x02 junk without tags", "", "", 1},
+      {"xml: cut after a record",
+       "<ADX><RECORDS><RECORD><CALL>AB</CALL></RECORD>\n<RECORD><CALL>CD", "AB|", "2", 0},
+      {"xml: tags do not match", "<ADX><RECORDS>\n<RECORD><CALL>AB</BAND></RECORD>", "", "", 2},
+      {"xml: cut", "<?xml version=\"1.0\"?>\n<ADX><RECORDS>\n<RECORD><CALL>AB</CALL>", "", "", 3},
+      {"xml: unknown entity", "<ADX><RECORDS><RECORD>\n<CALL>A&foo;</CALL></RECORD>", "", "", 2},
       {"xml: element in a field",
-       "<ADX><RECORDS><RECORD><CALL>\n<X>A</X></CALL></RECORD></RECORDS></ADX>", 2},
-      {"xml: text outside fields", "<ADX><RECORDS><RECORD>AB</RECORD></RECORDS></ADX>", 1},
-      {"xml: not UTF-8", "<ADX>\n<RECORDS><RECORD><CALL>\xFC</CALL></RECORD></RECORDS></ADX>", 2},
-      {"xml: junk", "<ADX><RECORDS>\n<RECORD><CALL>A\x02</CALL>", 2},
+       "<ADX><RECORDS><RECORD><CALL>\n<X>A</X></CALL></RECORD></RECORDS></ADX>", "", "", 2},
+      {"xml: text outside fields", "<ADX><RECORDS><RECORD>AB</RECORD></RECORDS></ADX>", "", "", 1},
+      {"xml: not UTF-8", "<ADX>\n<RECORDS><RECORD><CALL>\xFC</CALL></RECORD></RECORDS></ADX>", "",
+       "", 2},
+      {"xml: junk", "<ADX><RECORDS>\n<RECORD><CALL>A\x02</CALL>", "", "", 2},
   };
   for (const auto& c : cases) {
     const AdifResult r = ReadAdif(c.Bytes);
-    EXPECT_FALSE(r.Ok()) << c.What;
-    EXPECT_TRUE(r.Records.empty()) << c.What;
-    EXPECT_EQ(r.Result.Line, c.Line) << c.What << ": " << LogText(r.Result, LogLanguage::kEnglish);
+    std::string calls;
+    for (const AdifRecord& rec : r.Records) {
+      calls += (rec.Find("CALL") ? *rec.Find("CALL") : "?") + "|";
+      EXPECT_EQ(rec.Find("ADIF_VER"), nullptr) << c.What;
+      EXPECT_EQ(rec.Find("PROGRAMID"), nullptr) << c.What;
+    }
+    EXPECT_EQ(calls, c.Calls) << c.What;
+    EXPECT_EQ(Lines(r.Skipped), c.Skipped) << c.What;
+    EXPECT_EQ(r.Ok(), c.Refused == 0) << c.What;
+    EXPECT_EQ(r.Result.Line, c.Refused)
+        << c.What << ": " << LogText(r.Result, LogLanguage::kEnglish);
   }
 }
 

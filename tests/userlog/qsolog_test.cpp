@@ -75,31 +75,56 @@ TEST_F(QsoLogTest, LogKeepsEveryFieldInDateOrder) {
   EXPECT_EQ(log[3].Band, "20m");
 }
 
-// A damaged file, or one QSO without a date, adds nothing at all; the log stays as it was.
-TEST_F(QsoLogTest, DamagedFileImportsNothing) {
+// A record that is no contact is skipped and named with its line, the others are imported; a
+// file cut short keeps the contacts before the cut. Only a file that cannot be read, or holds
+// nothing that reads as a record, adds nothing.
+TEST_F(QsoLogTest, RecordsThatAreNoContactAreSkipped) {
   ASSERT_TRUE(ImportLog(Adif("utf8.adx")).Result.Ok());
-  const std::string good = "<CALL:5>K1ABC <QSO_DATE:8>20240101 <EOR>\n";
+  const auto good = [](const char* call) {
+    return "<CALL:5>" + std::string(call) + " <QSO_DATE:8>20240101 <EOR>\n";
+  };
   const struct {
     std::string Bytes;
-    int Line;
+    int Added;
+    std::vector<LogError> Skipped;
+    int Line;  // of the first skipped
   } cases[] = {
-      {good + good + "<CALL:5>K2ABC <QSO_DATE:8>2024", 3},
-      {good + "<CALL:5>K3ABC <EOR>\n" + good, 2},
-      {good + "\n\n<CALL:5>K4ABC <QSO_DATE:7>2024010 <EOR>\n", 4},
+      {good("K1ABC") + good("K2ABC") + "<CALL:5>K3ABC <QSO_DATE:8>2024",
+       2,
+       {LogError::kAdifPastEnd},
+       3},
+      {good("K4ABC") + "<CALL:5>K5ABC <EOR>\n" + good("K6ABC"), 2, {LogError::kQsoBadDate}, 2},
+      {good("K7ABC") + "\n\n<CALL:5>K8ABC <QSO_DATE:7>2024010 <EOR>\n",
+       1,
+       {LogError::kQsoBadDate},
+       4},
+      {"<EOH>\n<QSO_DATE:8>20240101 <EOR>\n<CALL:9>K9ABC <EOR>\n" + good("K9ABC"),
+       1,
+       {LogError::kQsoNoCall, LogError::kAdifIntoNext},
+       2},
   };
+  int count = 4;
   for (const auto& c : cases) {
     const LogImportSummary s = ImportLogBytes(c.Bytes);
-    EXPECT_FALSE(s.Parsed);
-    EXPECT_EQ(s.Result.Line, c.Line) << LogText(s.Result, LogLanguage::kEnglish);
-    EXPECT_EQ(s.Added, 0);
-    EXPECT_EQ(LogQsoCount(), 4);
+    EXPECT_TRUE(s.Parsed);
+    EXPECT_TRUE(s.Result.Ok()) << LogText(s.Result, LogLanguage::kEnglish);
+    EXPECT_EQ(s.Added, c.Added);
+    EXPECT_EQ(s.Records, c.Added);
+    ASSERT_EQ(s.Skipped.size(), c.Skipped.size());
+    for (size_t i = 0; i < c.Skipped.size(); ++i) EXPECT_EQ(s.Skipped[i].Error, c.Skipped[i]);
+    EXPECT_EQ(s.Skipped[0].Line, c.Line) << LogText(s.Skipped[0], LogLanguage::kEnglish);
+    count += c.Added;
+    EXPECT_EQ(LogQsoCount(), count);
   }
+  const LogImportSummary junk = ImportLogBytes("no log \x01 at all");
+  EXPECT_FALSE(junk.Parsed);
+  EXPECT_EQ(junk.Result.Error, LogError::kAdifNothingRead);
   const LogImportSummary missing = ImportLog(dir_.File("nothing.adi"));
   EXPECT_EQ(missing.Result,
             LogResult::Fail(LogError::kFileUnreadable).At(dir_.File("nothing.adi")));
   const LogImportSummary folder = ImportLog(dir_.Path());
   EXPECT_EQ(folder.Result.Error, LogError::kFileUnreadable);
-  EXPECT_EQ(LogQsoCount(), 4);
+  EXPECT_EQ(LogQsoCount(), count);
 }
 
 TEST_F(QsoLogTest, NoLogIsAnEmptyLogAndNoFileIsMade) {
