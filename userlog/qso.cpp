@@ -6,6 +6,7 @@
 
 #include "base/utf8.h"
 #include "engine/dateconv.h"
+#include "userlog/modes.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ LogResult QsoFromAdif(const AdifRecord& r, Qso& q, bool& extraCut) {
     if (q.Band.empty()) q.Band = BandOfFrequency(q.Freq);
     q.Mode = Cased(Value(r, "MODE", qsofield::kMode), true);
     q.Submode = Cased(Value(r, "SUBMODE", qsofield::kSubmode), true);
+    NormaliseMode(q.Mode, q.Submode);
     q.RstSent = Value(r, "RST_SENT", qsofield::kRst);
     q.RstRcvd = Value(r, "RST_RCVD", qsofield::kRst);
     q.Dxcc = Value(r, "DXCC", qsofield::kDxcc);

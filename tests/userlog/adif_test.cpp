@@ -339,4 +339,43 @@ TEST(Adif, IdentityKeyTellsContactsApartByEachPart) {
   }
 }
 
+// A mode written as a submode becomes the mode with that submode; a mode of its own, or one
+// with its submode given, stays.
+TEST(Adif, ModesAreReadInOneSpelling) {
+  const struct {
+    const char *Mode, *Submode, *WantMode, *WantSubmode;
+  } cases[] = {
+      {"USB", "", "SSB", "USB"},
+      {"lsb", "", "SSB", "LSB"},
+      {"FT4", "", "MFSK", "FT4"},
+      {"JS8", "", "MFSK", "JS8"},
+      {"FST4", "", "MFSK", "FST4"},
+      {"Q65", "", "MFSK", "Q65"},
+      {"PSK31", "", "PSK", "PSK31"},
+      {"QPSK31", "", "PSK", "QPSK31"},
+      {"PSK63", "", "PSK", "PSK63"},
+      {"JT9E FAST", "", "JT9", "JT9E FAST"},
+      {"C4FM", "", "DIGITALVOICE", "C4FM"},
+      {"PCW", "", "CW", "PCW"},
+      {"USB", "USB", "SSB", "USB"},
+      {"", "FT4", "MFSK", "FT4"},
+      {"SSB", "USB", "SSB", "USB"},
+      {"MFSK", "FT4", "MFSK", "FT4"},
+      {"FT8", "", "FT8", ""},
+      {"CW", "", "CW", ""},
+      {"XYZ", "", "XYZ", ""},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    AdifRecord r{1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "20240101"}}};
+    if (*c.Mode != 0) r.Fields.push_back({"MODE", c.Mode});
+    if (*c.Submode != 0) r.Fields.push_back({"SUBMODE", c.Submode});
+    Qso q;
+    bool cut = false;
+    ASSERT_TRUE(QsoFromAdif(r, q, cut).Ok());
+    EXPECT_EQ(q.Mode + "/" + q.Submode, std::string(c.WantMode) + "/" + c.WantSubmode)
+        << c.Mode << "/" << c.Submode;
+  }
+}
+
 }  // namespace adif_test

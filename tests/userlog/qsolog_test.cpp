@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,21 @@ TEST_F(QsoLogTest, RecordsThatAreNoContactAreSkipped) {
   const LogImportSummary folder = ImportLog(dir_.Path());
   EXPECT_EQ(folder.Result.Error, LogError::kFileUnreadable);
   EXPECT_EQ(LogQsoCount(), count);
+}
+
+// A contact written with a submode as its mode by one program and with mode and submode by
+// another is one contact.
+TEST_F(QsoLogTest, AModeInEitherSpellingIsOneContact) {
+  const std::string head = "<CALL:6>DL1ABC <QSO_DATE:8>20240315 <TIME_ON:4>1304 <BAND:3>20m ";
+  EXPECT_EQ(ImportLogBytes(head + "<MODE:3>USB <EOR>" + head + "<MODE:3>FT4 <EOR>").Added, 2);
+  const LogImportSummary s = ImportLogBytes(head + "<MODE:3>SSB <SUBMODE:3>USB <EOR>" + head +
+                                            "<MODE:4>MFSK <SUBMODE:3>FT4 <EOR>");
+  EXPECT_EQ(s.Added, 0);
+  EXPECT_EQ(s.AlreadyThere, 2);
+  std::vector<std::string> modes;
+  for (const Qso& q : Log()) modes.push_back(q.Mode + "/" + q.Submode);
+  std::sort(modes.begin(), modes.end());
+  EXPECT_EQ(modes, (std::vector<std::string>{"MFSK/FT4", "SSB/USB"}));
 }
 
 TEST_F(QsoLogTest, NoLogIsAnEmptyLogAndNoFileIsMade) {
