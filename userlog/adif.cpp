@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <iterator>
 #include <unordered_set>
 
 #include "base/cp1252.h"
@@ -205,7 +206,8 @@ class AdiReader {
   }
 
   // The value of `len` bytes (or, in UTF-8, characters) at `pos_`. A value that runs into the
-  // next tag, or is followed by text without a space (a length too short), spoils the record;
+  // next tag, or one of the contact's fields followed by text without a space (a length too
+  // short), spoils the record;
   // reading goes on at that tag, so an <EOR> or <EOH> is never lost to a wrong length.
   void TakeValue(const std::string& name, size_t len) {
     if (len > s_.size() - pos_) return Cut(LogError::kAdifPastEnd, name);
@@ -222,7 +224,7 @@ class AdiReader {
     }
     if (std::any_of(value.begin(), value.end(), IsJunk)) {
       Spoil(LogError::kAdifBinaryValue, name);
-    } else if (!CleanEnd(pos_ + bytes)) {
+    } else if (!CleanEnd(pos_ + bytes) && (NamesTheContact(name) || CutsCharacter(pos_ + bytes))) {
       Spoil(LogError::kAdifBadLength, name);
     } else if (!names_.insert(name).second) {
       Spoil(LogError::kAdifFieldTwice, name);  // two records run together: an <EOR> is missing
@@ -230,6 +232,21 @@ class AdiReader {
       record_.Fields.push_back({name, Decoded(value)});
     }
     Advance(pos_ + bytes);
+  }
+
+  // The fields a contact is known by. Text right after one of their values means its length is
+  // wrong (a hand-edited "<CALL:5>DL1ABCD" would be another call), and the record is skipped;
+  // after any other value it is text between fields, as the format has it (a writer whose
+  // length of an address is one short loses nothing else).
+  static bool NamesTheContact(const std::string& name) {
+    static constexpr std::string_view kNames[] = {"CALL", "QSO_DATE", "TIME_ON", "BAND",
+                                                  "MODE", "SUBMODE",  "FREQ"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+  }
+
+  // Whether a value ending at `end` would end inside a UTF-8 character.
+  bool CutsCharacter(size_t end) const {
+    return utf8_ && end < s_.size() && IsUtf8Continuation(s_[end]);
   }
 
   // Whether a value ending at `end` is followed by the end, white space or a tag.

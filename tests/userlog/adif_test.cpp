@@ -121,6 +121,8 @@ TEST(Adif, ReadingCases) {
       {"length too long", "<EOH>\n" + ab + "<CALL:9>CD <EOR>\n" + "<CALL:2>EF <EOR>\n", "AB|EF|",
        "3", 0},
       {"length too short", "<EOH>\n" + ab + "<CALL:2>CDE <EOR>\n" + ab, "AB|AB|", "3", 0},
+      {"length too short outside the contact's fields", "<EOH>\n<CALL:2>AB <ADDRESS:3>x==x<EOR>\n",
+       "AB|", "", 0},
       {"length not a number", "<EOH>\n\n<CALL:x>AB <EOR>\n" + ab, "AB|", "3", 0},
       {"field without length in a record", "<EOH>\n<CALL>AB <EOR>\n" + ab, "AB|", "2", 0},
       {"junk in a value", "<EOH>\n<CALL:2>A\x01 <EOR>\n" + ab, "AB|", "2", 0},

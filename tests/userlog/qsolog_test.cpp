@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,44 @@ TEST_F(QsoLogTest, AModeInEitherSpellingIsOneContact) {
   for (const Qso& q : Log()) modes.push_back(q.Mode + "/" + q.Submode);
   std::sort(modes.begin(), modes.end());
   EXPECT_EQ(modes, (std::vector<std::string>{"MFSK/FT4", "SSB/USB"}));
+}
+
+// Excerpts of real writers' files (tests/userlog/logs/README.md) are read whole, none skipped:
+// free-text headers with fields in them, comments after values, the end mark of a confirmation
+// download, mixed-case names. The download's contacts that another logger wrote are found.
+TEST_F(QsoLogTest, RealWritersFilesAreReadWhole) {
+  const struct {
+    const char* File;
+    int Records, Added;
+  } files[] = {
+      {"read-n3fjp.adi", 3, 3},       {"read-lotw-download.adi", 3, 1},
+      {"read-skcc-logger.adi", 3, 3}, {"read-qrz-download.adi", 3, 3},
+      {"read-log4om.adi", 2, 2},
+  };
+  for (const auto& f : files) {
+    const LogImportSummary s = ImportLog(Adif("../logs/") + f.File);
+    EXPECT_TRUE(s.Result.Ok()) << f.File << ": " << LogText(s.Result, LogLanguage::kEnglish);
+    EXPECT_TRUE(s.Skipped.empty())
+        << f.File << ": " << LogText(s.Skipped[0], LogLanguage::kEnglish);
+    EXPECT_EQ(s.Records, f.Records) << f.File;
+    EXPECT_EQ(s.Added, f.Added) << f.File;
+  }
+  std::map<std::string, Qso> byCall;
+  for (const Qso& q : Log()) byCall[q.Call] = q;
+  ASSERT_EQ(byCall.size(), 12u);
+  const auto shown = [&](const char* call) {
+    const Qso& q = byCall[call];
+    return q.Band + " " + q.Mode + "/" + q.Submode + " " + ShownTime(q);
+  };
+  EXPECT_EQ(shown("W3IQ"), "20m CW/ 17:12:27");
+  EXPECT_EQ(shown("AD0DB"), "40m SSB/ 15:45:16");
+  EXPECT_EQ(shown("KE8LVA"), "40m SSB/LSB 15:07:39");
+  EXPECT_EQ(shown("KG9IV"), "2m FM/ 20:15");
+  EXPECT_EQ(shown("VE3KZ"), "20m CW/ 20:19:21");
+  EXPECT_EQ(byCall["KG9IV"].Extra.find("ADIF_VER"), std::string::npos);
+  EXPECT_NE(byCall["W3IQ"].Extra.find("<MY_STATE:2>WI<"), std::string::npos)
+      << byCall["W3IQ"].Extra;
+  EXPECT_EQ(byCall["W3IQ"].Extra.find("//"), std::string::npos);
 }
 
 TEST_F(QsoLogTest, NoLogIsAnEmptyLogAndNoFileIsMade) {
