@@ -5,6 +5,10 @@
 //   reimport   ImportLogBytes of the same file again: every QSO found, none added
 //   progress   what "diplomctl progress --all" does: the rules file and the log read, every
 //              award with a rule or a prefix counted and sorted
+//   hostile    ReadAdif over inputs that a reader searching ahead from every "<" takes quadratic
+//              time on, each as long as the log file: one value of "<" only, "<EOR>" only, "<"
+//              only, and "<A:1>" without a ">" after it; reading stays linear, so each takes
+//              about as long as the read of the log itself
 //
 //   build/bench/log_bench [--qsos 100000] [--awards 5000] [--runs 3] [--dir DIR]
 //
@@ -158,6 +162,32 @@ void PrintTable(const std::vector<Measured>& rows) {
   }
 }
 
+// Reading inputs as long as the log of `bytes` that take a reader searching ahead from each "<"
+// quadratic time; each must be read without records and without a refusal of the file.
+std::vector<Measured> HostileReads(size_t bytes, int runs) {
+  const auto repeated = [bytes](const std::string& piece) {
+    std::string out;
+    while (out.size() < bytes) out += piece;
+    return out;
+  };
+  const std::string lts(bytes, '<');
+  const std::pair<std::string, std::string> inputs[] = {
+      {"one value of \"<\" only", "<EOH><COMMENT:" + std::to_string(bytes) + ">" + lts + " <EOR>"},
+      {"\"<EOR>\" only", repeated("<EOR>")},
+      {"\"<\" only", lts},
+      {"\"<A:1>\" without \">\" after it", repeated("<A:1")},
+  };
+  std::vector<Measured> rows;
+  for (const auto& [what, input] : inputs) {
+    Measured m{"read " + std::to_string(input.size()) + " bytes of " + what, {}, {}};
+    for (int run = 0; run < runs; ++run) {
+      Time(m, [&] { Check(ReadAdif(input).Records.size() <= 1, "hostile read: " + what); });
+    }
+    rows.push_back(m);
+  }
+  return rows;
+}
+
 void Run(const Options& o, const std::string& dir) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -200,7 +230,9 @@ void Run(const Options& o, const std::string& dir) {
   }
   ShutDown();
   std::printf("progress --all: %zu awards with a rule or a prefix\n", standingsCount);
-  PrintTable({read, import, again, progress});
+  std::vector<Measured> rows = {read, import, again, progress};
+  for (Measured& m : HostileReads(log.size(), o.Runs)) rows.push_back(m);
+  PrintTable(rows);
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, Options& o) {

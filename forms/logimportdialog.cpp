@@ -13,6 +13,25 @@ QString LogMessageText(const LogResult& result) {
   return sentence + QLatin1Char('.');
 }
 
+namespace {
+
+// The records skipped, the first kShownSkipped of them with line and reason.
+constexpr size_t kShownSkipped = 20;
+
+QString SkippedText(const std::vector<LogResult>& skipped) {
+  if (skipped.empty()) return {};
+  QString text = QString::fromUtf8("\n%1 Datensätze wurden übersprungen:").arg(skipped.size());
+  for (size_t i = 0; i < skipped.size() && i < kShownSkipped; ++i) {
+    text += QLatin1Char('\n') + LogMessageText(skipped[i]);
+  }
+  if (skipped.size() > kShownSkipped) {
+    text += QString::fromUtf8("\n… und %1 weitere.").arg(skipped.size() - kShownSkipped);
+  }
+  return text;
+}
+
+}  // namespace
+
 QString LogImportResultText(const QString& path, const LogImportSummary& s) {
   const QString file = QFileInfo(path).fileName();
   if (!s.Parsed) {
@@ -23,15 +42,19 @@ QString LogImportResultText(const QString& path, const LogImportSummary& s) {
                ? why
                : why + QString::fromUtf8("\nEs wurde nichts eingelesen.");
   }
-  QString text = QString::fromUtf8("%1: %2 QSOs gelesen, %3 neu im Logbuch, %4 waren schon da.")
+  QString text = QString::fromUtf8(
+                     "%1: %2 QSOs gelesen, %3 neu im Logbuch, %4 waren schon da, %5 "
+                     "Datensätze übersprungen.")
                      .arg(file)
                      .arg(s.Records)
                      .arg(s.Added)
-                     .arg(s.AlreadyThere);
+                     .arg(s.AlreadyThere)
+                     .arg(s.Skipped.size());
   if (s.ExtraCut > 0) {
     text += QString::fromUtf8("\nBei %1 QSOs passten nicht alle weiteren Felder in das Logbuch.")
                 .arg(s.ExtraCut);
   }
+  text += SkippedText(s.Skipped);
   if (!s.Result.Ok()) text += QLatin1Char('\n') + LogMessageText(s.Result);
   return text;
 }

@@ -47,6 +47,20 @@ fuzz_run() {
         "$root/tests/fuzz/corpus-$target" 2>&1 | grep -E "DONE|^stat::|ERROR|runtime error|SUMMARY"
       [ "${PIPESTATUS[0]}" -eq 0 ] || fuzzed=1
     done
+    # The log reader once over a large input (5 MB: a confirmation download many times, then
+    # inputs a reader searching ahead from every "<" takes quadratic time on): a quadratic path
+    # shows as a timeout.
+    echo "--- adif_fuzz, one large input"
+    python3 - build-fuzz/large-input.adi <<'PY'
+import sys
+lotw = open("tests/userlog/logs/read-lotw-download.adi", "rb").read()
+parts = [lotw * 300, b"<EOH><COMMENT:1000000>" + b"<" * 1000000 + b" <EOR>", b"<EOR>" * 200000,
+         b"<" * 1000000, b"<A:1" * 250000]
+open(sys.argv[1], "wb").write(b"".join(parts))
+PY
+    build-fuzz/adif_fuzz -timeout=30 -artifact_prefix="$root/build-fuzz/adif-large-" \
+      build-fuzz/large-input.adi 2>&1 | grep -E "Executed|ERROR|SUMMARY"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || fuzzed=1
   else
     cat build-fuzz.configure.log
   fi

@@ -326,17 +326,23 @@ int Sheet(int32_t number, const std::string& pdf) {
   return 1;
 }
 
-// log import FILE: the QSOs of a log file not yet in the log; a damaged file adds nothing.
+// log import FILE: the QSOs of a log file not yet in the log; every record skipped is named, and
+// then the status is 1.
 int LogImport(const std::string& path) {
   const LogImportSummary s = ImportLog(path);
   if (!s.Parsed) return Failed(s.Result, "nothing was imported");
-  std::fprintf(stderr, "%d QSOs read, %d added, %d already in the log\n", s.Records, s.Added,
-               s.AlreadyThere);
+  std::fprintf(stderr, "%d QSOs read, %d added, %d already in the log, %zu records skipped\n",
+               s.Records, s.Added, s.AlreadyThere, s.Skipped.size());
+  for (LogResult skipped : s.Skipped) {
+    skipped.File = path;
+    std::fprintf(stderr, "skipped: %s\n", LogText(skipped, LogLanguage::kEnglish).c_str());
+  }
   if (s.ExtraCut > 0) {
     std::fprintf(stderr, "%d QSOs: further fields beyond %zu bytes not kept\n", s.ExtraCut,
                  kQsoExtraMax);
   }
-  return s.Result.Ok() ? 0 : Failed(s.Result);
+  if (!s.Result.Ok()) return Failed(s.Result);
+  return s.Skipped.empty() ? 0 : 1;
 }
 
 // A date of the command line, dd.mm.yyyy or yyyy-mm-dd; "" or "-" is no date.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <iterator>
+#include <unordered_set>
 
 #include "base/cp1252.h"
 #include "base/utf8.h"
@@ -17,83 +19,144 @@ std::string_view WithoutBom(std::string_view bytes) {
   return bytes;
 }
 
-// The tag form, read from front to back with the line counted as it goes.
+// The tag form, read from front to back in one pass with the line counted as it goes.
+//
+// Invariants:
+//   1. Every byte is looked at a bounded number of times: a search for ">" is remembered until
+//      the reading passes it, a tag is at most kMaxTag bytes, and a value is searched for a tag
+//      only up to the first one it holds. So reading is linear in the file's size.
+//   2. A record is handed on only when it ends in <EOR> and no fault lay inside it; a record
+//      with a fault is named in Skipped with the line it begins on, and reading goes on.
+//   3. What lies between fields and outside records is skipped, except a tag without a length
+//      inside a record, which is a fault of that record.
 class AdiReader {
  public:
   AdiReader(std::string_view text, bool utf8, const AdifVisitor& visit)
       : s_(text), utf8_(utf8), visit_(visit) {}
 
   AdifResult Read() {
-    SkipHeader();
-    AdifRecord record;
-    while (result_.Result.Ok()) {
-      SkipSpace();
-      if (pos_ >= s_.size()) break;
-      if (s_[pos_] != '<') {
-        Fail(IsJunk(s_[pos_]) ? LogError::kAdifBinaryBetween : LogError::kAdifTextBetween);
-        break;
-      }
-      ReadTag(record);
+    SkipTextHeader();
+    while (pos_ < s_.size()) {
+      const size_t lt = s_.find('<', pos_);
+      Between(lt == std::string_view::npos ? s_.size() : lt);
+      if (lt == std::string_view::npos) break;
+      ReadTag();
     }
-    if (result_.Result.Ok() && !record.Fields.empty()) {
-      line_ = record.Line;
-      Fail(LogError::kAdifRecordNotClosed);
+    if (Open()) Cut(LogError::kAdifRecordNotClosed);
+    if (!sawRecord_ && !sawEoh_ &&
+        std::any_of(s_.begin(), s_.end(), [](char c) { return !IsSpace(c); })) {
+      result_.Result = LogResult::Fail(LogError::kAdifNothingRead);
+      result_.Result.Line = 1;
+      result_.Skipped.clear();
     }
     return std::move(result_);
   }
 
  private:
-  void Fail(LogError error, std::string value = {}) {
-    if (!result_.Result.Ok()) return;
-    result_.Result = LogResult::Fail(error, std::move(value));
-    result_.Result.Line = line_;
+  // The longest tag: a name of 64, ":", a length of 9 digits, ":", a type of 2.
+  static constexpr size_t kMaxTag = 1 + 64 + 1 + 9 + 1 + 2 + 1;
+
+  bool Open() const { return !record_.Fields.empty() || bad_ != LogError::kNone; }
+
+  void Advance(size_t to) {
+    line_ += static_cast<int>(std::count(s_.begin() + pos_, s_.begin() + to, '\n'));
+    pos_ = to;
   }
 
-  void Advance(size_t n) {
-    const size_t end = std::min(s_.size(), pos_ + n);
-    line_ += static_cast<int>(std::count(s_.begin() + pos_, s_.begin() + end, '\n'));
-    pos_ = end;
+  // The record being read has a fault: it is skipped at its end (the first fault is named).
+  void Spoil(LogError error, std::string value = {}) {
+    if (bad_ != LogError::kNone) return;
+    bad_ = error;
+    badValue_ = std::move(value);
   }
 
-  void SkipSpace() {
-    while (pos_ < s_.size() && IsSpace(s_[pos_])) Advance(1);
+  void Begin(int line) {
+    if (!Open()) record_.Line = line;
   }
 
-  // A file that does not begin with "<" has a header of free text up to <EOH>.
-  void SkipHeader() {
+  void EndRecord() {
+    if (bad_ != LogError::kNone) {
+      LogResult skipped = LogResult::Fail(bad_, std::move(badValue_));
+      skipped.Line = record_.Line;
+      result_.Skipped.push_back(std::move(skipped));
+    } else if (!record_.Fields.empty()) {
+      visit_(record_);
+    }
+    sawRecord_ = true;
+    Clear();
+  }
+
+  void Clear() {
+    record_.Fields.clear();  // keeps its room for the next record
+    names_.clear();
+    bad_ = LogError::kNone;
+  }
+
+  // The file ends inside the record being read: it is named as where the file was cut.
+  void Cut(LogError error, std::string value = {}) {
+    if (!Open()) record_.Line = line_;
+    LogResult cut = LogResult::Fail(error, std::move(value));
+    cut.Line = record_.Line;
+    result_.Skipped.push_back(std::move(cut));
+    Clear();
+    sawRecord_ = true;
+    Advance(s_.size());
+  }
+
+  // Text up to `to` is skipped; control characters in it spoil the record they lie in.
+  void Between(size_t to) {
+    if (Open() && std::any_of(s_.begin() + pos_, s_.begin() + to, IsJunk)) {
+      Spoil(LogError::kAdifBinaryBetween);
+    }
+    Advance(to);
+  }
+
+  // A file that does not begin with "<" has a header of free text up to <EOH>; without one the
+  // whole file is read for tags.
+  void SkipTextHeader() {
     size_t first = 0;
     while (first < s_.size() && IsSpace(s_[first])) ++first;
     if (first >= s_.size() || s_[first] == '<') return;
-    const std::string upper = Uppered(s_);
-    const size_t eoh = upper.find("<EOH>");
-    if (eoh == std::string::npos) {
-      Advance(first);
-      Fail(LogError::kAdifNoEoh);
-      pos_ = s_.size();
-      return;
+    for (size_t lt = s_.find('<'); lt != std::string_view::npos; lt = s_.find('<', lt + 1)) {
+      if (Uppered(s_.substr(lt, 5)) == "<EOH>") {
+        Advance(lt + 5);
+        sawEoh_ = true;
+        return;
+      }
     }
-    Advance(eoh + 5);
   }
 
-  // One tag at `pos_` ("<"): a field with its value, or <EOR> / <EOH>.
-  void ReadTag(AdifRecord& record) {
-    const int tagLine = line_;
-    const size_t close = s_.find('>', pos_);
-    const size_t colon = s_.find(':', pos_);
-    if (close == std::string_view::npos) return Fail(LogError::kAdifTagNotClosed);
-    const size_t nameEnd = std::min(close, colon);
-    const std::string name = Uppered(s_.substr(pos_ + 1, nameEnd - pos_ - 1));
-    if (!ValidName(name)) return Fail(LogError::kAdifBadName, Printable(name));
-    if (nameEnd == close) return EndMark(name, record, close);
-    size_t len = 0;
-    if (!ReadLength(colon + 1, close, len)) {
-      return Fail(LogError::kAdifBadLength, name);
+  // The first ">" at or after `from` (remembered: see invariant 1).
+  size_t NextClose(size_t from) {
+    if (!closeKnown_ || (close_ != std::string_view::npos && close_ < from)) {
+      close_ = s_.find('>', from);
+      closeKnown_ = true;
     }
-    Advance(close + 1 - pos_);
-    std::string_view value;
-    if (!TakeValue(name, len, value)) return;
-    if (record.Fields.empty()) record.Line = tagLine;
-    record.Fields.push_back({name, Decoded(value)});
+    return close_;
+  }
+
+  // One "<" at `pos_`: a field with its value, an end mark, or text.
+  void ReadTag() {
+    const int tagLine = line_;
+    const size_t close = NextClose(pos_);
+    if (close == std::string_view::npos) {
+      if (Open() || LooksLikeTag(s_.substr(pos_ + 1, kMaxTag))) {
+        Begin(tagLine);
+        return Cut(LogError::kAdifTagNotClosed);
+      }
+      return Advance(s_.size());
+    }
+    if (close - pos_ > kMaxTag) return Advance(pos_ + 1);  // text
+    const std::string_view body = s_.substr(pos_ + 1, close - pos_ - 1);
+    const size_t colon = body.find(':');
+    const std::string name = Uppered(body.substr(0, colon));
+    if (!ValidName(name)) return Advance(pos_ + 1);  // text
+    if (colon == std::string_view::npos) return EndMark(name, tagLine, close);
+    Begin(tagLine);
+    size_t len = 0;
+    Advance(close + 1);
+    if (!ReadLength(body.substr(colon + 1), len)) return Spoil(LogError::kAdifBadLength, name);
+    TakeValue(name, len);
   }
 
   static bool ValidName(const std::string& name) {
@@ -109,62 +172,85 @@ class AdiReader {
     return out;
   }
 
-  void EndMark(const std::string& name, AdifRecord& record, size_t close) {
+  // <EOR> ends a record, <EOH> the header (whatever fields it held are dropped); an end mark of
+  // the file (<EOF>, <APP_X_EOF>) outside a record is nothing. Any other tag without a length
+  // is a fault of the record it lies in or begins.
+  void EndMark(const std::string& name, int line, size_t close) {
+    const bool endOfFile = name == "EOF" || (name.size() > 4 && name.ends_with("_EOF"));
     if (name == "EOR") {
-      if (!record.Fields.empty()) visit_(record);
-      record.Fields.clear();  // keeps its room for the next record
-    } else if (name != "EOH") {
-      return Fail(LogError::kAdifNoLength, Printable(name));
+      EndRecord();
+    } else if (name == "EOH") {
+      Clear();
+      sawEoh_ = true;
+    } else if (Open() || !endOfFile) {
+      Begin(line);
+      Spoil(LogError::kAdifNoLength, Printable(name));
     }
-    Advance(close + 1 - pos_);
+    Advance(close + 1);
   }
 
-  // The length between the first ":" and ">" (a data type may follow after a second ":").
-  bool ReadLength(size_t from, size_t close, size_t& len) const {
-    size_t end = from;
+  // The length after the first ":" (a data type may follow after a second ":").
+  static bool ReadLength(std::string_view spec, size_t& len) {
+    size_t end = 0;
     len = 0;
-    while (end < close && s_[end] >= '0' && s_[end] <= '9') {
-      if (end - from >= 9) return false;
-      len = len * 10 + static_cast<size_t>(s_[end] - '0');
+    while (end < spec.size() && spec[end] >= '0' && spec[end] <= '9') {
+      if (end >= 9) return false;
+      len = len * 10 + static_cast<size_t>(spec[end] - '0');
       ++end;
     }
-    if (end == from) return false;
-    if (end == close) return true;
-    if (s_[end] != ':') return false;
-    const std::string_view type = s_.substr(end + 1, close - end - 1);
+    if (end == 0) return false;
+    if (end == spec.size()) return true;
+    if (spec[end] != ':') return false;
+    const std::string_view type = spec.substr(end + 1);
     return type.size() <= 2 && std::none_of(type.begin(), type.end(), IsJunk);
   }
 
-  // The value of `len` bytes (or, in UTF-8, characters) at `pos_`; false with the error told.
-  bool TakeValue(const std::string& name, size_t len, std::string_view& value) {
-    if (len > s_.size() - pos_) {
-      Fail(LogError::kAdifPastEnd, name);
-      return false;
-    }
+  // The value of `len` bytes (or, in UTF-8, characters) at `pos_`. A value that runs into the
+  // next tag, or one of the contact's fields followed by text without a space (a length too
+  // short), spoils the record;
+  // reading goes on at that tag, so an <EOR> or <EOH> is never lost to a wrong length.
+  void TakeValue(const std::string& name, size_t len) {
+    if (len > s_.size() - pos_) return Cut(LogError::kAdifPastEnd, name);
     size_t bytes = len;
-    if (utf8_ && !CleanEnd(pos_ + bytes)) bytes = CharacterBytes(len);
-    value = s_.substr(pos_, bytes);
+    if (utf8_ && !CleanEnd(pos_ + bytes)) {
+      const size_t chars = CharacterBytes(len);
+      if (CleanEnd(pos_ + chars)) bytes = chars;
+    }
+    const std::string_view value = s_.substr(pos_, bytes);
+    const size_t next = TagInside(value);
+    if (next != std::string_view::npos) {
+      Spoil(LogError::kAdifIntoNext, name);
+      return Advance(pos_ + next);
+    }
     if (std::any_of(value.begin(), value.end(), IsJunk)) {
-      Fail(LogError::kAdifBinaryValue, name);
-      return false;
+      Spoil(LogError::kAdifBinaryValue, name);
+    } else if (!CleanEnd(pos_ + bytes) && (NamesTheContact(name) || CutsCharacter(pos_ + bytes))) {
+      Spoil(LogError::kAdifBadLength, name);
+    } else if (!names_.insert(name).second) {
+      Spoil(LogError::kAdifFieldTwice, name);  // two records run together: an <EOR> is missing
+    } else if (bad_ == LogError::kNone) {
+      record_.Fields.push_back({name, Decoded(value)});
     }
-    if (RunsIntoNextField(value)) {
-      Fail(LogError::kAdifIntoNext, name);
-      return false;
-    }
-    Advance(bytes);
-    return true;
+    Advance(pos_ + bytes);
   }
 
-  // Whether a value ending at `end` leaves nothing but white space before the next tag, and cuts
-  // no character.
-  bool CleanEnd(size_t end) const {
-    if (end < s_.size() && IsUtf8Continuation(s_[end])) return false;
-    for (size_t i = end; i < s_.size() && s_[i] != '<'; ++i) {
-      if (!IsSpace(s_[i])) return false;
-    }
-    return true;
+  // The fields a contact is known by. Text right after one of their values means its length is
+  // wrong (a hand-edited "<CALL:5>DL1ABCD" would be another call), and the record is skipped;
+  // after any other value it is text between fields, as the format has it (a writer whose
+  // length of an address is one short loses nothing else).
+  static bool NamesTheContact(const std::string& name) {
+    static constexpr std::string_view kNames[] = {"CALL", "QSO_DATE", "TIME_ON", "BAND",
+                                                  "MODE", "SUBMODE",  "FREQ"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
   }
+
+  // Whether a value ending at `end` would end inside a UTF-8 character.
+  bool CutsCharacter(size_t end) const {
+    return utf8_ && end < s_.size() && IsUtf8Continuation(s_[end]);
+  }
+
+  // Whether a value ending at `end` is followed by the end, white space or a tag.
+  bool CleanEnd(size_t end) const { return end >= s_.size() || IsSpace(s_[end]) || s_[end] == '<'; }
 
   // The bytes of `chars` UTF-8 characters at `pos_` (up to the end of the text).
   size_t CharacterBytes(size_t chars) const {
@@ -173,28 +259,29 @@ class AdiReader {
       ++i;
       while (i < s_.size() && IsUtf8Continuation(s_[i])) ++i;
     }
-    return CleanEnd(i) ? i - pos_ : chars;
+    return i - pos_;
   }
 
-  // A value that holds "<EOR>" or a whole tag "<NAME:digits>" took in the next field.
-  static bool RunsIntoNextField(std::string_view value) {
+  // Where in `value` (at `pos_`) the first tag "<EOR>", "<EOH>" or "<NAME:digits...>" begins,
+  // looking past the value's end where the tag crosses it; npos when there is none.
+  size_t TagInside(std::string_view value) const {
     for (size_t lt = value.find('<'); lt != std::string_view::npos; lt = value.find('<', lt + 1)) {
-      const std::string_view rest = value.substr(lt + 1);
-      if (Uppered(rest.substr(0, 4)) == "EOR>") return true;
-      const size_t colon = rest.find(':');
-      const size_t close = rest.find('>');
-      if (colon == std::string_view::npos || close == std::string_view::npos || colon > close) {
-        continue;
-      }
-      const std::string_view name = rest.substr(0, colon);
-      const std::string_view digits = rest.substr(colon + 1, close - colon - 1);
-      const bool wordName = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (Upper(c) >= 'A' && Upper(c) <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-      });
-      const bool number = !digits.empty() && std::isdigit(static_cast<unsigned char>(digits[0]));
-      if (wordName && number) return true;
+      if (LooksLikeTag(s_.substr(pos_ + lt + 1, kMaxTag))) return lt;
     }
-    return false;
+    return std::string_view::npos;
+  }
+
+  static bool IsWordChar(char c) {
+    return (Upper(c) >= 'A' && Upper(c) <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }
+
+  static bool LooksLikeTag(std::string_view rest) {
+    const std::string mark = Uppered(rest.substr(0, 4));
+    if (mark == "EOR>" || mark == "EOH>") return true;
+    size_t i = 0;
+    while (i < rest.size() && IsWordChar(rest[i])) ++i;
+    return i > 0 && i + 1 < rest.size() && rest[i] == ':' && rest[i + 1] >= '0' &&
+           rest[i + 1] <= '9';
   }
 
   std::string Decoded(std::string_view value) const {
@@ -206,6 +293,13 @@ class AdiReader {
   const AdifVisitor& visit_;
   size_t pos_ = 0;
   int line_ = 1;
+  size_t close_ = std::string_view::npos;
+  bool closeKnown_ = false;
+  AdifRecord record_;
+  std::unordered_set<std::string> names_;  // of the fields of record_
+  LogError bad_ = LogError::kNone;
+  std::string badValue_;
+  bool sawRecord_ = false, sawEoh_ = false;
   AdifResult result_;
 };
 
@@ -267,6 +361,6 @@ AdifResult ReadAdif(std::string_view bytes, const AdifVisitor& visit) {
 AdifResult ReadAdif(std::string_view bytes) {
   std::vector<AdifRecord> records;
   AdifResult r = ReadAdif(bytes, [&records](const AdifRecord& rec) { records.push_back(rec); });
-  if (r.Ok()) r.Records = std::move(records);
+  r.Records = std::move(records);
   return r;
 }

@@ -7,9 +7,13 @@
 // form a length counts bytes; a UTF-8 file whose lengths count characters is read as well, field
 // by field, where the byte count would cut a character or leave part of the value behind.
 //
-// A damaged file is refused whole: a length that runs past the end or into the next field, text
-// or control characters between fields, a record not closed, a tag without its end, XML elements
-// that do not match. The result names the fault and its line.
+// Text between fields and outside records is skipped (comments after values, a trailing <EOF>
+// or <APP_X_EOF>); the fields of a header, also one that begins with "<", are dropped at <EOH>.
+// A record with a fault (a length that runs into the next field or is followed by text without
+// a space, control characters, a tag without a length inside it) is skipped and named with its
+// line, and the rest is read. A file cut short keeps the records before the cut and names the
+// cut; in the XML form, a fault after whole records ends the reading there in the same way. A
+// file is refused whole only when nothing in it reads as a record or a header.
 #pragma once
 
 #include <functional>
@@ -35,7 +39,10 @@ struct AdifRecord {
 };
 
 struct AdifResult {
-  LogResult Result;  // ok, or the fault and its line
+  LogResult Result;  // ok, or why the file was refused whole (with its line)
+  // Each record skipped, with the line it begins on and the reason, in file order; where the
+  // file was cut short (or, in the XML form, where reading stopped) comes last.
+  std::vector<LogResult> Skipped;
   std::vector<AdifRecord> Records;
 
   bool Ok() const { return Result.Ok(); }
@@ -47,9 +54,8 @@ using AdifVisitor = std::function<void(const AdifRecord&)>;
 // Reads a whole file's bytes; the form is taken from the content (XML begins with "<?xml" or
 // "<ADX", after white space and a byte-order mark). The records are collected in the result.
 AdifResult ReadAdif(std::string_view bytes);
-// The same, handing each record to `visit` instead of collecting it: records read before a fault
-// further on have been visited already, so a caller that must take all or nothing keeps what it
-// makes of them until the result is known.
+// The same, handing each sound record to `visit` instead of collecting it; a refused file has
+// visited none.
 AdifResult ReadAdif(std::string_view bytes, const AdifVisitor& visit);
 AdifResult ReadAdi(std::string_view bytes, const AdifVisitor& visit);
 AdifResult ReadAdx(std::string_view bytes, const AdifVisitor& visit);

@@ -397,6 +397,18 @@ class AdxReader {
 
 }  // namespace
 
+// A fault after whole records ends the reading there: the records before it are kept, and the
+// fault is named as where reading stopped (most often a file cut short).
 AdifResult ReadAdx(std::string_view bytes, const AdifVisitor& visit) {
-  return AdxReader(bytes, visit).Read();
+  size_t records = 0;
+  const AdifVisitor counted = [&](const AdifRecord& record) {
+    ++records;
+    visit(record);
+  };
+  AdifResult r = AdxReader(bytes, counted).Read();
+  if (!r.Ok() && records > 0) {
+    r.Skipped.push_back(std::move(r.Result));
+    r.Result = LogResult();
+  }
+  return r;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "userlog/qsofile.h"
@@ -37,23 +38,31 @@ LogImportSummary ImportLogBytes(std::string_view bytes) {
   LogImportSummary s;
   std::vector<Qso> qsos;
   qsos.reserve(bytes.size() / 128);  // about a record's length in a logger's file
-  // Each record becomes its QSO as it is read; the first that makes none stops the taking.
-  LogResult refused;
-  const AdifResult parsed = ReadAdif(bytes, [&](const AdifRecord& record) {
-    if (!refused.Ok()) return;
+  // Each record becomes its QSO as it is read; one that makes none is skipped with its line.
+  std::vector<LogResult> notQsos;
+  AdifResult parsed = ReadAdif(bytes, [&](const AdifRecord& record) {
     bool cut = false;
     qsos.emplace_back();
-    refused = QsoFromAdif(record, qsos.back(), cut);
-    refused.Line = refused.Ok() ? 0 : record.Line;
+    LogResult made = QsoFromAdif(record, qsos.back(), cut);
+    if (!made.Ok()) {
+      qsos.pop_back();
+      made.Line = record.Line;
+      notQsos.push_back(std::move(made));
+      return;
+    }
     s.ExtraCut += cut ? 1 : 0;
   });
-  if (!parsed.Ok() && (refused.Ok() || parsed.Result.Line < refused.Line)) refused = parsed.Result;
-  if (!refused.Ok()) {
-    s.Result = refused;
+  if (!parsed.Ok()) {
+    s.Result = parsed.Result;
     return s;
   }
   s.Parsed = true;
   s.Records = static_cast<int>(qsos.size());
+  // Both lists are in file order, and a cut lies after every record: merged by line.
+  s.Skipped.resize(parsed.Skipped.size() + notQsos.size());
+  std::merge(parsed.Skipped.begin(), parsed.Skipped.end(), notQsos.begin(), notQsos.end(),
+             s.Skipped.begin(),
+             [](const LogResult& a, const LogResult& b) { return a.Line < b.Line; });
   StoreCounts counts;
   s.Result = StoreQsos(qsos, counts);
   s.Added = counts.Added;

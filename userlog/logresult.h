@@ -22,16 +22,16 @@ enum class LogError : uint8_t {
   kLogNotComplete,  // the log file refused a contact; those before it are kept
   // The tag form of a logger's file.
   kAdifBinaryBetween,
-  kAdifTextBetween,
-  kAdifRecordNotClosed,
-  kAdifNoEoh,
-  kAdifTagNotClosed,
-  kAdifBadName,      // Value: the name
-  kAdifBadLength,    // Value: the field
-  kAdifNoLength,     // Value: the field
-  kAdifPastEnd,      // Value: the field
-  kAdifBinaryValue,  // Value: the field
-  kAdifIntoNext,     // Value: the field
+  kAdifRecordNotClosed,  // the file is cut short in the record
+  kAdifNothingRead,      // no record and no header in the file
+  kAdifTagNotClosed,     // the file is cut short in a tag
+  kAdifBadName,          // Value: the name
+  kAdifBadLength,        // Value: the field
+  kAdifNoLength,         // Value: the field
+  kAdifPastEnd,          // Value: the field; the file is cut short in its value
+  kAdifBinaryValue,      // Value: the field
+  kAdifIntoNext,         // Value: the field
+  kAdifFieldTwice,       // Value: the field
   // The XML form.
   kXmlPiNotEnded,
   kXmlCommentNotEnded,

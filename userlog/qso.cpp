@@ -6,6 +6,7 @@
 
 #include "base/utf8.h"
 #include "engine/dateconv.h"
+#include "userlog/modes.h"
 
 namespace {
 
@@ -38,10 +39,16 @@ int Number(std::string_view s) {
   return n;
 }
 
+// The first year a date may have: DayNumberOf takes years below 100 as two-digit ones, and no
+// contact of a log predates radio.
+constexpr int kFirstYear = 1900;
+
 // YYYYMMDD as a day number, NoDate when it is none.
 int32_t AdifDate(std::string_view s) {
   if (s.size() != 8 || !AllDigits(s)) return NoDate;
-  return DayNumberOf(Number(s.substr(6, 2)), Number(s.substr(4, 2)), Number(s.substr(0, 4)));
+  const int year = Number(s.substr(0, 4));
+  if (year < kFirstYear) return NoDate;
+  return DayNumberOf(Number(s.substr(6, 2)), Number(s.substr(4, 2)), year);
 }
 
 bool ValidTime(std::string_view s) {
@@ -104,6 +111,7 @@ LogResult QsoFromAdif(const AdifRecord& r, Qso& q, bool& extraCut) {
     if (q.Band.empty()) q.Band = BandOfFrequency(q.Freq);
     q.Mode = Cased(Value(r, "MODE", qsofield::kMode), true);
     q.Submode = Cased(Value(r, "SUBMODE", qsofield::kSubmode), true);
+    NormaliseMode(q.Mode, q.Submode);
     q.RstSent = Value(r, "RST_SENT", qsofield::kRst);
     q.RstRcvd = Value(r, "RST_RCVD", qsofield::kRst);
     q.Dxcc = Value(r, "DXCC", qsofield::kDxcc);
@@ -114,18 +122,29 @@ LogResult QsoFromAdif(const AdifRecord& r, Qso& q, bool& extraCut) {
 }
 
 std::string BandOfFrequency(const std::string& freq) {
+  // The band list of the log format, edges in MHz and included.
   static constexpr struct {
     double Low, High;
     const char* Band;
-  } kBands[] = {{0.1357, 0.1378, "2190m"}, {0.472, 0.479, "630m"}, {1.8, 2.0, "160m"},
-                {3.5, 4.0, "80m"},         {5.06, 5.45, "60m"},    {7.0, 7.3, "40m"},
-                {10.1, 10.15, "30m"},      {14.0, 14.35, "20m"},   {18.068, 18.168, "17m"},
-                {21.0, 21.45, "15m"},      {24.89, 24.99, "12m"},  {28.0, 29.7, "10m"},
-                {50.0, 54.0, "6m"},        {70.0, 71.0, "4m"},     {144.0, 148.0, "2m"},
-                {222.0, 225.0, "1.25m"},   {420.0, 450.0, "70cm"}, {1240.0, 1300.0, "23cm"}};
-  char* end = nullptr;
-  const double mhz = std::strtod(freq.c_str(), &end);
-  if (freq.empty() || end == freq.c_str() || *end != '\0') return {};
+  } kBands[] = {
+      {0.1357, 0.1378, "2190m"},   {0.472, 0.479, "630m"},      {0.501, 0.504, "560m"},
+      {1.8, 2.0, "160m"},          {3.5, 4.0, "80m"},           {5.06, 5.45, "60m"},
+      {7.0, 7.3, "40m"},           {10.1, 10.15, "30m"},        {14.0, 14.35, "20m"},
+      {18.068, 18.168, "17m"},     {21.0, 21.45, "15m"},        {24.89, 24.99, "12m"},
+      {28.0, 29.7, "10m"},         {40.0, 45.0, "8m"},          {50.0, 54.0, "6m"},
+      {54.000001, 69.9, "5m"},     {70.0, 71.0, "4m"},          {144.0, 148.0, "2m"},
+      {222.0, 225.0, "1.25m"},     {420.0, 450.0, "70cm"},      {902.0, 928.0, "33cm"},
+      {1240.0, 1300.0, "23cm"},    {2300.0, 2450.0, "13cm"},    {3300.0, 3500.0, "9cm"},
+      {5650.0, 5925.0, "6cm"},     {10000.0, 10500.0, "3cm"},   {24000.0, 24250.0, "1.25cm"},
+      {47000.0, 47200.0, "6mm"},   {75500.0, 81000.0, "4mm"},   {119980.0, 123000.0, "2.5mm"},
+      {134000.0, 149000.0, "2mm"}, {241000.0, 250000.0, "1mm"}, {300000.0, 7500000.0, "submm"},
+  };
+  // Read with from_chars: strtod follows the locale the window sets, and under a comma-decimal
+  // one "14.074" would be 14 with text left over.
+  double mhz = 0;
+  const char* end = freq.data() + freq.size();
+  const auto [stop, error] = std::from_chars(freq.data(), end, mhz, std::chars_format::fixed);
+  if (freq.empty() || error != std::errc() || stop != end) return {};
   for (const auto& b : kBands) {
     if (mhz >= b.Low && mhz <= b.High) return b.Band;
   }

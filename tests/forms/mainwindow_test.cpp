@@ -21,8 +21,6 @@
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
 #include "app/awardlistactions.h"
-#include "userlog/logimport.h"
-#include "userlog/qsofile.h"
 #include "browserqt/qvedit.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
@@ -30,6 +28,7 @@
 #include "forms/entryform.h"
 #include "forms/formresources.h"
 #include "forms/glyphs.h"
+#include "forms/logimportdialog.h"
 #include "forms/searchform.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/textfit.h"
@@ -41,6 +40,8 @@
 #include "ui/menus.h"
 #include "ui/qtbridge.h"
 #include "ui/uiroutines.h"
+#include "userlog/logimport.h"
+#include "userlog/qsofile.h"
 
 namespace {
 
@@ -233,7 +234,8 @@ TEST_F(MainWindowTest, PopupImportsALogAndOpensTheRuleDialog) {
       ->ItemByCaption(QStringLiteral("Logbuch einlesen (ADIF)"))
       ->trigger();
   EXPECT_EQ(told,
-            QString::fromUtf8("utf8.adx: 4 QSOs gelesen, 4 neu im Logbuch, 0 waren schon da."));
+            QString::fromUtf8("utf8.adx: 4 QSOs gelesen, 4 neu im Logbuch, 0 waren schon da, 0 "
+                              "Datensätze übersprungen."));
   EXPECT_TRUE(progressShown);
   EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(LogQsoCount(), 4);
@@ -762,6 +764,27 @@ TEST(ButtonGlyphs, DrawnAnewForTheScreensScale) {
   const QImage once = Snapshot(b).copy(0, 0, 60, 28).scaled(twice.size());
   EXPECT_NE(once.convertToFormat(twice.format()), twice);
   EXPECT_EQ(kButtonGlyphSize, b->GlyphSize());
+}
+
+// The window names the first 20 records skipped, each with line and reason, and how many more.
+TEST(LogImportText, NamesTheFirstTwentySkippedAndHowManyMore) {
+  LogImportSummary s;
+  s.Parsed = true;
+  s.Records = 2;
+  s.Added = 1;
+  s.AlreadyThere = 1;
+  for (int line = 1; line <= 23; ++line) {
+    s.Skipped.push_back(LogResult::Fail(LogError::kQsoNoCall));
+    s.Skipped.back().Line = line;
+  }
+  const QStringList lines = LogImportResultText("/a/log.adi", s).split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 23);
+  EXPECT_EQ(lines[0], QString::fromUtf8("log.adi: 2 QSOs gelesen, 1 neu im Logbuch, 1 waren schon "
+                                        "da, 23 Datensätze übersprungen."));
+  EXPECT_EQ(lines[1], QString::fromUtf8("23 Datensätze wurden übersprungen:"));
+  EXPECT_EQ(lines[2], QString::fromUtf8("Zeile 1: QSO ohne Rufzeichen (CALL)."));
+  EXPECT_EQ(lines[21], QString::fromUtf8("Zeile 20: QSO ohne Rufzeichen (CALL)."));
+  EXPECT_EQ(lines[22], QString::fromUtf8("… und 3 weitere."));
 }
 
 }  // namespace

@@ -297,9 +297,10 @@ std::string SmallLog() {
          Field("OE1DDD", "20240105", "1400", "20m", "CW");
 }
 
-// The log imported twice adds nothing the second time; a damaged log is refused with its line
-// and adds nothing; a rule is set and kept in the rules file; progress lists what counts, the
-// overview has the award, and the sheet's PDF carries the contacts in its QSO table.
+// The log imported twice adds nothing the second time; in a log cut short and written on, the
+// record run together is skipped with its line, the rest added, and the status is 1; a rule is set
+// and kept in the rules file; progress lists what counts, the overview has the award, and the
+// sheet's PDF carries the contacts in its QSO table.
 TEST_F(Diplomctl, LogRuleProgressAndSheet) {
   const std::string nr = FirstNumber();
   ASSERT_FALSE(nr.empty());
@@ -315,7 +316,10 @@ TEST_F(Diplomctl, LogRuleProgressAndSheet) {
   WriteFileBytes(dir_.File("cut.adi"), std::vector<uint8_t>(cut.begin(), cut.end()));
   r = CtlAll(dir_, "log import cut.adi");
   EXPECT_EQ(r.Status, 1);
-  EXPECT_NE(r.Out.find("cut.adi, line 7: "), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("4 QSOs read, 0 added, 4 already in the log, 1 records skipped"),
+            std::string::npos)
+      << r.Out;
+  EXPECT_NE(r.Out.find("skipped: cut.adi, line 7: field CALL twice"), std::string::npos) << r.Out;
 
   EXPECT_EQ(Ctl(dir_, "rule " + nr + " --prefix dl --band 20m --once").Status, 0);
   const std::vector<uint8_t> rules = ReadFileBytes(dir_.File("Zaehlregeln.txt"));

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/dateconv.h"
 #include "userlog/logimport.h"
 #include "userlog/qsofile.h"
 
@@ -84,37 +86,80 @@ TEST(Adif, XmlApplicationAndUserFieldsAreNamed) {
   EXPECT_EQ(Shown(r.Records), "CALL=K1ABC\nAPP_LOG_X=a&bä<c>\nSOTA=1\nUSERDEF=2\nAPP=3\n--\n");
 }
 
-// Each fault is refused whole, with the line where it lies.
-TEST(Adif, DamagedFilesAreRefusedWithTheirLine) {
+std::string Lines(const std::vector<LogResult>& skipped) {
+  std::string out;
+  for (const LogResult& r : skipped) out += (out.empty() ? "" : ",") + std::to_string(r.Line);
+  return out;
+}
+
+// How files as loggers and services write them are read: text between fields and after the last
+// record is skipped, a header is dropped (also one that begins with "<"), a record with a fault
+// is skipped and named with its line while the rest is read, a file cut short keeps the records
+// before the cut and names the cut's line, and a file is refused only when nothing in it reads.
+TEST(Adif, ReadingCases) {
+  const std::string ab = "<CALL:2>AB <EOR>\n";
   const struct {
     const char* What;
     std::string Bytes;
-    int Line;
+    std::string Calls;    // the CALL of each record read, "|" after each
+    std::string Skipped;  // the lines named as skipped or cut
+    int Refused;          // the line of a refusal, 0 when the file is read
   } cases[] = {
-      {"length too long", "<EOH>\n<CALL:2>AB <EOR>\n<CALL:9>CD <EOR>\n<CALL:2>EF <EOR>\n", 3},
-      {"length too short", "<EOH>\n<CALL:2>AB <EOR>\n<CALL:2>CDE <EOR>\n", 3},
-      {"cut in a value", "<EOH>\n<CALL:2>AB <EOR>\n<CALL:6>CD", 3},
-      {"cut in a record", "<EOH>\n<CALL:2>AB <EOR>\n<CALL:2>CD <BAND:3>20m\n", 3},
-      {"cut in a tag", "<EOH>\n<CALL:2>AB <EOR>\n<CALL:2", 3},
-      {"junk in a value", "<EOH>\n<CALL:2>A\x01 <EOR>\n", 2},
-      {"junk between fields", "<EOH>\n<CALL:2>AB \x00\x07 <EOR>\n"s, 2},
-      {"length not a number", "<EOH>\n\n<CALL:x>AB <EOR>\n", 3},
-      {"field without length", "<EOH>\n<CALL>AB <EOR>\n", 2},
-      {"no end of header", "binary \x7F\x02 junk without tags", 1},
-      {"xml: tags do not match", "<ADX><RECORDS>\n<RECORD><CALL>AB</BAND></RECORD>", 2},
-      {"xml: cut", "<?xml version=\"1.0\"?>\n<ADX><RECORDS>\n<RECORD><CALL>AB</CALL>", 3},
-      {"xml: unknown entity", "<ADX><RECORDS><RECORD>\n<CALL>A&foo;</CALL></RECORD>", 2},
+      {"comments after values",
+       "<EOH>\n<CALL:5>KD4LV  // a call\n<MY_STATE:2>WI // Wisconsin\n"
+       "<EOR>\n",
+       "KD4LV|", "", 0},
+      {"text after the last record", "<EOH>\n" + ab + "stray text", "AB|", "", 0},
+      {"end marks outside records", "<EOH>\n" + ab + "<APP_LoTW_EOF>\n<EOF>\n\x1A", "AB|", "", 0},
+      {"header beginning with <", "<ADIF_VER:5>3.1.4 <PROGRAMID:1>X <EOH>\n" + ab, "AB|", "", 0},
+      {"only a header beginning with <", "<ADIF_VER:5>3.1.4 <PROGRAMID:1>X <EOH>\n", "", "", 0},
+      {"header length one short", "<ADIF_VER:4>3.1.4 <EOH>\n" + ab, "AB|", "", 0},
+      {"header length one long", "<PROGRAMID:2>X<EOH>\n" + ab, "AB|", "", 0},
+      {"header of text without <EOH>", "Log of DL1ABC\n" + ab, "AB|", "", 0},
+      {"types, lower case, BOM, CR LF", "\xEF\xBB\xBF<eoh>\r\n<call:6:S>dl1abc <Eor>\r\n",
+       "dl1abc|", "", 0},
+      {"a less-than sign in a value and in a comment",
+       "<EOH>\n<CALL:2>AB <COMMENT:5>a <b> // <-- note\n<EOR>\n", "AB|", "", 0},
+      {"length too long", "<EOH>\n" + ab + "<CALL:9>CD <EOR>\n" + "<CALL:2>EF <EOR>\n", "AB|EF|",
+       "3", 0},
+      {"length too short", "<EOH>\n" + ab + "<CALL:2>CDE <EOR>\n" + ab, "AB|AB|", "3", 0},
+      {"length too short outside the contact's fields", "<EOH>\n<CALL:2>AB <ADDRESS:3>x==x<EOR>\n",
+       "AB|", "", 0},
+      {"length not a number", "<EOH>\n\n<CALL:x>AB <EOR>\n" + ab, "AB|", "3", 0},
+      {"field without length in a record", "<EOH>\n<CALL>AB <EOR>\n" + ab, "AB|", "2", 0},
+      {"junk in a value", "<EOH>\n<CALL:2>A\x01 <EOR>\n" + ab, "AB|", "2", 0},
+      {"junk between fields", "<EOH>\n<CALL:2>AB \x00\x07 <EOR>\n"s + ab, "AB|", "2", 0},
+      {"records run together", "<EOH>\n<CALL:2>CD <MO" + ab + ab, "AB|", "2", 0},
+      {"cut in a value", "<EOH>\n" + ab + "<CALL:6>CD", "AB|", "3", 0},
+      {"cut in a record", "<EOH>\n" + ab + "<CALL:2>CD <BAND:3>20m\n", "AB|", "3", 0},
+      {"cut in a tag", "<EOH>\n" + ab + "<CALL:2", "AB|", "3", 0},
+      {"empty file", "", "", "", 0},
+      {"no record, no header", "binary \x7F\x02 junk without tags", "", "", 1},
+      {"xml: cut after a record",
+       "<ADX><RECORDS><RECORD><CALL>AB</CALL></RECORD>\n<RECORD><CALL>CD", "AB|", "2", 0},
+      {"xml: tags do not match", "<ADX><RECORDS>\n<RECORD><CALL>AB</BAND></RECORD>", "", "", 2},
+      {"xml: cut", "<?xml version=\"1.0\"?>\n<ADX><RECORDS>\n<RECORD><CALL>AB</CALL>", "", "", 3},
+      {"xml: unknown entity", "<ADX><RECORDS><RECORD>\n<CALL>A&foo;</CALL></RECORD>", "", "", 2},
       {"xml: element in a field",
-       "<ADX><RECORDS><RECORD><CALL>\n<X>A</X></CALL></RECORD></RECORDS></ADX>", 2},
-      {"xml: text outside fields", "<ADX><RECORDS><RECORD>AB</RECORD></RECORDS></ADX>", 1},
-      {"xml: not UTF-8", "<ADX>\n<RECORDS><RECORD><CALL>\xFC</CALL></RECORD></RECORDS></ADX>", 2},
-      {"xml: junk", "<ADX><RECORDS>\n<RECORD><CALL>A\x02</CALL>", 2},
+       "<ADX><RECORDS><RECORD><CALL>\n<X>A</X></CALL></RECORD></RECORDS></ADX>", "", "", 2},
+      {"xml: text outside fields", "<ADX><RECORDS><RECORD>AB</RECORD></RECORDS></ADX>", "", "", 1},
+      {"xml: not UTF-8", "<ADX>\n<RECORDS><RECORD><CALL>\xFC</CALL></RECORD></RECORDS></ADX>", "",
+       "", 2},
+      {"xml: junk", "<ADX><RECORDS>\n<RECORD><CALL>A\x02</CALL>", "", "", 2},
   };
   for (const auto& c : cases) {
     const AdifResult r = ReadAdif(c.Bytes);
-    EXPECT_FALSE(r.Ok()) << c.What;
-    EXPECT_TRUE(r.Records.empty()) << c.What;
-    EXPECT_EQ(r.Result.Line, c.Line) << c.What << ": " << LogText(r.Result, LogLanguage::kEnglish);
+    std::string calls;
+    for (const AdifRecord& rec : r.Records) {
+      calls += (rec.Find("CALL") ? *rec.Find("CALL") : "?") + "|";
+      EXPECT_EQ(rec.Find("ADIF_VER"), nullptr) << c.What;
+      EXPECT_EQ(rec.Find("PROGRAMID"), nullptr) << c.What;
+    }
+    EXPECT_EQ(calls, c.Calls) << c.What;
+    EXPECT_EQ(Lines(r.Skipped), c.Skipped) << c.What;
+    EXPECT_EQ(r.Ok(), c.Refused == 0) << c.What;
+    EXPECT_EQ(r.Result.Line, c.Refused)
+        << c.What << ": " << LogText(r.Result, LogLanguage::kEnglish);
   }
 }
 
@@ -158,6 +203,10 @@ TEST(Adif, QsoWithoutCallDateOrValidTimeIsRefused) {
        LogError::kQsoBadTime},
       {{1, {{"CALL", "DL1ABCDEFGHIJKLMNOPQRSTU"}, {"QSO_DATE", "20240101"}}},
        LogError::kQsoCallTooLong},
+      // A date has four digits of year: "0023" is no year 2023.
+      {{1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "00230115"}}}, LogError::kQsoBadDate},
+      {{1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "00990101"}}}, LogError::kQsoBadDate},
+      {{1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "18991231"}}}, LogError::kQsoBadDate},
   };
   for (const auto& [r, error] : bad) {
     Qso q;
@@ -204,6 +253,143 @@ TEST(Adif, RecordKeepsFieldsAndCutsAtCharacters) {
   EXPECT_EQ(q.Fields[11].Name, "F11");
   PackQso(q, rec);
   EXPECT_EQ(UnpackQso(rec), q);
+}
+
+// The band of a frequency, from the whole band list of the format with its edges; the same under
+// a comma-decimal locale (the window runs under the desktop's), where "14.074" must not read as 14.
+TEST(Adif, BandOfFrequencyCoversEveryBandInEveryLocale) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0.1357", "2190m"},
+      {"0.4725", "630m"},
+      {"0.502", "560m"},
+      {"1.84", "160m"},
+      {"3.573", "80m"},
+      {"5.357", "60m"},
+      {"7.074", "40m"},
+      {"10.136", "30m"},
+      {"14.074", "20m"},
+      {"18.1", "17m"},
+      {"21.074", "15m"},
+      {"24.915", "12m"},
+      {"28.074", "10m"},
+      {"40.68", "8m"},
+      {"50.313", "6m"},
+      {"54", "6m"},
+      {"54.5", "5m"},
+      {"70.2", "4m"},
+      {"144.174", "2m"},
+      {"223.5", "1.25m"},
+      {"432.065", "70cm"},
+      {"903", "33cm"},
+      {"1296.2", "23cm"},
+      {"2320.2", "13cm"},
+      {"3400.1", "9cm"},
+      {"5760.1", "6cm"},
+      {"10368.2", "3cm"},
+      {"24048.2", "1.25cm"},
+      {"47088", "6mm"},
+      {"76032", "4mm"},
+      {"122250", "2.5mm"},
+      {"134928", "2mm"},
+      {"241920", "1mm"},
+      {"300000", "submm"},
+      {"7", "40m"},
+      {"14.5", ""},
+      {"", ""},
+      {"abc", ""},
+      {"14.074x", ""},
+      {"14,074", ""},
+      {"-14.074", ""},
+      {"0x0E", ""},
+      {"1e400", ""},
+  };
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    if (std::string(locale) != "C" && german == nullptr) continue;
+    std::setlocale(LC_NUMERIC, locale);
+    for (const auto& [freq, band] : cases) {
+      EXPECT_EQ(BandOfFrequency(freq), band) << freq << " under " << locale;
+    }
+  }
+  std::setlocale(LC_NUMERIC, before.c_str());
+  if (german == nullptr) GTEST_SKIP() << "locale de_DE.UTF-8 missing (scripts/setup.sh makes it)";
+}
+
+// A contact's identity is its call, date, time to the minute, band and mode: each part alone
+// tells two contacts apart; the seconds and the other fields do not.
+TEST(Adif, IdentityKeyTellsContactsApartByEachPart) {
+  Qso base;
+  base.Date = DayNumberOf(15, 1, 2024);
+  base.Call = "DL1ABC";
+  base.Time = "1304";
+  base.Band = "20m";
+  base.Mode = "SSB";
+  base.Submode = "USB";
+  base.RstSent = "59";
+  const struct {
+    const char* What;
+    void (*Change)(Qso&);
+    bool Same;
+  } cases[] = {
+      {"call", [](Qso& q) { q.Call = "DL1ABD"; }, false},
+      {"date", [](Qso& q) { q.Date += 1; }, false},
+      {"year", [](Qso& q) { q.Date = DayNumberOf(15, 1, 2023); }, false},
+      {"time", [](Qso& q) { q.Time = "1305"; }, false},
+      {"band", [](Qso& q) { q.Band = "40m"; }, false},
+      {"mode", [](Qso& q) { q.Mode = "CW"; }, false},
+      {"seconds", [](Qso& q) { q.Time = "130459"; }, true},
+      {"report", [](Qso& q) { q.RstSent = "57"; }, true},
+      {"further fields", [](Qso& q) { q.Fields = {{"A", "b"}}; }, true},
+  };
+  uint8_t rec[kQsoRecLen];
+  PackQso(base, rec);
+  const IFDKeyStr key = QsoKeys(rec, kQsoKeyIdentity);
+  for (const auto& c : cases) {
+    Qso other = base;
+    c.Change(other);
+    PackQso(other, rec);
+    EXPECT_EQ(CompareKeys(QsoKeys(rec, kQsoKeyIdentity), key) == 0, c.Same) << c.What;
+  }
+}
+
+// A mode written as a submode becomes the mode with that submode; a mode of its own, or one
+// with its submode given, stays.
+TEST(Adif, ModesAreReadInOneSpelling) {
+  const struct {
+    const char *Mode, *Submode, *WantMode, *WantSubmode;
+  } cases[] = {
+      {"USB", "", "SSB", "USB"},
+      {"lsb", "", "SSB", "LSB"},
+      {"FT4", "", "MFSK", "FT4"},
+      {"JS8", "", "MFSK", "JS8"},
+      {"FST4", "", "MFSK", "FST4"},
+      {"Q65", "", "MFSK", "Q65"},
+      {"PSK31", "", "PSK", "PSK31"},
+      {"QPSK31", "", "PSK", "QPSK31"},
+      {"PSK63", "", "PSK", "PSK63"},
+      {"JT9E FAST", "", "JT9", "JT9E FAST"},
+      {"C4FM", "", "DIGITALVOICE", "C4FM"},
+      {"PCW", "", "CW", "PCW"},
+      {"USB", "USB", "SSB", "USB"},
+      {"", "FT4", "MFSK", "FT4"},
+      {"SSB", "USB", "SSB", "USB"},
+      {"MFSK", "FT4", "MFSK", "FT4"},
+      {"FT8", "", "FT8", ""},
+      {"CW", "", "CW", ""},
+      {"XYZ", "", "XYZ", ""},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    AdifRecord r{1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "20240101"}}};
+    if (*c.Mode != 0) r.Fields.push_back({"MODE", c.Mode});
+    if (*c.Submode != 0) r.Fields.push_back({"SUBMODE", c.Submode});
+    Qso q;
+    bool cut = false;
+    ASSERT_TRUE(QsoFromAdif(r, q, cut).Ok());
+    EXPECT_EQ(q.Mode + "/" + q.Submode, std::string(c.WantMode) + "/" + c.WantSubmode)
+        << c.Mode << "/" << c.Submode;
+  }
 }
 
 }  // namespace adif_test

@@ -32,8 +32,8 @@ TEST(LogResult, TextNamesFileLineAndValues) {
   const Case cases[] = {
       {{}, "", ""},
       {LogResult::Fail(LogError::kAdifBadLength, "CALL").At("log.adi", 3),
-       "log.adi, Zeile 3: ungültige Länge im Feld CALL",
-       "log.adi, line 3: invalid length in field CALL"},
+       "log.adi, Zeile 3: ungültige Länge im Feld CALL (oder Text direkt nach dem Wert)",
+       "log.adi, line 3: invalid length in field CALL (or text right after the value)"},
       {LogResult::Fail(LogError::kQsoBadDate, "DL1ABC", "2023").At("", 7),
        "Zeile 7: QSO mit DL1ABC ohne gültiges Datum (QSO_DATE \"2023\")",
        "line 7: QSO with DL1ABC without a valid date (QSO_DATE \"2023\")"},
@@ -52,7 +52,7 @@ TEST(LogResult, TextNamesFileLineAndValues) {
 
 // A line once set stays: the file is added where the reason was found, the line where it applies.
 TEST(LogResult, AtKeepsTheLineOfTheReason) {
-  LogResult r = LogResult::Fail(LogError::kAdifNoEoh);
+  LogResult r = LogResult::Fail(LogError::kAdifNothingRead);
   r.Line = 9;
   r.At("a.adi", 2);
   EXPECT_EQ(r.Line, 9);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -75,31 +77,110 @@ TEST_F(QsoLogTest, LogKeepsEveryFieldInDateOrder) {
   EXPECT_EQ(log[3].Band, "20m");
 }
 
-// A damaged file, or one QSO without a date, adds nothing at all; the log stays as it was.
-TEST_F(QsoLogTest, DamagedFileImportsNothing) {
+// A record that is no contact is skipped and named with its line, the others are imported; a
+// file cut short keeps the contacts before the cut. Only a file that cannot be read, or holds
+// nothing that reads as a record, adds nothing.
+TEST_F(QsoLogTest, RecordsThatAreNoContactAreSkipped) {
   ASSERT_TRUE(ImportLog(Adif("utf8.adx")).Result.Ok());
-  const std::string good = "<CALL:5>K1ABC <QSO_DATE:8>20240101 <EOR>\n";
+  const auto good = [](const char* call) {
+    return "<CALL:5>" + std::string(call) + " <QSO_DATE:8>20240101 <EOR>\n";
+  };
   const struct {
     std::string Bytes;
-    int Line;
+    int Added;
+    std::vector<LogError> Skipped;
+    int Line;  // of the first skipped
   } cases[] = {
-      {good + good + "<CALL:5>K2ABC <QSO_DATE:8>2024", 3},
-      {good + "<CALL:5>K3ABC <EOR>\n" + good, 2},
-      {good + "\n\n<CALL:5>K4ABC <QSO_DATE:7>2024010 <EOR>\n", 4},
+      {good("K1ABC") + good("K2ABC") + "<CALL:5>K3ABC <QSO_DATE:8>2024",
+       2,
+       {LogError::kAdifPastEnd},
+       3},
+      {good("K4ABC") + "<CALL:5>K5ABC <EOR>\n" + good("K6ABC"), 2, {LogError::kQsoBadDate}, 2},
+      {good("K7ABC") + "\n\n<CALL:5>K8ABC <QSO_DATE:7>2024010 <EOR>\n",
+       1,
+       {LogError::kQsoBadDate},
+       4},
+      {"<EOH>\n<QSO_DATE:8>20240101 <EOR>\n<CALL:9>K9ABC <EOR>\n" + good("K9ABC"),
+       1,
+       {LogError::kQsoNoCall, LogError::kAdifIntoNext},
+       2},
   };
+  int count = 4;
   for (const auto& c : cases) {
     const LogImportSummary s = ImportLogBytes(c.Bytes);
-    EXPECT_FALSE(s.Parsed);
-    EXPECT_EQ(s.Result.Line, c.Line) << LogText(s.Result, LogLanguage::kEnglish);
-    EXPECT_EQ(s.Added, 0);
-    EXPECT_EQ(LogQsoCount(), 4);
+    EXPECT_TRUE(s.Parsed);
+    EXPECT_TRUE(s.Result.Ok()) << LogText(s.Result, LogLanguage::kEnglish);
+    EXPECT_EQ(s.Added, c.Added);
+    EXPECT_EQ(s.Records, c.Added);
+    ASSERT_EQ(s.Skipped.size(), c.Skipped.size());
+    for (size_t i = 0; i < c.Skipped.size(); ++i) EXPECT_EQ(s.Skipped[i].Error, c.Skipped[i]);
+    EXPECT_EQ(s.Skipped[0].Line, c.Line) << LogText(s.Skipped[0], LogLanguage::kEnglish);
+    count += c.Added;
+    EXPECT_EQ(LogQsoCount(), count);
   }
+  const LogImportSummary junk = ImportLogBytes("no log \x01 at all");
+  EXPECT_FALSE(junk.Parsed);
+  EXPECT_EQ(junk.Result.Error, LogError::kAdifNothingRead);
   const LogImportSummary missing = ImportLog(dir_.File("nothing.adi"));
   EXPECT_EQ(missing.Result,
             LogResult::Fail(LogError::kFileUnreadable).At(dir_.File("nothing.adi")));
   const LogImportSummary folder = ImportLog(dir_.Path());
   EXPECT_EQ(folder.Result.Error, LogError::kFileUnreadable);
-  EXPECT_EQ(LogQsoCount(), 4);
+  EXPECT_EQ(LogQsoCount(), count);
+}
+
+// A contact written with a submode as its mode by one program and with mode and submode by
+// another is one contact.
+TEST_F(QsoLogTest, AModeInEitherSpellingIsOneContact) {
+  const std::string head = "<CALL:6>DL1ABC <QSO_DATE:8>20240315 <TIME_ON:4>1304 <BAND:3>20m ";
+  EXPECT_EQ(ImportLogBytes(head + "<MODE:3>USB <EOR>" + head + "<MODE:3>FT4 <EOR>").Added, 2);
+  const LogImportSummary s = ImportLogBytes(head + "<MODE:3>SSB <SUBMODE:3>USB <EOR>" + head +
+                                            "<MODE:4>MFSK <SUBMODE:3>FT4 <EOR>");
+  EXPECT_EQ(s.Added, 0);
+  EXPECT_EQ(s.AlreadyThere, 2);
+  std::vector<std::string> modes;
+  for (const Qso& q : Log()) modes.push_back(q.Mode + "/" + q.Submode);
+  std::sort(modes.begin(), modes.end());
+  EXPECT_EQ(modes, (std::vector<std::string>{"MFSK/FT4", "SSB/USB"}));
+}
+
+// Excerpts of real writers' files (tests/userlog/logs/README.md) are read whole, none skipped:
+// free-text headers with fields in them, comments after values, the end mark of a confirmation
+// download, mixed-case names. The download's contacts that another logger wrote are found.
+TEST_F(QsoLogTest, RealWritersFilesAreReadWhole) {
+  const struct {
+    const char* File;
+    int Records, Added;
+  } files[] = {
+      {"read-n3fjp.adi", 3, 3},       {"read-lotw-download.adi", 3, 1},
+      {"read-skcc-logger.adi", 3, 3}, {"read-qrz-download.adi", 3, 3},
+      {"read-log4om.adi", 2, 2},
+  };
+  for (const auto& f : files) {
+    const LogImportSummary s = ImportLog(Adif("../logs/") + f.File);
+    EXPECT_TRUE(s.Result.Ok()) << f.File << ": " << LogText(s.Result, LogLanguage::kEnglish);
+    EXPECT_TRUE(s.Skipped.empty())
+        << f.File << ": " << LogText(s.Skipped[0], LogLanguage::kEnglish);
+    EXPECT_EQ(s.Records, f.Records) << f.File;
+    EXPECT_EQ(s.Added, f.Added) << f.File;
+  }
+  std::map<std::string, Qso> byCall;
+  for (const Qso& q : Log()) byCall[q.Call] = q;
+  ASSERT_EQ(byCall.size(), 12u);
+  const auto shown = [&](const char* call) {
+    const Qso& q = byCall[call];
+    return q.Band + " " + q.Mode + "/" + q.Submode + " " + ShownTime(q);
+  };
+  EXPECT_EQ(shown("W3IQ"), "20m CW/ 17:12:27");
+  EXPECT_EQ(shown("AD0DB"), "40m SSB/ 15:45:16");
+  EXPECT_EQ(shown("KE8LVA"), "40m SSB/LSB 15:07:39");
+  EXPECT_EQ(shown("KG9IV"), "2m FM/ 20:15");
+  EXPECT_EQ(shown("VE3KZ"), "20m CW/ 20:19:21");
+  EXPECT_EQ(byCall["KG9IV"].Field("ADIF_VER"), "");
+  EXPECT_EQ(byCall["W3IQ"].Field("MY_STATE"), "WI");
+  for (const AdifField& f : byCall["W3IQ"].Fields) {
+    EXPECT_EQ(f.Value.find("//"), std::string::npos) << f.Name;
+  }
 }
 
 TEST_F(QsoLogTest, NoLogIsAnEmptyLogAndNoFileIsMade) {
