@@ -23,14 +23,19 @@ QString LogImportResultText(const QString& path, const LogImportSummary& s) {
                ? why
                : why + QString::fromUtf8("\nEs wurde nichts eingelesen.");
   }
-  QString text = QString::fromUtf8("%1: %2 QSOs gelesen, %3 neu im Logbuch, %4 waren schon da.")
+  const StoreCounts& c = s.Stored;
+  QString text = QString::fromUtf8(
+                     "%1: %2 QSOs gelesen, %3 neu im Logbuch, %4 ergänzt, %5 neu bestätigt, %6 "
+                     "waren schon da.")
                      .arg(file)
                      .arg(s.Records)
-                     .arg(s.Added)
-                     .arg(s.AlreadyThere);
-  if (s.ExtraCut > 0) {
-    text += QString::fromUtf8("\nBei %1 QSOs passten nicht alle weiteren Felder in das Logbuch.")
-                .arg(s.ExtraCut);
+                     .arg(c.Added)
+                     .arg(c.Merged)
+                     .arg(c.Confirmed)
+                     .arg(c.AlreadyThere);
+  if (c.Differing > 0) {
+    text += QString::fromUtf8("\n%1 Werte weichen vom Logbuch ab; die des Logbuchs bleiben.")
+                .arg(c.Differing);
   }
   if (!s.Result.Ok()) text += QLatin1Char('\n') + LogMessageText(s.Result);
   return text;

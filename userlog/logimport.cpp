@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "userlog/qsofile.h"
+#include "userlog/logmerge.h"
 
 namespace {
 
@@ -15,8 +15,13 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = fstat(fd, &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ok = false;
+  }
   bytes.clear();
+  if (ok) bytes.reserve(static_cast<size_t>(st.st_size));
   char piece[1 << 16];
   while (ok) {
     const ssize_t n = read(fd, piece, sizeof piece);
@@ -27,7 +32,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     }
     bytes.append(piece, static_cast<size_t>(n));
   }
+  const int why = errno;
   close(fd);
+  errno = why;
   return ok;
 }
 
@@ -41,11 +48,9 @@ LogImportSummary ImportLogBytes(std::string_view bytes) {
   LogResult refused;
   const AdifResult parsed = ReadAdif(bytes, [&](const AdifRecord& record) {
     if (!refused.Ok()) return;
-    bool cut = false;
     qsos.emplace_back();
-    refused = QsoFromAdif(record, qsos.back(), cut);
+    refused = QsoFromAdif(record, qsos.back());
     refused.Line = refused.Ok() ? 0 : record.Line;
-    s.ExtraCut += cut ? 1 : 0;
   });
   if (!parsed.Ok() && (refused.Ok() || parsed.Result.Line < refused.Line)) refused = parsed.Result;
   if (!refused.Ok()) {
@@ -54,10 +59,7 @@ LogImportSummary ImportLogBytes(std::string_view bytes) {
   }
   s.Parsed = true;
   s.Records = static_cast<int>(qsos.size());
-  StoreCounts counts;
-  s.Result = StoreQsos(qsos, counts);
-  s.Added = counts.Added;
-  s.AlreadyThere = counts.AlreadyThere;
+  s.Result = StoreQsos(std::move(qsos), SourceOfFile(bytes), s.Stored);
   return s;
 }
 
@@ -65,7 +67,7 @@ LogImportSummary ImportLog(const std::string& path) {
   std::string bytes;
   LogImportSummary s;
   if (!ReadWholeFile(path, bytes)) {
-    s.Result = LogResult::Fail(LogError::kFileUnreadable);
+    s.Result = LogResult::Fail(FileError(errno));
   } else {
     s = ImportLogBytes(bytes);
   }

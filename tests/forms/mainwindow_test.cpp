@@ -21,8 +21,6 @@
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
 #include "app/awardlistactions.h"
-#include "userlog/logimport.h"
-#include "userlog/qsofile.h"
 #include "browserqt/qvedit.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
@@ -30,6 +28,7 @@
 #include "forms/entryform.h"
 #include "forms/formresources.h"
 #include "forms/glyphs.h"
+#include "forms/logimportdialog.h"
 #include "forms/searchform.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/textfit.h"
@@ -41,6 +40,8 @@
 #include "ui/menus.h"
 #include "ui/qtbridge.h"
 #include "ui/uiroutines.h"
+#include "userlog/logimport.h"
+#include "userlog/qsofile.h"
 
 namespace {
 
@@ -232,8 +233,8 @@ TEST_F(MainWindowTest, PopupImportsALogAndOpensTheRuleDialog) {
   Control<TPopupMenu>(window_.get(), "popupDiplome")
       ->ItemByCaption(QStringLiteral("Logbuch einlesen (ADIF)"))
       ->trigger();
-  EXPECT_EQ(told,
-            QString::fromUtf8("utf8.adx: 4 QSOs gelesen, 4 neu im Logbuch, 0 waren schon da."));
+  EXPECT_EQ(told, QString::fromUtf8("utf8.adx: 4 QSOs gelesen, 4 neu im Logbuch, 0 ergänzt, 0 neu "
+                                    "bestätigt, 0 waren schon da."));
   EXPECT_TRUE(progressShown);
   EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(LogQsoCount(), 4);
@@ -246,6 +247,20 @@ TEST_F(MainWindowTest, PopupImportsALogAndOpensTheRuleDialog) {
       ->ItemByCaption(QString::fromUtf8("Zählregel und QSOs"))
       ->trigger();
   EXPECT_TRUE(title.startsWith(QString::fromUtf8("Zählregel: "))) << title.toStdString();
+}
+
+// The summary names what became of the contacts in the log: added, filled in, confirmed, there.
+TEST(LogImportSummaryText, NamesMergedAndConfirmedContacts) {
+  LogImportSummary s;
+  s.Parsed = true;
+  s.Records = 10;
+  s.Stored = {.Added = 1, .Confirmed = 2, .Merged = 3, .AlreadyThere = 4, .Differing = 5};
+  EXPECT_EQ(LogImportResultText(QStringLiteral("/tmp/lotw.adi"), s),
+            QString::fromUtf8("lotw.adi: 10 QSOs gelesen, 1 neu im Logbuch, 3 ergänzt, 2 neu "
+                              "bestätigt, 4 waren schon da.\n5 Werte weichen vom Logbuch ab; die "
+                              "des Logbuchs bleiben."));
+  s.Stored.Differing = 0;
+  EXPECT_FALSE(LogImportResultText(QStringLiteral("lotw.adi"), s).contains(QLatin1Char('\n')));
 }
 
 TEST_F(MainWindowTest, HiddenExportButtonDoesNothingEvenWhenShown) {

@@ -118,15 +118,13 @@ TEST(Adif, DamagedFilesAreRefusedWithTheirLine) {
   }
 }
 
-// The QSO takes the fields it uses; the others are kept aside in the tag form (byte lengths),
+// The QSO takes the fields it uses; the others are kept aside whole, in their order,
 // a band missing is taken from the frequency, calls and modes are upper-cased.
 TEST(Adif, QsoTakesItsFieldsAndKeepsTheOthersAside) {
   const AdifResult r = ReadAdif(FileText("latin1.adi"));
   ASSERT_TRUE(r.Ok());
   Qso q;
-  bool cut = true;
-  ASSERT_TRUE(QsoFromAdif(r.Records[0], q, cut).Ok());
-  EXPECT_FALSE(cut);
+  ASSERT_TRUE(QsoFromAdif(r.Records[0], q).Ok());
   EXPECT_EQ(q.Call, "DL1ABC");
   EXPECT_EQ(q.Time, "1304");
   EXPECT_EQ(q.Band, "20m");
@@ -140,11 +138,11 @@ TEST(Adif, QsoTakesItsFieldsAndKeepsTheOthersAside) {
   EXPECT_EQ(q.Field("QTH"), "Köln-Süd");
   EXPECT_EQ(q.Field("RST_SENT"), "59");
   EXPECT_EQ(q.Field("STATE"), "");
-  ASSERT_TRUE(QsoFromAdif(r.Records[2], q, cut).Ok());
+  ASSERT_TRUE(QsoFromAdif(r.Records[2], q).Ok());
   EXPECT_EQ(q.Call, "EA8/DL2XX/P");
 
   AdifRecord noBand{1, {{"CALL", "k1abc"}, {"QSO_DATE", "20240101"}, {"FREQ", "7.074"}}};
-  ASSERT_TRUE(QsoFromAdif(noBand, q, cut).Ok());
+  ASSERT_TRUE(QsoFromAdif(noBand, q).Ok());
   EXPECT_EQ(q.Band, "40m");
   EXPECT_EQ(q.Call, "K1ABC");
 }
@@ -161,49 +159,8 @@ TEST(Adif, QsoWithoutCallDateOrValidTimeIsRefused) {
   };
   for (const auto& [r, error] : bad) {
     Qso q;
-    bool cut = false;
-    EXPECT_EQ(QsoFromAdif(r, q, cut).Error, error) << Shown({r});
+    EXPECT_EQ(QsoFromAdif(r, q).Error, error) << Shown({r});
   }
-}
-
-// The record holds every field whole up to its length; a longer text is cut at a character,
-// further fields that do not fit are dropped whole (and told).
-TEST(Adif, RecordKeepsFieldsAndCutsAtCharacters) {
-  Qso q;
-  q.Date = 123456;
-  q.Call = "DL1ABC";
-  q.Time = "235959";
-  q.Band = "2190m";
-  q.Mode = "OLIVIA";
-  q.Submode = "OLIVIA 16/1000";
-  q.Freq = "0.1365";
-  q.RstSent = "599";
-  q.RstRcvd = "339";
-  q.Dxcc = "230";
-  q.Country = std::string(49, 'x') + "ü";  // the ü would take bytes 50 and 51
-  q.Fields = {{"A", "b"}, {"QSL_RCVD", "Y"}, {"QSLRDATE", "20240102"}, {"LOTW_QSL_RCVD", "N"}};
-  uint8_t rec[kQsoRecLen];
-  PackQso(q, rec);
-  const Qso back = UnpackQso(rec);
-  EXPECT_EQ(back.Country, std::string(49, 'x'));
-  q.Country = back.Country;
-  EXPECT_EQ(back, q);
-  EXPECT_TRUE(back.Confirmed(QslSource::kCard));
-  EXPECT_EQ(back.ConfirmedOn(QslSource::kCard), DayNumberOf(2, 1, 2024));
-  EXPECT_FALSE(back.Confirmed(QslSource::kLotw));
-  EXPECT_FALSE(back.Confirmed(QslSource::kEqsl));
-
-  AdifRecord many{1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "20240101"}}};
-  for (int i = 0; i < 20; ++i)
-    many.Fields.push_back({"F" + std::to_string(i), std::string(20, 'v')});
-  bool cut = false;
-  ASSERT_TRUE(QsoFromAdif(many, q, cut).Ok());
-  EXPECT_TRUE(cut);
-  // 12 fields of 27 bytes in the tag form fit into 328 bytes, the 13th does not.
-  ASSERT_EQ(q.Fields.size(), 12u);
-  EXPECT_EQ(q.Fields[11].Name, "F11");
-  PackQso(q, rec);
-  EXPECT_EQ(UnpackQso(rec), q);
 }
 
 }  // namespace adif_test

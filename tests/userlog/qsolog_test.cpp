@@ -28,20 +28,20 @@ TEST_F(QsoLogTest, ReimportAddsOnlyWhatIsNew) {
   ASSERT_TRUE(s.Parsed) << LogText(s.Result, LogLanguage::kEnglish);
   EXPECT_TRUE(s.Result.Ok());
   EXPECT_EQ(s.Records, 4);
-  EXPECT_EQ(s.Added, 4);
+  EXPECT_EQ(s.Stored.Added, 4);
   const std::vector<Qso> first = Log();
   for (const char* again : {"utf8_bytes.adi", "latin1.adx", "utf8_chars.adi"}) {
     s = ImportLog(Adif(again));
-    EXPECT_EQ(s.Added, 0) << again;
-    EXPECT_EQ(s.AlreadyThere, 4) << again;
+    EXPECT_EQ(s.Stored.Added, 0) << again;
+    EXPECT_EQ(s.Stored.AlreadyThere, 4) << again;
   }
   EXPECT_EQ(Log(), first);
   // The same contact with its time to the second is the same QSO; another minute is another.
   s = ImportLogBytes(
       "<CALL:6>DL1ABC <QSO_DATE:8>20240315 <TIME_ON:6>130430 <BAND:3>20m <MODE:3>SSB <EOR>"
       "<CALL:6>DL1ABC <QSO_DATE:8>20240315 <TIME_ON:4>1305 <BAND:3>20m <MODE:3>SSB <EOR>");
-  EXPECT_EQ(s.Added, 1);
-  EXPECT_EQ(s.AlreadyThere, 1);
+  EXPECT_EQ(s.Stored.Added, 1);
+  EXPECT_EQ(s.Stored.AlreadyThere, 1);
   EXPECT_EQ(LogQsoCount(), 5);
 }
 
@@ -53,8 +53,8 @@ TEST_F(QsoLogTest, AQsoNamedTwiceIsAddedOnce) {
       "<CALL:5>k1abc <QSO_DATE:8>20240101 <TIME_ON:6>120059 <EOR>";
   for (const int before : {0, 2}) {
     const LogImportSummary s = ImportLogBytes(twice);
-    EXPECT_EQ(s.Added, 2 - before);
-    EXPECT_EQ(s.AlreadyThere, 1 + before);
+    EXPECT_EQ(s.Stored.Added, 2 - before);
+    EXPECT_EQ(s.Stored.AlreadyThere, 1 + before);
     EXPECT_EQ(LogQsoCount(), 2);
   }
 }
@@ -91,21 +91,20 @@ TEST_F(QsoLogTest, DamagedFileImportsNothing) {
     const LogImportSummary s = ImportLogBytes(c.Bytes);
     EXPECT_FALSE(s.Parsed);
     EXPECT_EQ(s.Result.Line, c.Line) << LogText(s.Result, LogLanguage::kEnglish);
-    EXPECT_EQ(s.Added, 0);
+    EXPECT_EQ(s.Stored.Added, 0);
     EXPECT_EQ(LogQsoCount(), 4);
   }
   const LogImportSummary missing = ImportLog(dir_.File("nothing.adi"));
-  EXPECT_EQ(missing.Result,
-            LogResult::Fail(LogError::kFileUnreadable).At(dir_.File("nothing.adi")));
+  EXPECT_EQ(missing.Result, LogResult::Fail(LogError::kFileNotFound).At(dir_.File("nothing.adi")));
   const LogImportSummary folder = ImportLog(dir_.Path());
-  EXPECT_EQ(folder.Result.Error, LogError::kFileUnreadable);
+  EXPECT_EQ(folder.Result.Error, LogError::kFileIsFolder);
   EXPECT_EQ(LogQsoCount(), 4);
 }
 
 TEST_F(QsoLogTest, NoLogIsAnEmptyLogAndNoFileIsMade) {
   EXPECT_TRUE(Log().empty());
   EXPECT_EQ(LogQsoCount(), 0);
-  EXPECT_NE(access("QXDIPLOG.DAT", F_OK), 0);
+  EXPECT_NE(access(kLogFileName, F_OK), 0);
 }
 
 }  // namespace
