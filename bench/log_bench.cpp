@@ -1,8 +1,10 @@
 // Benchmark of the user's log, through the program's own code paths (the calls diplomctl makes):
 //
 //   read       ReadAdif over a generated log file (the tag form, UTF-8)
-//   import     ImportLogBytes into an empty log: read, checked and every QSO stored
-//   reimport   ImportLogBytes of the same file again: every QSO found, none added
+//   import     ImportLogBytes into an empty log: read, checked, every QSO stored and the log file
+//              written (and synced)
+//   reimport   ImportLogBytes of the same file again: the log read, every QSO found and merged,
+//              none added (the log is not written again: nothing changed)
 //   progress   what "diplomctl progress --all" does: the rules file and the log read, every
 //              award with a rule or a prefix counted and sorted
 //   hostile    ReadAdif over inputs that a reader searching ahead from every "<" takes quadratic
@@ -143,8 +145,14 @@ void WriteRules(Random& r) {
 }
 
 void RemoveLog() {
-  for (const char* ext : {".DAT", ".IX", ".DIA"})
-    std::remove((std::string(kLogFileName) + ext).c_str());
+  std::remove(kLogFileName);
+}
+
+// The most memory the process has held so far, in MB.
+double PeakRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
 }
 
 double Median(std::vector<double> s) {
@@ -214,9 +222,12 @@ void Run(const Options& o, const std::string& dir) {
     RemoveLog();
     LogImportSummary s;
     Time(import, [&] { s = ImportLogBytes(log); });
-    Check(s.Result.Ok() && s.Added == o.Qsos, "import added " + std::to_string(s.Added));
+    Check(s.Result.Ok() && s.Stored.Added == o.Qsos, "import added " +
+                                                         std::to_string(s.Stored.Added) + ": " +
+                                                         LogText(s.Result, LogLanguage::kEnglish));
     Time(again, [&] { s = ImportLogBytes(log); });
-    Check(s.Result.Ok() && s.Added == 0 && s.AlreadyThere == o.Qsos, "the import again added QSOs");
+    Check(s.Result.Ok() && s.Stored.Added == 0 && s.Stored.AlreadyThere == o.Qsos,
+          "the import again added QSOs");
     std::vector<AwardStanding> standings;
     Time(progress, [&] {
       RuleSet rules;
@@ -233,6 +244,8 @@ void Run(const Options& o, const std::string& dir) {
   std::vector<Measured> rows = {read, import, again, progress};
   for (Measured& m : HostileReads(log.size(), o.Runs)) rows.push_back(m);
   PrintTable(rows);
+  std::printf("\nimport / read (median): %.2f\npeak RSS of the process: %.0f MB\n",
+              Median(import.Seconds) / Median(read.Seconds), PeakRssMb());
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, Options& o) {

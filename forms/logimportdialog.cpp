@@ -42,17 +42,20 @@ QString LogImportResultText(const QString& path, const LogImportSummary& s) {
                ? why
                : why + QString::fromUtf8("\nEs wurde nichts eingelesen.");
   }
+  const StoreCounts& c = s.Stored;
   QString text = QString::fromUtf8(
-                     "%1: %2 QSOs gelesen, %3 neu im Logbuch, %4 waren schon da, %5 "
-                     "Datensätze übersprungen.")
+                     "%1: %2 QSOs gelesen, %3 neu im Logbuch, %4 ergänzt, %5 neu bestätigt, %6 "
+                     "waren schon da, %7 Datensätze übersprungen.")
                      .arg(file)
                      .arg(s.Records)
-                     .arg(s.Added)
-                     .arg(s.AlreadyThere)
+                     .arg(c.Added)
+                     .arg(c.Merged)
+                     .arg(c.Confirmed)
+                     .arg(c.AlreadyThere)
                      .arg(s.Skipped.size());
-  if (s.ExtraCut > 0) {
-    text += QString::fromUtf8("\nBei %1 QSOs passten nicht alle weiteren Felder in das Logbuch.")
-                .arg(s.ExtraCut);
+  if (c.Differing > 0) {
+    text += QString::fromUtf8("\n%1 Werte weichen vom Logbuch ab; die des Logbuchs bleiben.")
+                .arg(c.Differing);
   }
   text += SkippedText(s.Skipped);
   if (!s.Result.Ok()) text += QLatin1Char('\n') + LogMessageText(s.Result);

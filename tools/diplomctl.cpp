@@ -10,16 +10,23 @@
 //                                                 or a PDF file
 //   diplomctl [--dir DIR] export [--format csv|json] [ORDER]
 //                                                 every award with its texts, CSV or JSON
-//   diplomctl [--dir DIR] log import FILE         adds the QSOs of a log file (.adi, .adx)
+//   diplomctl [--dir DIR] log import FILE         adds the QSOs of a log file (.adi, .adx) and
+//                                                 merges those in the log already
+//   diplomctl [--dir DIR] log export FILE         the whole log as a log file (.adx: XML)
+//   diplomctl [--dir DIR] log list [--json]       every QSO of the log with its confirmations
+//   diplomctl [--dir DIR] log count               the number of QSOs in the log
 //   diplomctl [--dir DIR] rule NR [--prefix P] [--band B] [--mode M] [--from DATE] [--once]
 //                                                 sets (or shows) an award's counting rule
 //   diplomctl [--dir DIR] progress NR|--all       the contacts that count toward an award, or
 //                                                 every award sorted by how close it is
 //
-// Command-line text and output are UTF-8; the files stay Windows-1252.
+// Command-line text and output are UTF-8; the files stay Windows-1252. A file named on the command
+// line (log import, log export, sheet --pdf) is taken from the shell's current folder, also with
+// --dir.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -41,6 +48,7 @@
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
+#include "userlog/adifwrite.h"
 #include "userlog/counting.h"
 #include "userlog/countingrules.h"
 #include "userlog/logimport.h"
@@ -52,6 +60,15 @@
 #endif
 
 namespace {
+
+// The shell's current folder when the program started, before --dir changed it.
+std::string gShellFolder;
+
+// A file name of the command line as the shell means it: a relative one from the shell's folder.
+std::string FromShell(const std::string& path) {
+  if (path.empty() || path[0] == '/' || gShellFolder.empty()) return path;
+  return gShellFolder + "/" + path;
+}
 
 // The terminal as the program's user: progress and messages on stderr, questions on stdin.
 class TerminalUser : public UserIO {
@@ -96,6 +113,9 @@ void PrintUsage(std::FILE* to) {
                "       diplomctl [--dir DIR] sheet NR [--pdf FILE]\n"
                "       diplomctl [--dir DIR] export [--format csv|json] [ORDER]\n"
                "       diplomctl [--dir DIR] log import FILE\n"
+               "       diplomctl [--dir DIR] log export FILE\n"
+               "       diplomctl [--dir DIR] log list [--json]\n"
+               "       diplomctl [--dir DIR] log count\n"
                "       diplomctl [--dir DIR] rule NR [--prefix P,..] [--band B,..] [--mode M,..] "
                "[--from DATE] [--once|--no-once]\n"
                "       diplomctl [--dir DIR] progress NR|--all\n"
@@ -318,31 +338,132 @@ int Sheet(int32_t number, const std::string& pdf) {
   if (const LogResult made = AwardSheetWithLog(r, html); !made.Ok()) return Failed(made);
   if (pdf.empty()) return PutOut(html) ? 0 : 1;
 #ifdef DIPLOMCTL_PDF
+  errno = 0;
   if (WriteSheetPdf(html, pdf, AnsiToUtf8(r.Get(diplom::DName)))) return 0;
-  std::fprintf(stderr, "diplomctl: %s cannot be written\n", pdf.c_str());
+  std::fprintf(stderr, "diplomctl: %s cannot be written: %s\n", pdf.c_str(),
+               errno != 0 ? std::strerror(errno) : "the PDF could not be made");
 #else
   std::fprintf(stderr, "diplomctl: built without PDF output\n");
 #endif
   return 1;
 }
 
-// log import FILE: the QSOs of a log file not yet in the log; every record skipped is named, and
-// then the status is 1.
+std::string Padded(std::string s, size_t width) {
+  size_t chars = 0;
+  for (const char c : s) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  if (chars < width) s.append(width - chars, ' ');
+  return s;
+}
+
+// log import FILE: the QSOs of a log file added to the log or merged into those there; every
+// record skipped is named, and then the status is 1.
 int LogImport(const std::string& path) {
   const LogImportSummary s = ImportLog(path);
   if (!s.Parsed) return Failed(s.Result, "nothing was imported");
-  std::fprintf(stderr, "%d QSOs read, %d added, %d already in the log, %zu records skipped\n",
-               s.Records, s.Added, s.AlreadyThere, s.Skipped.size());
+  const StoreCounts& c = s.Stored;
+  std::fprintf(stderr,
+               "%d QSOs read, %d added, %d merged (gained a field), %d gained a confirmation, %d "
+               "already in the log (unchanged), %zu records skipped\n",
+               s.Records, c.Added, c.Merged, c.Confirmed, c.AlreadyThere, s.Skipped.size());
   for (LogResult skipped : s.Skipped) {
     skipped.File = path;
     std::fprintf(stderr, "skipped: %s\n", LogText(skipped, LogLanguage::kEnglish).c_str());
   }
-  if (s.ExtraCut > 0) {
-    std::fprintf(stderr, "%d QSOs: further fields beyond %zu bytes not kept\n", s.ExtraCut,
-                 kQsoExtraMax);
+  if (c.Differing > 0) {
+    std::fprintf(stderr, "%d values differ from the log's; the log's were kept\n", c.Differing);
   }
-  if (!s.Result.Ok()) return Failed(s.Result);
+  if (!s.Result.Ok()) return Failed(s.Result, "the log is as it was");
   return s.Skipped.empty() ? 0 : 1;
+}
+
+// log export FILE: the whole log as a log file.
+int LogExport(const std::string& path) {
+  int count = 0;
+  if (const LogResult written = ExportLog(path, count); !written.Ok()) {
+    return Failed(written, "nothing was exported");
+  }
+  std::fprintf(stderr, "%d QSOs written to %s\n", count, path.c_str());
+  return 0;
+}
+
+// A text as a JSON string.
+std::string JsonText(std::string_view s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+constexpr const char* kSourceNames[] = {"card", "lotw", "eqsl", "dcl"};
+
+std::string IsoDate(int32_t date) {
+  return date < 0 ? std::string() : std::string(FormatDatePicture("yyyy-mm-dd", date).View());
+}
+
+// A contact's confirmations, "lotw 2024-04-01, card" (those without a date without one).
+std::string ConfirmationsText(const Qso& q) {
+  std::string out;
+  for (const QslSource s : kQslSources) {
+    if (!q.Confirmed(s)) continue;
+    if (!out.empty()) out += ", ";
+    out += kSourceNames[static_cast<size_t>(s)];
+    if (const int32_t on = q.ConfirmedOn(s); on >= 0) out += " " + IsoDate(on);
+  }
+  return out;
+}
+
+std::string ListLine(const Qso& q) {
+  return Padded(q.Call, 14) + Padded(IsoDate(q.Date), 12) + Padded(ShownTime(q), 10) +
+         Padded(q.Band, 8) + Padded(q.Mode, 10) + Padded(q.Submode, 10) + ConfirmationsText(q);
+}
+
+std::string JsonLine(const Qso& q) {
+  std::string confirmed;
+  for (const QslSource s : kQslSources) {
+    if (!q.Confirmed(s)) continue;
+    if (!confirmed.empty()) confirmed += ", ";
+    const int32_t on = q.ConfirmedOn(s);
+    confirmed += JsonText(kSourceNames[static_cast<size_t>(s)]) + ": " +
+                 (on >= 0 ? JsonText(IsoDate(on)) : std::string("null"));
+  }
+  return "{\"call\": " + JsonText(q.Call) + ", \"date\": " + JsonText(IsoDate(q.Date)) +
+         ", \"time\": " + JsonText(q.Time) + ", \"band\": " + JsonText(q.Band) +
+         ", \"mode\": " + JsonText(q.Mode) + ", \"submode\": " + JsonText(q.Submode) +
+         ", \"confirmed\": {" + confirmed + "}}";
+}
+
+// log list [--json]: every contact of the log in log order, a line each or a JSON array.
+int LogList(bool json) {
+  std::string out = json ? "[\n"
+                         : Padded("Call", 14) + Padded("Date", 12) + Padded("Time", 10) +
+                               Padded("Band", 8) + Padded("Mode", 10) + Padded("Submode", 10) +
+                               "Confirmed\n";
+  bool first = true;
+  const LogResult read = ForEachQso([&](const Qso& q) {
+    if (json) out += (first ? "  " : ",\n  ") + JsonLine(q);
+    if (!json) out += ListLine(q) + "\n";
+    first = false;
+  });
+  if (!read.Ok()) return Failed(read);
+  if (json) out += first ? "]\n" : "\n]\n";
+  return PutOut(out) ? 0 : 1;
+}
+
+// log count: the number of contacts in the log.
+int LogCount() {
+  std::vector<Qso> log;
+  if (const LogResult read = LoadLog(log); !read.Ok()) return Failed(read);
+  return PutOut(std::to_string(log.size()) + "\n") ? 0 : 1;
 }
 
 // A date of the command line, dd.mm.yyyy or yyyy-mm-dd; "" or "-" is no date.
@@ -433,13 +554,6 @@ int Rule(const std::vector<std::string>& args) {
   return 0;
 }
 
-std::string Padded(std::string s, size_t width) {
-  size_t chars = 0;
-  for (const char c : s) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  if (chars < width) s.append(width - chars, ' ');
-  return s;
-}
-
 std::string PointsText(size_t counting, int needed) {
   if (needed < 0) return std::to_string(counting) + " QSOs (kein Punktziel angegeben)";
   return std::to_string(counting) + " von " + std::to_string(needed) + " Punkten";
@@ -509,13 +623,19 @@ int Run(const std::vector<std::string>& args) {
     if (!AwardNumber(args[1], n)) return 2;
     return Progress(n);
   }
-  if (cmd == "log" && args.size() == 3 && args[1] == "import") return LogImport(args[2]);
+  if (cmd == "log" && args.size() == 3 && args[1] == "import") return LogImport(FromShell(args[2]));
+  if (cmd == "log" && args.size() == 3 && args[1] == "export") return LogExport(FromShell(args[2]));
+  if (cmd == "log" && args.size() >= 2 && args.size() <= 3 && args[1] == "list") {
+    if (args.size() == 3 && args[2] != "--json") return Usage();
+    return LogList(args.size() == 3);
+  }
+  if (cmd == "log" && args.size() == 2 && args[1] == "count") return LogCount();
   if (cmd == "import" && args.size() == 1) return Import();
   if (cmd == "export") return Export(args);
   if (cmd == "sheet" && (args.size() == 2 || (args.size() == 4 && args[2] == "--pdf"))) {
     int32_t n = 0;
     if (!AwardNumber(args[1], n)) return 2;
-    return Sheet(n, args.size() == 4 ? args[3] : "");
+    return Sheet(n, args.size() == 4 ? FromShell(args[3]) : "");
   }
   if (cmd == "list" && args.size() <= 2) {
     const uint16_t key = SortOrderKey(args.size() == 2 ? Utf8ToAnsi(args[1]) : "Name");
@@ -565,9 +685,11 @@ int main(int argc, char** argv) {
     std::printf("diplomctl %s\n", DIPLOME_VERSION);
     return 0;
   }
+  if (char here[4096]; getcwd(here, sizeof here) != nullptr) gShellFolder = here;
   if (args.size() >= 2 && args[0] == "--dir") {
     if (chdir(args[1].c_str()) != 0) {
-      std::fprintf(stderr, "diplomctl: cannot change to %s\n", args[1].c_str());
+      std::fprintf(stderr, "diplomctl: cannot change to %s: %s\n", args[1].c_str(),
+                   std::strerror(errno));
       return 2;
     }
     args.erase(args.begin(), args.begin() + 2);

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "userlog/qsofile.h"
+#include "userlog/logmerge.h"
 
 namespace {
 
@@ -16,8 +16,13 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = fstat(fd, &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ok = false;
+  }
   bytes.clear();
+  if (ok) bytes.reserve(static_cast<size_t>(st.st_size));
   char piece[1 << 16];
   while (ok) {
     const ssize_t n = read(fd, piece, sizeof piece);
@@ -28,7 +33,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     }
     bytes.append(piece, static_cast<size_t>(n));
   }
+  const int why = errno;
   close(fd);
+  errno = why;
   return ok;
 }
 
@@ -41,16 +48,13 @@ LogImportSummary ImportLogBytes(std::string_view bytes) {
   // Each record becomes its QSO as it is read; one that makes none is skipped with its line.
   std::vector<LogResult> notQsos;
   AdifResult parsed = ReadAdif(bytes, [&](const AdifRecord& record) {
-    bool cut = false;
     qsos.emplace_back();
-    LogResult made = QsoFromAdif(record, qsos.back(), cut);
+    LogResult made = QsoFromAdif(record, qsos.back());
     if (!made.Ok()) {
       qsos.pop_back();
       made.Line = record.Line;
       notQsos.push_back(std::move(made));
-      return;
     }
-    s.ExtraCut += cut ? 1 : 0;
   });
   if (!parsed.Ok()) {
     s.Result = parsed.Result;
@@ -63,10 +67,7 @@ LogImportSummary ImportLogBytes(std::string_view bytes) {
   std::merge(parsed.Skipped.begin(), parsed.Skipped.end(), notQsos.begin(), notQsos.end(),
              s.Skipped.begin(),
              [](const LogResult& a, const LogResult& b) { return a.Line < b.Line; });
-  StoreCounts counts;
-  s.Result = StoreQsos(qsos, counts);
-  s.Added = counts.Added;
-  s.AlreadyThere = counts.AlreadyThere;
+  s.Result = StoreQsos(std::move(qsos), SourceOfFile(bytes), s.Stored);
   return s;
 }
 
@@ -74,7 +75,7 @@ LogImportSummary ImportLog(const std::string& path) {
   std::string bytes;
   LogImportSummary s;
   if (!ReadWholeFile(path, bytes)) {
-    s.Result = LogResult::Fail(LogError::kFileUnreadable);
+    s.Result = LogResult::Fail(FileError(errno));
   } else {
     s = ImportLogBytes(bytes);
   }

@@ -1,6 +1,7 @@
 #include "userlog/logresult.h"
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <string_view>
 
@@ -21,6 +22,13 @@ constexpr Wording kWordings[] = {
      "%F cannot be written"},
     {LogError::kLogNotComplete, "das Logbuch %F konnte nicht alle QSOs aufnehmen",
      "the log %F could not take every QSO"},
+    {LogError::kLogDamaged, "das Logbuch %F ist beschädigt oder nicht von diesem Programm",
+     "the log %F is damaged or not written by this program"},
+    {LogError::kFileNotFound, "die Datei %F gibt es nicht", "%F does not exist"},
+    {LogError::kFileNoAccess, "keine Berechtigung für die Datei %F", "%F: permission denied"},
+    {LogError::kFileIsFolder, "%F ist ein Ordner, keine Datei", "%F is a folder, not a file"},
+    {LogError::kFolderNotFound, "den Ordner für %F gibt es nicht",
+     "the folder of %F does not exist"},
     {LogError::kAdifBinaryBetween, "Steuerzeichen (Binärdaten) zwischen den Feldern",
      "control characters (binary data) between the fields"},
     {LogError::kAdifRecordNotClosed,
@@ -166,6 +174,13 @@ std::string Filled(const char* pattern, const LogResult& r) {
 }
 
 }  // namespace
+
+LogError FileError(int e) {
+  if (e == ENOENT || e == ENOTDIR) return LogError::kFileNotFound;
+  if (e == EACCES || e == EPERM) return LogError::kFileNoAccess;
+  if (e == EISDIR) return LogError::kFileIsFolder;
+  return LogError::kFileUnreadable;
+}
 
 std::string LogReason(const LogResult& r, LogLanguage language) {
   const Wording& w = kWordings[static_cast<size_t>(r.Error)];

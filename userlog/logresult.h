@@ -20,6 +20,11 @@ enum class LogError : uint8_t {
   kFileUnreadable,  // the file cannot be read (to its end)
   kFileNotWritten,  // the file cannot be written whole; the old one stays
   kLogNotComplete,  // the log file refused a contact; those before it are kept
+  kLogDamaged,      // the log file is not of the program's form (or is cut short)
+  kFileNotFound,    // the file does not exist
+  kFileNoAccess,    // the file may not be read (or written) by the user
+  kFileIsFolder,    // the name is a folder's
+  kFolderNotFound,  // the folder a file is to be written in does not exist
   // The tag form of a logger's file.
   kAdifBinaryBetween,
   kAdifRecordNotClosed,  // the file is cut short in the record
@@ -112,6 +117,10 @@ struct LogResult {
     return *this;
   }
 };
+
+// The reason of a failed open or read by its errno: kFileNotFound, kFileNoAccess, kFileIsFolder,
+// or kFileUnreadable for any other.
+LogError FileError(int errnoValue);
 
 enum class LogLanguage : uint8_t { kGerman, kEnglish };
 

@@ -4,15 +4,10 @@
 #include <charconv>
 #include <iterator>
 
-#include "base/utf8.h"
 #include "engine/dateconv.h"
 #include "userlog/modes.h"
 
 namespace {
-
-std::string CutText(std::string_view s, size_t max) {
-  return std::string(Utf8Prefix(s, max));
-}
 
 std::string Trimmed(std::string_view s) {
   const size_t b = s.find_first_not_of(" \t\r\n");
@@ -66,37 +61,28 @@ bool Known(const std::string& name) {
                      [&](const char* k) { return name == k; });
 }
 
-std::string Value(const AdifRecord& r, const char* name, size_t max) {
+std::string Value(const AdifRecord& r, const char* name) {
   const std::string* v = r.Find(name);
-  return v == nullptr ? std::string() : CutText(Trimmed(*v), max);
+  return v == nullptr ? std::string() : Trimmed(*v);
 }
 
-// The further fields, as many whole ones as fit into the log's record in the tag form.
-std::vector<AdifField> FurtherFields(const AdifRecord& r, bool& cut) {
+// Every further field, in file order.
+std::vector<AdifField> FurtherFields(const AdifRecord& r) {
   std::vector<AdifField> further;
-  size_t bytes = 0;
-  cut = false;
+  further.reserve(r.Fields.size());
   for (const AdifField& f : r.Fields) {
-    if (Known(f.Name)) continue;
-    const size_t tag = f.Name.size() + std::to_string(f.Value.size()).size() + 3 + f.Value.size();
-    if (bytes + tag > qsofield::kExtraMax) {
-      cut = true;
-      continue;
-    }
-    bytes += tag;
-    further.push_back(f);
+    if (!Known(f.Name)) further.push_back(f);
   }
   return further;
 }
 
 }  // namespace
 
-LogResult QsoFromAdif(const AdifRecord& r, Qso& q, bool& extraCut) {
+LogResult QsoFromAdif(const AdifRecord& r, Qso& q) {
   q = Qso();
-  extraCut = false;
-  q.Call = Cased(Value(r, "CALL", 64), true);
-  const std::string date = Value(r, "QSO_DATE", 16);
-  const std::string time = Value(r, "TIME_ON", 16);
+  q.Call = Cased(Value(r, "CALL"), true);
+  const std::string date = Value(r, "QSO_DATE");
+  const std::string time = Value(r, "TIME_ON");
   if (q.Call.empty()) return LogResult::Fail(LogError::kQsoNoCall);
   if (q.Call.size() > qsofield::kCall) return LogResult::Fail(LogError::kQsoCallTooLong, q.Call);
   q.Date = AdifDate(date);
@@ -106,17 +92,17 @@ LogResult QsoFromAdif(const AdifRecord& r, Qso& q, bool& extraCut) {
   }
   {
     q.Time = time;
-    q.Freq = Value(r, "FREQ", qsofield::kFreq);
-    q.Band = Cased(Value(r, "BAND", qsofield::kBand), false);
+    q.Freq = Value(r, "FREQ");
+    q.Band = Cased(Value(r, "BAND"), false);
     if (q.Band.empty()) q.Band = BandOfFrequency(q.Freq);
-    q.Mode = Cased(Value(r, "MODE", qsofield::kMode), true);
-    q.Submode = Cased(Value(r, "SUBMODE", qsofield::kSubmode), true);
+    q.Mode = Cased(Value(r, "MODE"), true);
+    q.Submode = Cased(Value(r, "SUBMODE"), true);
     NormaliseMode(q.Mode, q.Submode);
-    q.RstSent = Value(r, "RST_SENT", qsofield::kRst);
-    q.RstRcvd = Value(r, "RST_RCVD", qsofield::kRst);
-    q.Dxcc = Value(r, "DXCC", qsofield::kDxcc);
-    q.Country = Value(r, "COUNTRY", qsofield::kCountry);
-    q.Fields = FurtherFields(r, extraCut);
+    q.RstSent = Value(r, "RST_SENT");
+    q.RstRcvd = Value(r, "RST_RCVD");
+    q.Dxcc = Value(r, "DXCC");
+    q.Country = Value(r, "COUNTRY");
+    q.Fields = FurtherFields(r);
   }
   return {};
 }

@@ -39,18 +39,15 @@ struct Qso {
   int32_t ConfirmedOn(QslSource source) const;
 };
 
-// The largest number of characters of each text field.
+// The largest number of characters of a call.
 namespace qsofield {
-constexpr size_t kCall = 20, kTime = 6, kBand = 8, kMode = 16, kSubmode = 24, kFreq = 15, kRst = 10,
-                 kDxcc = 5, kCountry = 50;
-// The further fields in the tag form, as many whole ones as fit.
-constexpr size_t kExtraMax = 328;
+constexpr size_t kCall = 20;
 }  // namespace qsofield
 
 // The QSO of a record read from a log file. Not ok, with the reason, when the record has no call
-// or no valid date, a call longer than 20 characters or a time that is none. Longer texts are cut
-// at a character; further fields that do not fit are dropped whole and `extraCut` set.
-LogResult QsoFromAdif(const AdifRecord& record, Qso& qso, bool& extraCut);
+// or no valid date, a call longer than 20 characters or a time that is none. Every field is kept
+// whole, whatever its length.
+LogResult QsoFromAdif(const AdifRecord& record, Qso& qso);
 
 // The band of a frequency in MHz ("14.074" is "20m"); empty when it is in none.
 std::string BandOfFrequency(const std::string& freq);

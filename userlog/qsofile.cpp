@@ -1,271 +1,246 @@
 #include "userlog/qsofile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <tuple>
 
-#include "app/awardfiles.h"
-#include "base/userio.h"
-#include "base/utf8.h"
 #include "engine/dateconv.h"
-#include "engine/dbobject.h"
-#include "engine/enginebase.h"
-#include "engine/engineerrors.h"
-#include "engine/opframe.h"
+#include "userlog/oldlog.h"
+#include "userlog/wholefile.h"
 
 namespace {
 
-// A text field of the record: offset of its length byte and its most bytes.
-struct QsoField {
-  int Offset;
-  size_t Max;
-};
+constexpr std::string_view kFirstLine = "Diplome log\r\n";
+constexpr std::string_view kForm = "2";
 
-namespace at {
-constexpr int Date = 4;
-constexpr QsoField Call{8, 20}, Time{29, 6}, Band{36, 8}, Mode{45, 16}, Submode{62, 24},
-    Freq{87, 15}, RstSent{103, 10}, RstRcvd{114, 10}, Dxcc{125, 5}, Country{131, 50};
-constexpr int ExtraLen = 182;
-constexpr int Extra = 184;
-}  // namespace at
+// Fields 2 to 11 of a contact: the named members in the file's order (QSO_DATE is first).
+constexpr std::pair<const char*, std::string Qso::*> kMembers[] = {
+    {"CALL", &Qso::Call},        {"TIME_ON", &Qso::Time},     {"BAND", &Qso::Band},
+    {"MODE", &Qso::Mode},        {"SUBMODE", &Qso::Submode},  {"FREQ", &Qso::Freq},
+    {"RST_SENT", &Qso::RstSent}, {"RST_RCVD", &Qso::RstRcvd}, {"DXCC", &Qso::Dxcc},
+    {"COUNTRY", &Qso::Country}};
 
-constexpr size_t kIdentityCall = 20, kIdentityBand = 8, kIdentityMode = 14;
-
-// UTF-8 text cut to at most `max` bytes, never inside a character.
-std::string CutText(std::string_view s, size_t max) {
-  return std::string(Utf8Prefix(s, max));
+void PutField(std::string& out, std::string_view name, std::string_view value) {
+  char len[24];
+  const auto end = std::to_chars(len, len + sizeof len, value.size()).ptr;
+  out += '<';
+  out += name;
+  out += ':';
+  out.append(len, end);
+  out += '>';
+  out += value;
+  out += ' ';
 }
 
-void PutText(uint8_t* rec, QsoField f, const std::string& s) {
-  const std::string cut = CutText(s, f.Max);
-  rec[f.Offset] = static_cast<uint8_t>(cut.size());
-  std::memcpy(rec + f.Offset + 1, cut.data(), cut.size());
+std::string AdifDateText(int32_t date) {
+  int d = 0, m = 0, y = 0;
+  SplitDayNumber(date, d, m, y);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, m % 100, d % 100);
+  return buf;
 }
 
-std::string GetText(const uint8_t* rec, QsoField f) {
-  const size_t n = std::min<size_t>(rec[f.Offset], f.Max);
-  return std::string(reinterpret_cast<const char*>(rec + f.Offset + 1), n);
+void PutContact(std::string& out, const Qso& q) {
+  PutField(out, "QSO_DATE", AdifDateText(q.Date));
+  for (const auto& [name, member] : kMembers) PutField(out, name, q.*member);
+  for (const AdifField& f : q.Fields) PutField(out, f.Name, f.Value);
+  out += "<EOR>\r\n";
 }
 
-void PadInto(IFDKeyStr& key, std::string_view s, size_t len) {
-  const size_t n = std::min(s.size(), len);
-  std::memcpy(key.Chars + key.Len, s.data(), n);
-  std::memset(key.Chars + key.Len + n, ' ', len - n);
-  key.Len = static_cast<uint8_t>(key.Len + len);
-}
-
-IFDKeyStr IdentityKey(const uint8_t* rec) {
-  IFDKeyStr key;
-  PadInto(key, GetText(rec, at::Call), kIdentityCall);
-  int32_t date = 0;
-  std::memcpy(&date, rec + at::Date, 4);
-  const IFDKeyStr dateKey = DayNumberKey(date);
-  std::memcpy(key.Chars + key.Len, dateKey.Chars, 4);
-  key.Len = static_cast<uint8_t>(key.Len + 4);
-  PadInto(key, GetText(rec, at::Time).substr(0, 4), 4);
-  PadInto(key, GetText(rec, at::Band), kIdentityBand);
-  PadInto(key, GetText(rec, at::Mode), kIdentityMode);
-  return key;
-}
-
-// The log's record file, open for the length of one operation.
-class LogFile {
- public:
-  explicit LogFile(bool create) {
-    struct stat st {};
-    if (!create && stat((std::string(kLogFileName) + ".DAT").c_str(), &st) != 0) return;
-    f_ = IFDFile::Init(nullptr, {.Name = kLogFileName,
-                                 .FileName = kLogFileName,
-                                 .CreateIfMissing = true,
-                                 .RecLen = kQsoRecLen,
-                                 .KeyCount = 3,
-                                 .BufSize = kQsoRecLen,
-                                 .KeyProc = QsoKeys,
-                                 .RetryLimit = 32});
-    if (f_ == nullptr) return;
-    const uint16_t lens[] = {50, 20, 4};
-    for (uint16_t k = 1; k <= 3 && IFDResult == 0; ++k) f_->DefineKey(k, lens[k - 1], k != 1);
-    if (IFDResult == 0) f_->SetProgressHandler(IndexProgress);
-  }
-  ~LogFile() {
-    if (f_ == nullptr) return;
-    f_->Done();
-    EngineDelete(f_);
-  }
-  LogFile(const LogFile&) = delete;
-  LogFile& operator=(const LogFile&) = delete;
-
-  IFDFile* Object() const { return f_; }
-  uint8_t* Buffer() const { return static_cast<uint8_t*>(f_->RecordBuffer()); }
-
- private:
-  IFDFile* f_ = nullptr;
-};
-
-// The QSOs' identity keys, and their positions in key order (a QSO named twice in a file comes
-// twice, side by side). Stored in that order, the index pages that take the new keys stay in the
-// cache.
-struct IdentityOrder {
-  std::vector<IFDKeyStr> Keys;
-  std::vector<uint32_t> Order;
-
-  explicit IdentityOrder(const std::vector<Qso>& qsos) : Keys(qsos.size()), Order(qsos.size()) {
-    std::vector<uint8_t> rec(kQsoRecLen);
-    for (size_t i = 0; i < qsos.size(); ++i) {
-      PackQso(qsos[i], rec.data());
-      Keys[i] = IdentityKey(rec.data());
-      Order[i] = static_cast<uint32_t>(i);
-    }
-    std::sort(Order.begin(), Order.end(), [this](uint32_t a, uint32_t b) {
-      const int c = CompareKeys(Keys[a], Keys[b]);
-      return c < 0 || (c == 0 && a < b);
-    });
-  }
-  // Whether the QSO at place `i` of the order has the key of the one before it.
-  bool SameAsBefore(size_t i) const {
-    return i > 0 && CompareKeys(Keys[Order[i]], Keys[Order[i - 1]]) == 0;
-  }
-};
-
-// Adds the QSOs not yet in the log; false when the log file refused one. A log that was empty
-// needs no lookup: only a QSO the file names twice is there already.
-bool AddNewQsos(const std::vector<Qso>& qsos, StoreCounts& s) {
-  const IdentityOrder identity(qsos);
-  LogFile log(true);
-  IFDFile* f = log.Object();
-  if (f == nullptr || IFDResult != 0) return false;
-  const bool wasEmpty = f->LiveRecordCount() == 0;
-  if (IFDResult != 0) return false;
-  User().ProgressShow("Logbuch einlesen", 0, static_cast<int>(qsos.size()));
-  bool ok = true;
-  for (size_t i = 0; i < qsos.size() && ok; ++i) {
-    const uint32_t q = identity.Order[i];
-    bool there = identity.SameAsBefore(i);
-    if (!there && !wasEmpty) {
-      f->FindRec(kQsoKeyIdentity, identity.Keys[q]);
-      there = IFDResult == 0;
-    }
-    if (there) {
-      ++s.AlreadyThere;
-    } else {
-      f->ClearRecord();
-      PackQso(qsos[q], log.Buffer());
-      f->Add();
-      ok = IFDResult == 0;
-      s.Added += ok ? 1 : 0;
-    }
-    if (i % 1000 == 0) User().ProgressPosition(static_cast<int>(i));
-  }
-  User().ProgressPosition(static_cast<int>(qsos.size()));
-  User().ProgressHide();
-  return ok;
-}
-
-// The further fields in the tag form ("<NAME:bytes>value"), as many whole ones as fit.
-std::string TagForm(const std::vector<AdifField>& fields) {
-  std::string out;
-  for (const AdifField& f : fields) {
-    const std::string tag = "<" + f.Name + ":" + std::to_string(f.Value.size()) + ">" + f.Value;
-    if (out.size() + tag.size() <= kQsoExtraMax) out += tag;
-  }
+std::string Header(size_t count) {
+  std::string out(kFirstLine);
+  PutField(out, "ADIF_VER", "3.1.4");
+  PutField(out, "PROGRAMID", "Diplome");
+  PutField(out, "APP_DIPLOME_LOGFORM", kForm);
+  PutField(out, "APP_DIPLOME_QSOS", std::to_string(count));
+  out += "<EOH>\r\n";
   return out;
 }
 
-// The fields of the tag form TagForm writes; a piece that is not one (a damaged record) ends
-// the list there.
-std::vector<AdifField> FromTagForm(std::string_view s) {
-  std::vector<AdifField> fields;
-  while (s.size() > 2 && s[0] == '<') {
-    const size_t colon = s.find(':');
-    const size_t close = s.find('>');
-    if (colon == std::string_view::npos || close == std::string_view::npos || colon > close) break;
-    size_t len = 0;
-    const auto [end, ec] = std::from_chars(s.data() + colon + 1, s.data() + close, len);
-    if (ec != std::errc() || end != s.data() + close || len > s.size() - close - 1) break;
-    fields.push_back({std::string(s.substr(1, colon - 1)), std::string(s.substr(close + 1, len))});
-    s.remove_prefix(close + 1 + len);
+// ---- Reading: the file exactly as written above ------------------------------------------------
+
+class LogParser {
+ public:
+  explicit LogParser(std::string_view bytes) : s_(bytes) {}
+
+  LogResult Parse(std::vector<Qso>& qsos) {
+    if (s_.substr(0, kFirstLine.size()) != kFirstLine) return Damaged();
+    pos_ = kFirstLine.size();
+    std::string_view name, value, form, count;
+    while (NextField(name, value)) {
+      if (name == "APP_DIPLOME_LOGFORM") form = value;
+      if (name == "APP_DIPLOME_QSOS") count = value;
+    }
+    if (name != "EOH" || form != kForm) return Damaged();
+    size_t n = 0;
+    if (std::from_chars(count.data(), count.data() + count.size(), n).ptr !=
+            count.data() + count.size() ||
+        count.empty()) {
+      return Damaged();
+    }
+    qsos.clear();
+    qsos.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      qsos.emplace_back();
+      if (!Contact(qsos.back())) return Damaged();
+    }
+    SkipSpace();
+    return pos_ == s_.size() ? LogResult{} : Damaged();
   }
-  return fields;
+
+ private:
+  LogResult Damaged() const {
+    const size_t at = std::min(pos_, s_.size());
+    const int line = 1 + static_cast<int>(std::count(s_.begin(), s_.begin() + at, '\n'));
+    return LogResult::Fail(LogError::kLogDamaged).At(kLogFileName, line);
+  }
+
+  void SkipSpace() {
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\r' || s_[pos_] == '\n')) ++pos_;
+  }
+
+  // The next field; false at a tag without a length (EOH, EOR: `name`) or where there is none
+  // (`name` empty).
+  bool NextField(std::string_view& name, std::string_view& value) {
+    SkipSpace();
+    name = {};
+    if (pos_ >= s_.size() || s_[pos_] != '<') return false;
+    const size_t close = s_.find('>', pos_);
+    if (close == std::string_view::npos) return false;
+    const std::string_view tag = s_.substr(pos_ + 1, close - pos_ - 1);
+    const size_t colon = tag.find(':');
+    name = tag.substr(0, colon);
+    if (colon == std::string_view::npos) {
+      pos_ = close + 1;
+      return false;
+    }
+    size_t len = 0;
+    const char* end = tag.data() + tag.size();
+    if (std::from_chars(tag.data() + colon + 1, end, len).ptr != end || colon + 1 == tag.size() ||
+        len > s_.size() - close - 1) {
+      name = {};
+      return false;
+    }
+    value = s_.substr(close + 1, len);
+    pos_ = close + 1 + len;
+    return true;
+  }
+
+  bool Contact(Qso& q) {
+    std::string_view name, value;
+    if (!NextField(name, value) || name != "QSO_DATE" || !Date(value, q.Date)) return false;
+    for (const auto& [member, field] : kMembers) {
+      if (!NextField(name, value) || name != member) return false;
+      q.*field = value;
+    }
+    while (NextField(name, value)) q.Fields.push_back({std::string(name), std::string(value)});
+    return name == "EOR";
+  }
+
+  static bool Date(std::string_view s, int32_t& date) {
+    int y = 0, m = 0, d = 0;
+    const auto num = [&](size_t at, size_t n, int& v) {
+      return std::from_chars(s.data() + at, s.data() + at + n, v).ptr == s.data() + at + n;
+    };
+    if (s.size() != 8 || !num(0, 4, y) || !num(4, 2, m) || !num(6, 2, d)) return false;
+    date = DayNumberOf(d, m, y);
+    return date != NoDate;
+  }
+
+  std::string_view s_;
+  size_t pos_ = 0;
+};
+
+// The bytes of the log file: 1 read, 0 there is none, -1 it cannot be read.
+int ReadLogFile(std::string& bytes) {
+  const int fd = open(kLogFileName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? 0 : -1;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bytes.clear();
+  if (ok) bytes.reserve(static_cast<size_t>(st.st_size));
+  char piece[1 << 16];
+  while (ok) {
+    const ssize_t n = read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    bytes.append(piece, static_cast<size_t>(n));
+  }
+  close(fd);
+  return ok ? 1 : -1;
 }
 
 }  // namespace
 
-void PackQso(const Qso& q, uint8_t* rec) {
-  std::memset(rec, 0, kQsoRecLen);
-  std::memcpy(rec + at::Date, &q.Date, 4);
-  PutText(rec, at::Call, q.Call);
-  PutText(rec, at::Time, q.Time);
-  PutText(rec, at::Band, q.Band);
-  PutText(rec, at::Mode, q.Mode);
-  PutText(rec, at::Submode, q.Submode);
-  PutText(rec, at::Freq, q.Freq);
-  PutText(rec, at::RstSent, q.RstSent);
-  PutText(rec, at::RstRcvd, q.RstRcvd);
-  PutText(rec, at::Dxcc, q.Dxcc);
-  PutText(rec, at::Country, q.Country);
-  const std::string extra = TagForm(q.Fields);
-  const auto len = static_cast<uint16_t>(extra.size());
-  rec[at::ExtraLen] = static_cast<uint8_t>(len & 0xFF);
-  rec[at::ExtraLen + 1] = static_cast<uint8_t>(len >> 8);
-  std::memcpy(rec + at::Extra, extra.data(), extra.size());
+bool LogOrderLess(const Qso& a, const Qso& b) {
+  if (a.Date != b.Date) return a.Date < b.Date;
+  const int t = a.Time.compare(b.Time);
+  if (t != 0) return t < 0;
+  return std::tie(a.Call, a.Band, a.Mode) < std::tie(b.Call, b.Band, b.Mode);
 }
 
-Qso UnpackQso(const uint8_t* rec) {
-  Qso q;
-  std::memcpy(&q.Date, rec + at::Date, 4);
-  q.Call = GetText(rec, at::Call);
-  q.Time = GetText(rec, at::Time);
-  q.Band = GetText(rec, at::Band);
-  q.Mode = GetText(rec, at::Mode);
-  q.Submode = GetText(rec, at::Submode);
-  q.Freq = GetText(rec, at::Freq);
-  q.RstSent = GetText(rec, at::RstSent);
-  q.RstRcvd = GetText(rec, at::RstRcvd);
-  q.Dxcc = GetText(rec, at::Dxcc);
-  q.Country = GetText(rec, at::Country);
-  const size_t len =
-      std::min<size_t>(rec[at::ExtraLen] | (rec[at::ExtraLen + 1] << 8), kQsoExtraMax);
-  q.Fields = FromTagForm({reinterpret_cast<const char*>(rec + at::Extra), len});
-  return q;
+std::string LogFileBytes(const std::vector<Qso>& qsos) {
+  std::string out = Header(qsos.size());
+  for (const Qso& q : qsos) PutContact(out, q);
+  return out;
 }
 
-IFDKeyStr QsoKeys(const void* record, uint16_t keyNr) {
-  const auto* rec = static_cast<const uint8_t*>(record);
-  IFDKeyStr key;
-  if (keyNr == kQsoKeyIdentity) return IdentityKey(rec);
-  if (keyNr == kQsoKeyCall) {
-    PadInto(key, GetText(rec, at::Call), kIdentityCall);
-  } else if (keyNr == kQsoKeyDate) {
-    int32_t date = 0;
-    std::memcpy(&date, rec + at::Date, 4);
-    key = DayNumberKey(date);
+LogResult ParseLogFile(std::string_view bytes, std::vector<Qso>& qsos) {
+  const LogResult r = LogParser(bytes).Parse(qsos);
+  if (!r.Ok()) qsos.clear();
+  return r;
+}
+
+LogResult LoadLog(std::vector<Qso>& qsos) {
+  qsos.clear();
+  std::string bytes;
+  const int read = ReadLogFile(bytes);
+  if (read < 0) return LogResult::Fail(LogError::kFileUnreadable).At(kLogFileName);
+  if (read > 0) {
+    const LogResult parsed = ParseLogFile(bytes, qsos);
+    // Written in log order; a file put in another order by hand is put back in it.
+    if (!std::is_sorted(qsos.begin(), qsos.end(), LogOrderLess)) {
+      std::stable_sort(qsos.begin(), qsos.end(), LogOrderLess);
+    }
+    return parsed;
   }
-  return key;
+  LogResult old = ReadOldLog(qsos);
+  if (old.Ok()) std::stable_sort(qsos.begin(), qsos.end(), LogOrderLess);
+  return old;
+}
+
+LogResult SaveLog(const std::vector<Qso>& qsos) {
+  WholeFileWriter file(kLogFileName);
+  file.Append(Header(qsos.size()));
+  std::string line;
+  for (const Qso& q : qsos) {
+    line.clear();
+    PutContact(line, q);
+    file.Append(line);
+  }
+  if (file.Commit()) return {};
+  return LogResult::Fail(LogError::kFileNotWritten).At(kLogFileName);
 }
 
 LogResult ForEachQso(const std::function<void(const Qso&)>& visit) {
-  LogFile log(false);
-  IFDFile* f = log.Object();
-  if (f == nullptr && IFDResult == 0) return {};
-  if (f == nullptr) return LogResult::Fail(LogError::kFileUnreadable).At(kLogFileName);
-  f->FirstRec(kQsoKeyDate);
-  const bool empty = IFDResult != 0;
-  while (IFDResult == 0) {
-    visit(UnpackQso(log.Buffer()));
-    f->NextRec(kQsoKeyDate);
+  std::vector<Qso> qsos;
+  const LogResult r = LoadLog(qsos);
+  if (r.Ok()) {
+    for (const Qso& q : qsos) visit(q);
   }
-  if (WalkEndedNormally(empty)) return {};
-  return LogResult::Fail(LogError::kFileUnreadable).At(kLogFileName);
+  return r;
 }
 
 int32_t LogQsoCount() {
-  LogFile log(false);
-  return log.Object() == nullptr ? 0 : log.Object()->LiveRecordCount();
-}
-
-LogResult StoreQsos(const std::vector<Qso>& qsos, StoreCounts& counts) {
-  if (AddNewQsos(qsos, counts)) return {};
-  return LogResult::Fail(LogError::kLogNotComplete).At(kLogFileName);
+  std::vector<Qso> qsos;
+  return LoadLog(qsos).Ok() ? static_cast<int32_t>(qsos.size()) : -1;
 }

@@ -1,66 +1,74 @@
-// The user's log on disk: the record file QXDIPLOG beside the award files, one contact a record.
+// The user's log on disk: the text file QXDIPLOG.ADI beside the award files, in the tag form of a
+// logger's file (so any logger reads it), written by the program alone, read and written whole.
 //
-// A record is 512 bytes; its texts are UTF-8, each a length byte and its characters:
+//   Part      Bytes                                Content
+//   header    "Diplome log\r\n"                    a first line of free text
+//             "<ADIF_VER:5>3.1.4 "
+//             "<PROGRAMID:7>Diplome "
+//             "<APP_DIPLOME_LOGFORM:1>2 "          the form of this file (the record file was 1)
+//             "<APP_DIPLOME_QSOS:n>N "             N, the number of contacts that follow
+//             "<EOH>\r\n"
+//   contact   one line each: "<NAME:n>value " for every field, then "<EOR>\r\n"; n counts the
+//             value's bytes (UTF-8)
 //
-//   Offset  Length  Field
-//        0       4  engine (0 in a live record)
-//        4       4  date (day number)
-//        8      21  call (20, upper case)
-//       29       7  time on (HHMM or HHMMSS)
-//       36       9  band (8, lower case)
-//       45      17  mode (16, upper case)
-//       62      25  submode (24)
-//       87      16  frequency (15, MHz)
-//      103      11  report sent (10)
-//      114      11  report received (10)
-//      125       6  DXCC entity (5)
-//      131      51  country (50)
-//      182       2  length of the further fields (u16, little-endian)
-//      184     328  the further fields the program does not use, as the tag form writes them
-//                   ("<NAME:len>value", lengths in bytes)
+// A contact's fields, in this order:
 //
-// Keys: 1 the QSO's identity (no duplicates): call (20), date (4), time to the minute (4),
-// band (8) and mode (14), blank-padded; 2 the call (20, duplicates); 3 the date (4, duplicates).
+//   Nr  Field     Value
+//    1  QSO_DATE  YYYYMMDD
+//    2  CALL      upper case
+//    3  TIME_ON   HHMM or HHMMSS
+//    4  BAND      lower case
+//    5  MODE
+//    6  SUBMODE
+//    7  FREQ      MHz
+//    8  RST_SENT
+//    9  RST_RCVD
+//   10  DXCC
+//   11  COUNTRY
+//   12… every further field of the contact, as it came (Qso::Fields), whatever its length
+//
+// Fields 1 to 11 are always written, an empty one as "<BAND:0>", so that they are the contact's
+// named members by their place and a further field of the same name stays a further field.
 //
 // Invariants:
-//   1. No two records share an identity key: a contact already in the log is never added again,
-//      so a log imported twice, or a later export of the same log, adds only what is new.
-//   2. Contacts are only ever added; an interrupted import leaves those added before it.
+//   1. The contacts are in log order: date, time, call, band, mode (LogOrderLess).
+//   2. The file is replaced whole (wholefile.h): a kill at any point leaves the old log or the
+//      new one.
+//   3. A file that is not exactly of this form (another form, a length that does not fit, fewer
+//      contacts than the header says, anything after the last one) is unreadable, never empty,
+//      and is never written over by an import (which first reads the log).
+//   4. Without QXDIPLOG.ADI, the record file of earlier versions (oldlog.h) is the log; the first
+//      import writes its contacts, with the new ones, to QXDIPLOG.ADI and leaves the record file
+//      as it was.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
-#include "engine/keystr.h"
 #include "userlog/logresult.h"
 #include "userlog/qso.h"
 
-inline constexpr const char* kLogFileName = "QXDIPLOG";
-constexpr uint16_t kQsoRecLen = 512;
-constexpr size_t kQsoExtraMax = qsofield::kExtraMax;
+inline constexpr const char* kLogFileName = "QXDIPLOG.ADI";
 
-enum QsoKey : uint16_t { kQsoKeyIdentity = 1, kQsoKeyCall = 2, kQsoKeyDate = 3 };
+// Whether `a` comes before `b` in the log.
+bool LogOrderLess(const Qso& a, const Qso& b);
 
-// A record's bytes and back.
-void PackQso(const Qso& qso, uint8_t* record);
-Qso UnpackQso(const uint8_t* record);
+// The whole log, in log order: QXDIPLOG.ADI, or the old record file, or none (empty). Not ok, and
+// no contacts, when the log cannot be read.
+LogResult LoadLog(std::vector<Qso>& qsos);
+// Replaces QXDIPLOG.ADI by these contacts (in log order). Not ok (kFileNotWritten) when the file
+// cannot be written whole; the old log then stays.
+LogResult SaveLog(const std::vector<Qso>& qsos);
 
-// The key routine of QXDIPLOG.
-IFDKeyStr QsoKeys(const void* record, uint16_t keyNr);
+// The file's bytes for these contacts, and the contacts of such bytes (not ok with the line
+// where they are not of the form).
+std::string LogFileBytes(const std::vector<Qso>& qsos);
+LogResult ParseLogFile(std::string_view bytes, std::vector<Qso>& qsos);
 
-// What adding contacts to the log did.
-struct StoreCounts {
-  int Added = 0;         // new in the log
-  int AlreadyThere = 0;  // found in the log already (or named twice)
-};
-
-// Adds the contacts not yet in the log, with progress through the user interface. Not ok
-// (kLogNotComplete) when the log file refused one; those added before it stay.
-LogResult StoreQsos(const std::vector<Qso>& qsos, StoreCounts& counts);
-
-// Hands every QSO of the log in date order to `visit`. Not ok when the log cannot be read to its
-// end (a missing log is an empty one).
+// Hands every QSO of the log in log order to `visit`. Not ok when the log cannot be read.
 LogResult ForEachQso(const std::function<void(const Qso&)>& visit);
-// Number of QSOs in the log (0 when there is none).
+// Number of QSOs in the log (0 when there is none, -1 when it cannot be read).
 int32_t LogQsoCount();

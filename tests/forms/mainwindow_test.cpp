@@ -233,9 +233,8 @@ TEST_F(MainWindowTest, PopupImportsALogAndOpensTheRuleDialog) {
   Control<TPopupMenu>(window_.get(), "popupDiplome")
       ->ItemByCaption(QStringLiteral("Logbuch einlesen (ADIF)"))
       ->trigger();
-  EXPECT_EQ(told,
-            QString::fromUtf8("utf8.adx: 4 QSOs gelesen, 4 neu im Logbuch, 0 waren schon da, 0 "
-                              "Datensätze übersprungen."));
+  EXPECT_EQ(told, QString::fromUtf8("utf8.adx: 4 QSOs gelesen, 4 neu im Logbuch, 0 ergänzt, 0 neu "
+                                    "bestätigt, 0 waren schon da, 0 Datensätze übersprungen."));
   EXPECT_TRUE(progressShown);
   EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(LogQsoCount(), 4);
@@ -248,6 +247,22 @@ TEST_F(MainWindowTest, PopupImportsALogAndOpensTheRuleDialog) {
       ->ItemByCaption(QString::fromUtf8("Zählregel und QSOs"))
       ->trigger();
   EXPECT_TRUE(title.startsWith(QString::fromUtf8("Zählregel: "))) << title.toStdString();
+}
+
+// The summary names what became of the contacts in the log: added, filled in, confirmed, there.
+TEST(LogImportSummaryText, NamesMergedAndConfirmedContacts) {
+  LogImportSummary s;
+  s.Parsed = true;
+  s.Records = 10;
+  s.Stored = {.Added = 1, .Confirmed = 2, .Merged = 3, .AlreadyThere = 4, .Differing = 5};
+  EXPECT_EQ(
+      LogImportResultText(QStringLiteral("/tmp/lotw.adi"), s),
+      QString::fromUtf8("lotw.adi: 10 QSOs gelesen, 1 neu im Logbuch, 3 ergänzt, 2 neu "
+                        "bestätigt, 4 waren schon da, 0 Datensätze übersprungen.\n5 Werte weichen "
+                        "vom Logbuch ab; die "
+                        "des Logbuchs bleiben."));
+  s.Stored.Differing = 0;
+  EXPECT_FALSE(LogImportResultText(QStringLiteral("lotw.adi"), s).contains(QLatin1Char('\n')));
 }
 
 TEST_F(MainWindowTest, HiddenExportButtonDoesNothingEvenWhenShown) {
@@ -771,16 +786,17 @@ TEST(LogImportText, NamesTheFirstTwentySkippedAndHowManyMore) {
   LogImportSummary s;
   s.Parsed = true;
   s.Records = 2;
-  s.Added = 1;
-  s.AlreadyThere = 1;
+  s.Stored.Added = 1;
+  s.Stored.AlreadyThere = 1;
   for (int line = 1; line <= 23; ++line) {
     s.Skipped.push_back(LogResult::Fail(LogError::kQsoNoCall));
     s.Skipped.back().Line = line;
   }
   const QStringList lines = LogImportResultText("/a/log.adi", s).split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 23);
-  EXPECT_EQ(lines[0], QString::fromUtf8("log.adi: 2 QSOs gelesen, 1 neu im Logbuch, 1 waren schon "
-                                        "da, 23 Datensätze übersprungen."));
+  EXPECT_EQ(lines[0],
+            QString::fromUtf8("log.adi: 2 QSOs gelesen, 1 neu im Logbuch, 0 ergänzt, 0 neu "
+                              "bestätigt, 1 waren schon da, 23 Datensätze übersprungen."));
   EXPECT_EQ(lines[1], QString::fromUtf8("23 Datensätze wurden übersprungen:"));
   EXPECT_EQ(lines[2], QString::fromUtf8("Zeile 1: QSO ohne Rufzeichen (CALL)."));
   EXPECT_EQ(lines[21], QString::fromUtf8("Zeile 20: QSO ohne Rufzeichen (CALL)."));

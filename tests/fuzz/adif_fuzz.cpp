@@ -58,16 +58,14 @@ void CheckQsos(const AdifResult& r) {
   for (const AdifRecord& rec : r.Records) {
     if (rec.Fields.empty() || rec.Line < 1) abort();
     Qso q;
-    bool cut = false;
-    const LogResult made = QsoFromAdif(rec, q, cut);
+    const LogResult made = QsoFromAdif(rec, q);
     if (!made.Ok()) {
       if (LogText(made, LogLanguage::kGerman).empty()) abort();
       continue;
     }
     if (q.Call.empty() || q.Date < 0) abort();
-    uint8_t packed[kQsoRecLen];
-    PackQso(q, packed);
-    if (!(UnpackQso(packed) == q)) abort();
+    std::vector<Qso> back;
+    if (!ParseLogFile(LogFileBytes({q}), back).Ok() || back.size() != 1 || !(back[0] == q)) abort();
   }
 }
 

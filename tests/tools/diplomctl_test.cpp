@@ -22,10 +22,13 @@ struct CtlRun {
   bool operator==(const CtlRun&) const = default;
 };
 
-// diplomctl's status and standard output; with `withErrors` its standard error as well.
-CtlRun Ctl(const TempDir& dir, const std::string& args, bool withErrors = false) {
-  const std::string cmd = std::string("timeout 60 '") + DIPLOMCTL_PATH + "' --dir '" + dir.Path() +
-                          "' " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+// diplomctl's status and standard output; with `withErrors` its standard error as well; run from
+// the shell's folder `from` when given.
+CtlRun Ctl(const TempDir& dir, const std::string& args, bool withErrors = false,
+           const std::string& from = "") {
+  const std::string cd = from.empty() ? "" : "cd '" + from + "' && ";
+  const std::string cmd = cd + "timeout 60 '" + DIPLOMCTL_PATH + "' --dir '" + dir.Path() + "' " +
+                          args + (withErrors ? " 2>&1" : " 2>/dev/null");
   CtlRun r;
   FILE* p = popen(cmd.c_str(), "r");
   if (p == nullptr) return r;
@@ -272,8 +275,8 @@ TEST_F(Diplomctl, ImportTellsAFailedComparison) {
   EXPECT_NE(Ctl(dir_, "list").Out.find("Umbenannt"), std::string::npos);
 }
 
-CtlRun CtlAll(const TempDir& dir, const std::string& args) {
-  return Ctl(dir, args, true);
+CtlRun CtlAll(const TempDir& dir, const std::string& args, const std::string& from = "") {
+  return Ctl(dir, args, true, from);
 }
 
 std::string Field(const std::string& call, const char* date, const char* time, const char* band,
@@ -297,29 +300,47 @@ std::string SmallLog() {
          Field("OE1DDD", "20240105", "1400", "20m", "CW");
 }
 
-// The log imported twice adds nothing the second time; in a log cut short and written on, the
-// record run together is skipped with its line, the rest added, and the status is 1; a rule is set
+// The log imported twice adds nothing the second time (a file name taken from the shell's folder,
+// not the program folder); in a log cut short and written on, the record run together is skipped
+// with its line, the rest added, and the status is 1; a rule is set
 // and kept in the rules file; progress lists what counts, the overview has the award, and the
 // sheet's PDF carries the contacts in its QSO table.
 TEST_F(Diplomctl, LogRuleProgressAndSheet) {
   const std::string nr = FirstNumber();
   ASSERT_FALSE(nr.empty());
   const std::string log = SmallLog();
-  WriteFileBytes(dir_.File("log.adi"), std::vector<uint8_t>(log.begin(), log.end()));
+  const TempDir shell;
+  WriteFileBytes(shell.File("log.adi"), std::vector<uint8_t>(log.begin(), log.end()));
   CtlRun r = CtlAll(dir_, "log import log.adi");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Out.find("log.adi does not exist"), std::string::npos) << r.Out;
+  r = CtlAll(dir_, "log import log.adi", shell.Path());
   EXPECT_EQ(r.Status, 0);
-  EXPECT_NE(r.Out.find("5 QSOs read, 5 added, 0 already in the log"), std::string::npos) << r.Out;
-  r = CtlAll(dir_, "log import log.adi");
-  EXPECT_NE(r.Out.find("5 QSOs read, 0 added, 5 already in the log"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("5 QSOs read, 5 added, 0 merged (gained a field), 0 gained a "
+                       "confirmation, 0 already in the log (unchanged), 0 records skipped"),
+            std::string::npos)
+      << r.Out;
+  r = CtlAll(dir_, "log import log.adi", shell.Path());
+  EXPECT_NE(r.Out.find("5 QSOs read, 0 added, 0 merged (gained a field), 0 gained a "
+                       "confirmation, 5 already in the log (unchanged), 0 records skipped"),
+            std::string::npos)
+      << r.Out;
+  EXPECT_EQ(Ctl(dir_, "log count").Out, "5\n");
+  r = Ctl(dir_, "log export out.adi", false, shell.Path());
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_FALSE(ReadFileBytes(shell.File("out.adi")).empty());
+  EXPECT_EQ(Lines(Ctl(dir_, "log list").Out).size(), 6u);
+  EXPECT_EQ(Lines(Ctl(dir_, "log list --json").Out).size(), 7u);
   const std::string cut =
       log.substr(0, log.size() - 20) + Field("DL9ZZZ", "20240109", "0900", "20m", "CW");
   WriteFileBytes(dir_.File("cut.adi"), std::vector<uint8_t>(cut.begin(), cut.end()));
-  r = CtlAll(dir_, "log import cut.adi");
+  r = CtlAll(dir_, "log import '" + dir_.File("cut.adi") + "'");
   EXPECT_EQ(r.Status, 1);
-  EXPECT_NE(r.Out.find("4 QSOs read, 0 added, 4 already in the log, 1 records skipped"),
+  EXPECT_NE(r.Out.find("4 QSOs read, 0 added, 0 merged (gained a field), 0 gained a "
+                       "confirmation, 4 already in the log (unchanged), 1 records skipped"),
             std::string::npos)
       << r.Out;
-  EXPECT_NE(r.Out.find("skipped: cut.adi, line 7: field CALL twice"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("/cut.adi, line 7: field CALL twice"), std::string::npos) << r.Out;
 
   EXPECT_EQ(Ctl(dir_, "rule " + nr + " --prefix dl --band 20m --once").Status, 0);
   const std::vector<uint8_t> rules = ReadFileBytes(dir_.File("Zaehlregeln.txt"));

@@ -163,15 +163,13 @@ TEST(Adif, ReadingCases) {
   }
 }
 
-// The QSO takes the fields it uses; the others are kept aside in the tag form (byte lengths),
+// The QSO takes the fields it uses; the others are kept aside whole, in their order,
 // a band missing is taken from the frequency, calls and modes are upper-cased.
 TEST(Adif, QsoTakesItsFieldsAndKeepsTheOthersAside) {
   const AdifResult r = ReadAdif(FileText("latin1.adi"));
   ASSERT_TRUE(r.Ok());
   Qso q;
-  bool cut = true;
-  ASSERT_TRUE(QsoFromAdif(r.Records[0], q, cut).Ok());
-  EXPECT_FALSE(cut);
+  ASSERT_TRUE(QsoFromAdif(r.Records[0], q).Ok());
   EXPECT_EQ(q.Call, "DL1ABC");
   EXPECT_EQ(q.Time, "1304");
   EXPECT_EQ(q.Band, "20m");
@@ -185,11 +183,11 @@ TEST(Adif, QsoTakesItsFieldsAndKeepsTheOthersAside) {
   EXPECT_EQ(q.Field("QTH"), "Köln-Süd");
   EXPECT_EQ(q.Field("RST_SENT"), "59");
   EXPECT_EQ(q.Field("STATE"), "");
-  ASSERT_TRUE(QsoFromAdif(r.Records[2], q, cut).Ok());
+  ASSERT_TRUE(QsoFromAdif(r.Records[2], q).Ok());
   EXPECT_EQ(q.Call, "EA8/DL2XX/P");
 
   AdifRecord noBand{1, {{"CALL", "k1abc"}, {"QSO_DATE", "20240101"}, {"FREQ", "7.074"}}};
-  ASSERT_TRUE(QsoFromAdif(noBand, q, cut).Ok());
+  ASSERT_TRUE(QsoFromAdif(noBand, q).Ok());
   EXPECT_EQ(q.Band, "40m");
   EXPECT_EQ(q.Call, "K1ABC");
 }
@@ -210,49 +208,27 @@ TEST(Adif, QsoWithoutCallDateOrValidTimeIsRefused) {
   };
   for (const auto& [r, error] : bad) {
     Qso q;
-    bool cut = false;
-    EXPECT_EQ(QsoFromAdif(r, q, cut).Error, error) << Shown({r});
+    EXPECT_EQ(QsoFromAdif(r, q).Error, error) << Shown({r});
   }
 }
 
-// The record holds every field whole up to its length; a longer text is cut at a character,
-// further fields that do not fit are dropped whole (and told).
-TEST(Adif, RecordKeepsFieldsAndCutsAtCharacters) {
+// A contact's confirmations by source: received ("Y", or "V" for a verified card) with its date;
+// a "N" or another source's fields confirm nothing.
+TEST(Adif, ConfirmationsBySource) {
   Qso q;
-  q.Date = 123456;
-  q.Call = "DL1ABC";
-  q.Time = "235959";
-  q.Band = "2190m";
-  q.Mode = "OLIVIA";
-  q.Submode = "OLIVIA 16/1000";
-  q.Freq = "0.1365";
-  q.RstSent = "599";
-  q.RstRcvd = "339";
-  q.Dxcc = "230";
-  q.Country = std::string(49, 'x') + "ü";  // the ü would take bytes 50 and 51
-  q.Fields = {{"A", "b"}, {"QSL_RCVD", "Y"}, {"QSLRDATE", "20240102"}, {"LOTW_QSL_RCVD", "N"}};
-  uint8_t rec[kQsoRecLen];
-  PackQso(q, rec);
-  const Qso back = UnpackQso(rec);
-  EXPECT_EQ(back.Country, std::string(49, 'x'));
-  q.Country = back.Country;
-  EXPECT_EQ(back, q);
-  EXPECT_TRUE(back.Confirmed(QslSource::kCard));
-  EXPECT_EQ(back.ConfirmedOn(QslSource::kCard), DayNumberOf(2, 1, 2024));
-  EXPECT_FALSE(back.Confirmed(QslSource::kLotw));
-  EXPECT_FALSE(back.Confirmed(QslSource::kEqsl));
-
-  AdifRecord many{1, {{"CALL", "DL1ABC"}, {"QSO_DATE", "20240101"}}};
-  for (int i = 0; i < 20; ++i)
-    many.Fields.push_back({"F" + std::to_string(i), std::string(20, 'v')});
-  bool cut = false;
-  ASSERT_TRUE(QsoFromAdif(many, q, cut).Ok());
-  EXPECT_TRUE(cut);
-  // 12 fields of 27 bytes in the tag form fit into 328 bytes, the 13th does not.
-  ASSERT_EQ(q.Fields.size(), 12u);
-  EXPECT_EQ(q.Fields[11].Name, "F11");
-  PackQso(q, rec);
-  EXPECT_EQ(UnpackQso(rec), q);
+  q.Fields = {{"A", "b"},
+              {"QSL_RCVD", "Y"},
+              {"QSLRDATE", "20240102"},
+              {"LOTW_QSL_RCVD", "N"},
+              {"EQSL_QSL_RCVD", "V"},
+              {"EQSL_QSLRDATE", "2024"}};
+  EXPECT_TRUE(q.Confirmed(QslSource::kCard));
+  EXPECT_EQ(q.ConfirmedOn(QslSource::kCard), DayNumberOf(2, 1, 2024));
+  EXPECT_FALSE(q.Confirmed(QslSource::kLotw));
+  EXPECT_EQ(q.ConfirmedOn(QslSource::kLotw), -1);
+  EXPECT_TRUE(q.Confirmed(QslSource::kEqsl));
+  EXPECT_EQ(q.ConfirmedOn(QslSource::kEqsl), -1);
+  EXPECT_FALSE(q.Confirmed(QslSource::kDcl));
 }
 
 // The band of a frequency, from the whole band list of the format with its edges; the same under
@@ -316,43 +292,6 @@ TEST(Adif, BandOfFrequencyCoversEveryBandInEveryLocale) {
   if (german == nullptr) GTEST_SKIP() << "locale de_DE.UTF-8 missing (scripts/setup.sh makes it)";
 }
 
-// A contact's identity is its call, date, time to the minute, band and mode: each part alone
-// tells two contacts apart; the seconds and the other fields do not.
-TEST(Adif, IdentityKeyTellsContactsApartByEachPart) {
-  Qso base;
-  base.Date = DayNumberOf(15, 1, 2024);
-  base.Call = "DL1ABC";
-  base.Time = "1304";
-  base.Band = "20m";
-  base.Mode = "SSB";
-  base.Submode = "USB";
-  base.RstSent = "59";
-  const struct {
-    const char* What;
-    void (*Change)(Qso&);
-    bool Same;
-  } cases[] = {
-      {"call", [](Qso& q) { q.Call = "DL1ABD"; }, false},
-      {"date", [](Qso& q) { q.Date += 1; }, false},
-      {"year", [](Qso& q) { q.Date = DayNumberOf(15, 1, 2023); }, false},
-      {"time", [](Qso& q) { q.Time = "1305"; }, false},
-      {"band", [](Qso& q) { q.Band = "40m"; }, false},
-      {"mode", [](Qso& q) { q.Mode = "CW"; }, false},
-      {"seconds", [](Qso& q) { q.Time = "130459"; }, true},
-      {"report", [](Qso& q) { q.RstSent = "57"; }, true},
-      {"further fields", [](Qso& q) { q.Fields = {{"A", "b"}}; }, true},
-  };
-  uint8_t rec[kQsoRecLen];
-  PackQso(base, rec);
-  const IFDKeyStr key = QsoKeys(rec, kQsoKeyIdentity);
-  for (const auto& c : cases) {
-    Qso other = base;
-    c.Change(other);
-    PackQso(other, rec);
-    EXPECT_EQ(CompareKeys(QsoKeys(rec, kQsoKeyIdentity), key) == 0, c.Same) << c.What;
-  }
-}
-
 // A mode written as a submode becomes the mode with that submode; a mode of its own, or one
 // with its submode given, stays.
 TEST(Adif, ModesAreReadInOneSpelling) {
@@ -385,8 +324,7 @@ TEST(Adif, ModesAreReadInOneSpelling) {
     if (*c.Mode != 0) r.Fields.push_back({"MODE", c.Mode});
     if (*c.Submode != 0) r.Fields.push_back({"SUBMODE", c.Submode});
     Qso q;
-    bool cut = false;
-    ASSERT_TRUE(QsoFromAdif(r, q, cut).Ok());
+    ASSERT_TRUE(QsoFromAdif(r, q).Ok());
     EXPECT_EQ(q.Mode + "/" + q.Submode, std::string(c.WantMode) + "/" + c.WantSubmode)
         << c.Mode << "/" << c.Submode;
   }

@@ -30,20 +30,20 @@ TEST_F(QsoLogTest, ReimportAddsOnlyWhatIsNew) {
   ASSERT_TRUE(s.Parsed) << LogText(s.Result, LogLanguage::kEnglish);
   EXPECT_TRUE(s.Result.Ok());
   EXPECT_EQ(s.Records, 4);
-  EXPECT_EQ(s.Added, 4);
+  EXPECT_EQ(s.Stored.Added, 4);
   const std::vector<Qso> first = Log();
   for (const char* again : {"utf8_bytes.adi", "latin1.adx", "utf8_chars.adi"}) {
     s = ImportLog(Adif(again));
-    EXPECT_EQ(s.Added, 0) << again;
-    EXPECT_EQ(s.AlreadyThere, 4) << again;
+    EXPECT_EQ(s.Stored.Added, 0) << again;
+    EXPECT_EQ(s.Stored.AlreadyThere, 4) << again;
   }
   EXPECT_EQ(Log(), first);
   // The same contact with its time to the second is the same QSO; another minute is another.
   s = ImportLogBytes(
       "<CALL:6>DL1ABC <QSO_DATE:8>20240315 <TIME_ON:6>130430 <BAND:3>20m <MODE:3>SSB <EOR>"
       "<CALL:6>DL1ABC <QSO_DATE:8>20240315 <TIME_ON:4>1305 <BAND:3>20m <MODE:3>SSB <EOR>");
-  EXPECT_EQ(s.Added, 1);
-  EXPECT_EQ(s.AlreadyThere, 1);
+  EXPECT_EQ(s.Stored.Added, 1);
+  EXPECT_EQ(s.Stored.AlreadyThere, 1);
   EXPECT_EQ(LogQsoCount(), 5);
 }
 
@@ -55,8 +55,8 @@ TEST_F(QsoLogTest, AQsoNamedTwiceIsAddedOnce) {
       "<CALL:5>k1abc <QSO_DATE:8>20240101 <TIME_ON:6>120059 <EOR>";
   for (const int before : {0, 2}) {
     const LogImportSummary s = ImportLogBytes(twice);
-    EXPECT_EQ(s.Added, 2 - before);
-    EXPECT_EQ(s.AlreadyThere, 1 + before);
+    EXPECT_EQ(s.Stored.Added, 2 - before);
+    EXPECT_EQ(s.Stored.AlreadyThere, 1 + before);
     EXPECT_EQ(LogQsoCount(), 2);
   }
 }
@@ -110,7 +110,7 @@ TEST_F(QsoLogTest, RecordsThatAreNoContactAreSkipped) {
     const LogImportSummary s = ImportLogBytes(c.Bytes);
     EXPECT_TRUE(s.Parsed);
     EXPECT_TRUE(s.Result.Ok()) << LogText(s.Result, LogLanguage::kEnglish);
-    EXPECT_EQ(s.Added, c.Added);
+    EXPECT_EQ(s.Stored.Added, c.Added);
     EXPECT_EQ(s.Records, c.Added);
     ASSERT_EQ(s.Skipped.size(), c.Skipped.size());
     for (size_t i = 0; i < c.Skipped.size(); ++i) EXPECT_EQ(s.Skipped[i].Error, c.Skipped[i]);
@@ -122,10 +122,9 @@ TEST_F(QsoLogTest, RecordsThatAreNoContactAreSkipped) {
   EXPECT_FALSE(junk.Parsed);
   EXPECT_EQ(junk.Result.Error, LogError::kAdifNothingRead);
   const LogImportSummary missing = ImportLog(dir_.File("nothing.adi"));
-  EXPECT_EQ(missing.Result,
-            LogResult::Fail(LogError::kFileUnreadable).At(dir_.File("nothing.adi")));
+  EXPECT_EQ(missing.Result, LogResult::Fail(LogError::kFileNotFound).At(dir_.File("nothing.adi")));
   const LogImportSummary folder = ImportLog(dir_.Path());
-  EXPECT_EQ(folder.Result.Error, LogError::kFileUnreadable);
+  EXPECT_EQ(folder.Result.Error, LogError::kFileIsFolder);
   EXPECT_EQ(LogQsoCount(), count);
 }
 
@@ -133,11 +132,12 @@ TEST_F(QsoLogTest, RecordsThatAreNoContactAreSkipped) {
 // another is one contact.
 TEST_F(QsoLogTest, AModeInEitherSpellingIsOneContact) {
   const std::string head = "<CALL:6>DL1ABC <QSO_DATE:8>20240315 <TIME_ON:4>1304 <BAND:3>20m ";
-  EXPECT_EQ(ImportLogBytes(head + "<MODE:3>USB <EOR>" + head + "<MODE:3>FT4 <EOR>").Added, 2);
+  EXPECT_EQ(ImportLogBytes(head + "<MODE:3>USB <EOR>" + head + "<MODE:3>FT4 <EOR>").Stored.Added,
+            2);
   const LogImportSummary s = ImportLogBytes(head + "<MODE:3>SSB <SUBMODE:3>USB <EOR>" + head +
                                             "<MODE:4>MFSK <SUBMODE:3>FT4 <EOR>");
-  EXPECT_EQ(s.Added, 0);
-  EXPECT_EQ(s.AlreadyThere, 2);
+  EXPECT_EQ(s.Stored.Added, 0);
+  EXPECT_EQ(s.Stored.AlreadyThere, 2);
   std::vector<std::string> modes;
   for (const Qso& q : Log()) modes.push_back(q.Mode + "/" + q.Submode);
   std::sort(modes.begin(), modes.end());
@@ -162,7 +162,7 @@ TEST_F(QsoLogTest, RealWritersFilesAreReadWhole) {
     EXPECT_TRUE(s.Skipped.empty())
         << f.File << ": " << LogText(s.Skipped[0], LogLanguage::kEnglish);
     EXPECT_EQ(s.Records, f.Records) << f.File;
-    EXPECT_EQ(s.Added, f.Added) << f.File;
+    EXPECT_EQ(s.Stored.Added, f.Added) << f.File;
   }
   std::map<std::string, Qso> byCall;
   for (const Qso& q : Log()) byCall[q.Call] = q;
@@ -183,10 +183,42 @@ TEST_F(QsoLogTest, RealWritersFilesAreReadWhole) {
   }
 }
 
+// A contact's identity is its call, date, time to the minute, band and mode: each part alone
+// tells two contacts apart (a second contact is added); the seconds and the other fields do not
+// (the contact is found and merged).
+TEST_F(QsoLogTest, IdentityTellsContactsApartByEachPart) {
+  const std::string base =
+      "<CALL:6>DL1ABC <QSO_DATE:8>20240115 <TIME_ON:4>1304 <BAND:3>20m "
+      "<MODE:3>SSB <RST_SENT:2>59 ";
+  ASSERT_EQ(ImportLogBytes(base + "<EOR>").Stored.Added, 1);
+  const struct {
+    const char* What;
+    std::string Record;
+    int Added;
+  } cases[] = {
+      {"call", "<CALL:6>DL1ABD <QSO_DATE:8>20240115 <TIME_ON:4>1304 <BAND:3>20m <MODE:3>SSB", 1},
+      {"date", "<CALL:6>DL1ABC <QSO_DATE:8>20240116 <TIME_ON:4>1304 <BAND:3>20m <MODE:3>SSB", 1},
+      {"year", "<CALL:6>DL1ABC <QSO_DATE:8>20230115 <TIME_ON:4>1304 <BAND:3>20m <MODE:3>SSB", 1},
+      {"time", "<CALL:6>DL1ABC <QSO_DATE:8>20240115 <TIME_ON:4>1305 <BAND:3>20m <MODE:3>SSB", 1},
+      {"band", "<CALL:6>DL1ABC <QSO_DATE:8>20240115 <TIME_ON:4>1304 <BAND:3>40m <MODE:3>SSB", 1},
+      {"mode", "<CALL:6>DL1ABC <QSO_DATE:8>20240115 <TIME_ON:4>1304 <BAND:3>20m <MODE:2>CW", 1},
+      {"seconds", "<CALL:6>DL1ABC <QSO_DATE:8>20240115 <TIME_ON:6>130459 <BAND:3>20m <MODE:3>SSB",
+       0},
+      {"report", base + "<RST_RCVD:2>57", 0},
+      {"further field", base + "<A:1>b", 0},
+  };
+  int count = 1;
+  for (const auto& c : cases) {
+    EXPECT_EQ(ImportLogBytes(c.Record + " <EOR>").Stored.Added, c.Added) << c.What;
+    count += c.Added;
+    EXPECT_EQ(LogQsoCount(), count) << c.What;
+  }
+}
+
 TEST_F(QsoLogTest, NoLogIsAnEmptyLogAndNoFileIsMade) {
   EXPECT_TRUE(Log().empty());
   EXPECT_EQ(LogQsoCount(), 0);
-  EXPECT_NE(access("QXDIPLOG.DAT", F_OK), 0);
+  EXPECT_NE(access(kLogFileName, F_OK), 0);
 }
 
 }  // namespace
