@@ -12,6 +12,7 @@
 #include "app/listchanges.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
+#include "base/textparse.h"
 #include "base/userio.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"

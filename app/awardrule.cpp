@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/dbaseimport.h"
 #include "app/textlines.h"
+#include "base/textparse.h"
 #include "engine/dateconv.h"
 
 namespace {

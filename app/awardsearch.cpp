@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "app/awardfiles.h"
-#include "app/dbaseimport.h"
 #include "app/similarity.h"
 #include "app/textfiles.h"
 #include "app/uitext.h"
+#include "base/textparse.h"
 #include "base/userio.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"

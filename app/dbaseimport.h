@@ -3,10 +3,8 @@
 #pragma once
 
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 constexpr int kTableRecordLen = 318;
 constexpr int kTableHeaderCopyLen = 802;
@@ -33,10 +31,3 @@ class MemoFile {
 
 // One memo text read from a memo file used for nothing else.
 bool ReadMemoText(FILE* memo, long block, std::string& text);
-
-// Blanks removed at both ends.
-std::string_view TrimBlanks(std::string_view s);
-
-// A memo or award-number field read as a whole decimal number (blanks around it allowed). False
-// when the field is not blank and not a number.
-bool ParseWholeNumber(std::string_view field, long& value);

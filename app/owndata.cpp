@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/dbaseimport.h"
+#include "base/textparse.h"
 #include "engine/dateconv.h"
 
 namespace {
