@@ -200,12 +200,3 @@ class AwardFiles {
 
 // The program's award files.
 AwardFiles& Awards();
-
-// True when a walk (FirstRec, then NextRec until a failure) ended at the end of the index and not
-// on a failure; `firstStep` tells that the failing call was FirstRec (an empty index ends at its
-// start).
-bool WalkEndedNormally(bool firstStep);
-
-// The progress routine of index rebuilds (phase 0 start, 1 progress, 2 end).
-void IndexProgress(std::string_view name, uint8_t phase, uint16_t a, int32_t b, int32_t c,
-                   int32_t d, uint16_t e);

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/awardfiles.h"
+#include "app/errorreport.h"
 #include "base/userio.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
