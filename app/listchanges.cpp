@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/awardfiles.h"
+#include "app/datetext.h"
 #include "app/diplomrec.h"
 #include "app/ownaward.h"
 #include "app/textfiles.h"
@@ -320,11 +321,6 @@ class SavedList {
   bool failed_ = false;
 };
 
-std::string DateText(int32_t day) {
-  const int32_t d = ShownDate(day);
-  return d < 0 ? "" : std::string(FormatDatePicture("dd.mm.yyyy", d).View());
-}
-
 std::vector<FieldChange> Differences(ListAward& old, ListAward& now) {
   std::vector<FieldChange> out;
   const DiplomRec a = old.Rec();
@@ -333,8 +329,8 @@ std::vector<FieldChange> Differences(ListAward& old, ListAward& now) {
     if (a.Get(c.Field) != b.Get(c.Field)) out.push_back({c.Label, a.Get(c.Field), b.Get(c.Field)});
   }
   for (const DateCompared& c : kDates) {
-    const std::string x = DateText(a.GetInt(c.Offset));
-    const std::string y = DateText(b.GetInt(c.Offset));
+    const std::string x = DayText(ShownDate(a.GetInt(c.Offset)));
+    const std::string y = DayText(ShownDate(b.GetInt(c.Offset)));
     if (x != y) out.push_back({c.Label, x, y});
   }
   if (a.GetChar(diplom::Worked) != b.GetChar(diplom::Worked)) {
@@ -717,6 +713,19 @@ std::string ListComparisonFailedText() {
          "werden diesmal nicht gemeldet.";
 }
 
+std::string ReportTimeText(const std::tm& local) {
+  const int32_t day = DayNumberOf(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+  const int32_t seconds = local.tm_hour * 3600 + local.tm_min * 60;
+  return DayText(day) + " " + std::string(FormatTimePicture("hh:mm", seconds).View());
+}
+
+std::string ReportTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return ReportTimeText(local);
+}
+
 std::string ChangeReportFileName(int year, int month, int day) {
   char name[64];
   std::snprintf(name, sizeof name, "Listenaenderungen-%04d-%02d-%02d.txt", year, month, day);
@@ -728,11 +737,9 @@ bool KeepChangeReport(const ListChanges& changes, std::string* fileName) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char when[32];
-  std::strftime(when, sizeof when, "%d.%m.%Y %H:%M", &local);
   const std::string name =
       ChangeReportFileName(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  const std::string text = ChangeReportText(changes, when) + "\n";
+  const std::string text = ChangeReportText(changes, ReportTimeText(local)) + "\n";
   FILE* f = std::fopen(name.c_str(), "ab");
   if (f == nullptr) return false;
   const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();

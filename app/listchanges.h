@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,11 @@ void KeepPublishedList(const ListChanges& changes);
 // Marks the new and changed awards that an own award of the open award file hides. The award
 // file's buffer is left as it was.
 void MarkHiddenByOwn(ListChanges& changes);
+
+// The time that heads a report: `local` as "dd.mm.yyyy hh:mm".
+std::string ReportTimeText(const std::tm& local);
+// The same for the current local time.
+std::string ReportTimeNow();
 
 // The report as lines of UTF-8 text (empty when nothing changed); `when` heads it.
 std::string ChangeReportText(const ListChanges& changes, const std::string& when);

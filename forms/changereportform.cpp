@@ -1,7 +1,6 @@
 #include "forms/changereportform.h"
 
 #include <QBoxLayout>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
@@ -105,8 +104,6 @@ void TChangeReportForm::btnDruckenClick() {
 
 void ShowChangeReport(QWidget* owner, const ListChanges& changes, const std::string& reportFile) {
   if (!changes.Compared || changes.Awards.empty()) return;
-  const std::string when =
-      QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")).toStdString();
-  TChangeReportForm form(owner, changes, ChangeReportText(changes, when), reportFile);
+  TChangeReportForm form(owner, changes, ChangeReportText(changes, ReportTimeNow()), reportFile);
   form.exec();
 }
