@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "app/awardfiles.h"
+#include "app/changereport.h"
+#include "app/comparedlist.h"
 #include "app/dbaseimport.h"
 #include "app/importswap.h"
-#include "app/listchanges.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
 #include "base/textparse.h"

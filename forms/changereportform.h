@@ -8,7 +8,7 @@
 #include <QString>
 #include <string>
 
-#include "app/listchanges.h"
+#include "app/changereport.h"
 
 class QPushButton;
 class QTableWidget;

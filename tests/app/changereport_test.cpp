@@ -1,4 +1,4 @@
-#include "app/listchanges.h"
+#include "app/changereport.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
+#include "app/comparedlist.h"
 #include "app/dbaseimport.h"
 #include "app/ownaward.h"
 #include "base/userio.h"
