@@ -218,7 +218,7 @@ AwardEntry EntryFromRecord(const DiplomRec& rec, bool isNew) {
   return entry;
 }
 
-bool StoreEntry(const AwardEntry& entry, const DiplomRec& rec) {
+bool StoreEntry(const AwardEntry& entry, const WritableRec& rec) {
   bool changed = false;
   for (const EntryFieldDef& def : kEntryFields) {
     if (StoreField(def, entry, rec)) changed = true;

@@ -113,7 +113,7 @@ AwardEntry EntryFromRecord(const DiplomRec& rec, bool isNew);
 // 0). Invalid or empty date texts are stored as unset (-1). The award number is stored without
 // comparison; a text that is no whole number (a number too wide for the picture shows as "*****")
 // keeps the number loaded. Answers whether the award is own afterwards.
-bool StoreEntry(const AwardEntry& entry, const DiplomRec& rec);
+bool StoreEntry(const AwardEntry& entry, const WritableRec& rec);
 
 // A new own award with the next free number (FreeOwnNumber), not stored yet.
 AwardRecord NewAwardRecord();

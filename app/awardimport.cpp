@@ -173,7 +173,7 @@ void TellOutcome(const ImportSummary& s) {
 
 }  // namespace
 
-bool AwardFromTableRow(const char* row, const DiplomRec& rec) {
+bool AwardFromTableRow(const char* row, const WritableRec& rec) {
   for (const TrimmedField& t : kTrimmed) rec.Set(t.To, TrimBlanks(FieldOf(row, t.From)));
   for (const TrimmedField& t : kUnchanged) rec.Set(t.To, FieldOf(row, t.From));
   for (int i = 0; i < 3; ++i) {

@@ -35,7 +35,7 @@ struct ImportSummary {
 
 // Fills an award record from one 318-byte table row (its deletion flag first). False when the
 // row's award number is not a whole number.
-bool AwardFromTableRow(const char* row, const DiplomRec& rec);
+bool AwardFromTableRow(const char* row, const WritableRec& rec);
 
 // Reads the table and memo file into a new import copy and QXDIPT.DAT, built under work names and
 // put in place together (app/importswap.h); the import copy must be closed. The whole table is

@@ -179,7 +179,7 @@ std::string FormatOwnLine(const DiplomRec& rec) {
   return line;
 }
 
-bool ParseOwnLine(std::string_view line, const DiplomRec& rec) {
+bool ParseOwnLine(std::string_view line, const WritableRec& rec) {
   rec.Clear();
   std::vector<std::string> fields = SplitOwnLine(line);
   if (fields[kOwnMarkerField] == kOwnEscapedMarker) {
