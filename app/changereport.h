@@ -50,6 +50,7 @@ std::string ListComparisonFailedText();
 // Compares the open import copy with the list saved in `path`, then removes the file. The import
 // copy's texts are `importTexts` (the lines just written to the import's text file, which need not
 // be read back) or, without them, those of the file.
+// Test seam: the import compares through CompareWithListBefore.
 ListChanges CompareWithSavedList(const char* path, const TextLines* importTexts = nullptr);
 
 // After the import: compares the new import copy (with `importTexts` as CompareWithSavedList takes
@@ -67,6 +68,7 @@ void KeepPublishedList(const ListChanges& changes);
 void MarkHiddenByOwn(ListChanges& changes);
 
 // The time that heads a report: `local` as "dd.mm.yyyy hh:mm".
+// Test seam: the program heads its reports through ReportTimeNow and KeepChangeReport.
 std::string ReportTimeText(const std::tm& local);
 // The same for the current local time.
 std::string ReportTimeNow();

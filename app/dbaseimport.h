@@ -12,6 +12,7 @@ constexpr int kMemoBlockLen = 512;
 
 // Cuts a memo text before its terminator: a zero byte; else two 0x1A bytes; else one 0x1A.
 // Returns false when there is none yet.
+// Test seam: the program cuts only inside MemoFile::Read.
 bool CutAtMemoTerminator(std::string& text);
 
 // The memo file of one import. It remembers where a text without a terminator began, so that a
@@ -30,4 +31,5 @@ class MemoFile {
 };
 
 // One memo text read from a memo file used for nothing else.
+// Test seam: the import reads every memo through one MemoFile.
 bool ReadMemoText(FILE* memo, long block, std::string& text);

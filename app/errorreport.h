@@ -26,12 +26,15 @@ void IndexProgress(std::string_view name, uint8_t phase, uint16_t a, int32_t b, 
                    int32_t d, uint16_t e);
 
 // The six lines of the message for an error number, joined by CR.
+// Test seam: the program shows it only through ErrorMessage.
 std::string ErrorMessageText(int32_t n);
 // Shows that message.
 void ErrorMessage(int32_t n);
 
 // Appends the dump of the current error entries to the dump file.
+// Test seam: the program writes the dump only from AppErrorManager::Report.
 void WriteErrorDump();
 
 // The retry question of a conflict situation (1..8); true to try again.
+// Test seam: the program hands it to the engine in InitFileManager.
 bool AskRetry(std::string_view name, uint8_t situation);
