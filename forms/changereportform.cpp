@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "forms/formhelp.h"
+#include "forms/formstyle.h"
 #include "ui/controls.h"
 #include "ui/qtbridge.h"
 
@@ -45,8 +47,9 @@ QTableWidgetItem* Item(const QString& text) {
 
 TChangeReportForm::TChangeReportForm(QWidget* owner, const ListChanges& changes,
                                      const std::string& reportText, const std::string& reportFile)
-    : QDialog(owner) {
-  setObjectName(QStringLiteral("changereport"));
+    : TForm(owner, QStringLiteral("changereport")) {
+  ScreenCenter = true;
+  HelpContext = kHelpChangeReport;
   setWindowTitle(QString::fromUtf8("Änderungen der Diplomliste"));
   title_ = reportFile.empty() ? QStringLiteral("Listenaenderungen")
                               : QFileInfo(QString::fromStdString(reportFile)).completeBaseName();
@@ -72,6 +75,7 @@ TChangeReportForm::TChangeReportForm(QWidget* owner, const ListChanges& changes,
   connect(btnDrucken, &QPushButton::clicked, this, &TChangeReportForm::btnDruckenClick);
   connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::accept);
   resize(900, 500);
+  StyleForm(this);
 }
 
 void TChangeReportForm::Fill(const ListChanges& changes) {
@@ -105,5 +109,5 @@ void TChangeReportForm::btnDruckenClick() {
 void ShowChangeReport(QWidget* owner, const ListChanges& changes, const std::string& reportFile) {
   if (!changes.Compared || changes.Awards.empty()) return;
   TChangeReportForm form(owner, changes, ChangeReportText(changes, ReportTimeNow()), reportFile);
-  form.exec();
+  form.ShowModal();
 }
