@@ -2,6 +2,7 @@
 
 #include "app/awardfiles.h"
 #include "app/awardlistactions.h"
+#include "app/datetext.h"
 #include "app/ownaward.h"
 #include "base/userio.h"
 #include "engine/dateconv.h"
@@ -136,7 +137,7 @@ TqvEditValue ValueOf(const EntryFieldDef& def) {
 
 std::string ShowDate(int32_t date) {
   if (date <= 0) return "";
-  return std::string(FormatDatePicture(kDatePicture, date).View());
+  return DayText(date);
 }
 
 std::string ShowField(const EntryFieldDef& def, const DiplomRec& rec) {
@@ -217,7 +218,7 @@ AwardEntry EntryFromRecord(const DiplomRec& rec, bool isNew) {
   return entry;
 }
 
-bool StoreEntry(const AwardEntry& entry, const DiplomRec& rec) {
+bool StoreEntry(const AwardEntry& entry, const WritableRec& rec) {
   bool changed = false;
   for (const EntryFieldDef& def : kEntryFields) {
     if (StoreField(def, entry, rec)) changed = true;

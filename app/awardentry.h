@@ -81,10 +81,6 @@ struct EntryFieldDef {
 // storing. In tab order; entry i describes EntryField(i).
 extern const std::array<EntryFieldDef, kEntryFieldCount> kEntryFields;
 
-inline const EntryFieldDef& FieldDef(EntryField f) {
-  return kEntryFields[static_cast<size_t>(f)];
-}
-
 // Caption of a section bar; nullptr for the award's own part, which has none.
 const char* SectionCaption(EntrySection s);
 
@@ -105,6 +101,7 @@ struct AwardEntry {
 };
 
 // The values of a record; `isNew` only chooses the caption.
+// Test seam: the program runs it only inside NewAward and ChangeAward.
 AwardEntry EntryFromRecord(const DiplomRec& rec, bool isNew);
 
 // Stores the values into `rec`, cutting strings to their fields, and marks it as own ("E") when any
@@ -113,12 +110,15 @@ AwardEntry EntryFromRecord(const DiplomRec& rec, bool isNew);
 // 0). Invalid or empty date texts are stored as unset (-1). The award number is stored without
 // comparison; a text that is no whole number (a number too wide for the picture shows as "*****")
 // keeps the number loaded. Answers whether the award is own afterwards.
-bool StoreEntry(const AwardEntry& entry, const DiplomRec& rec);
+// Test seam: the program runs it only inside NewAward and ChangeAward.
+bool StoreEntry(const AwardEntry& entry, const WritableRec& rec);
 
 // A new own award with the next free number (FreeOwnNumber), not stored yet.
+// Test seam: the program runs it only inside NewAward and ChangeAward.
 AwardRecord NewAwardRecord();
 
 // The entry values of `rec`, the award of record `ref` of the award file (0 for a new award).
+// Test seam: the program runs it only inside NewAward and ChangeAward.
 AwardEntry LoadAwardForm(const AwardRecord& rec, int32_t ref);
 
 // Stores the values into the award file: a new award is added, a changed one re-read by its
@@ -128,6 +128,7 @@ AwardEntry LoadAwardForm(const AwardRecord& rec, int32_t ref);
 // the award file, and the user is told at once. A refusal of class 1 or 2 (for example a duplicate
 // key) leaves the file as it was and answers Saved false; class 3 and above end the program through
 // the error manager.
+// Test seam: the program runs it only inside NewAward and ChangeAward.
 AwardSaveResult SaveAwardForm(const AwardEntry& entry, AwardRecord& saved);
 inline AwardSaveResult SaveAwardForm(const AwardEntry& entry) {
   AwardRecord saved;

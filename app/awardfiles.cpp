@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/errorreport.h"
 #include "app/importswap.h"
 #include "app/ownaward.h"
 #include "app/owndata.h"
@@ -39,14 +40,6 @@ IFDKeyStr TextKey(const uint8_t* record, StrField field, uint8_t len, bool upcas
   }
   std::memset(key.Chars + n, ' ', len - n);
   return key;
-}
-
-// True when the last call of a walk failed with class 1 and error `code`.
-bool EndedWith(int32_t code) {
-  if (IFDResult != 1) return false;
-  IFDErrorEntry entry;
-  GetEntry(WorstEntry(), entry);
-  return entry.Code == code;
 }
 
 // Keeps the award file's record buffer across a walk of the owner's own, so that whoever read an
@@ -561,10 +554,6 @@ bool AwardFiles::ReadKeptOwnAwards(TextLines& lines) {
   return true;
 }
 
-bool WalkEndedNormally(bool firstStep) {
-  return EndedWith(kErrEndOfIndex) || (firstStep && EndedWith(kErrStartOfIndex));
-}
-
 IFDKeyStr DiplomKeys(const void* record, uint16_t keyNr) {
   const auto* bytes = static_cast<const uint8_t*>(record);
   const DiplomRec r(const_cast<uint8_t*>(bytes));
@@ -597,25 +586,5 @@ IFDKeyStr ImportKeys(const void* record, uint16_t keyNr) {
       return LongToKey(r.GetInt(diplom::DipNr));
     default:
       return IFDKeyStr();
-  }
-}
-
-void IndexProgress(std::string_view name, uint8_t phase, uint16_t a, int32_t b, int32_t /*c*/,
-                   int32_t /*d*/, uint16_t /*e*/) {
-  switch (phase) {
-    case 0: {
-      std::string caption = " Indexaufbau Datei: " + std::string(name.substr(0, 40)) + " ";
-      if (caption.size() > 61) caption.resize(61);
-      User().ProgressShow(caption, 0, 1000);
-      break;
-    }
-    case 1:
-      if (a != 0 || b % 100 == 0 || b < 100) User().ProgressPosition(static_cast<int>(b % 1000));
-      break;
-    case 2:
-      User().ProgressHide();
-      break;
-    default:
-      break;
   }
 }

@@ -52,6 +52,7 @@ enum ImportKey : uint16_t { kImportKeyRunNr = 1, kImportKeyDipNr = 2 };
 
 // The key routines of the two files.
 IFDKeyStr DiplomKeys(const void* record, uint16_t keyNr);
+// Test seam (ImportKeys): the owner hands it to the engine when it opens the import copy.
 IFDKeyStr ImportKeys(const void* record, uint16_t keyNr);
 
 // What saving an award did.
@@ -104,6 +105,7 @@ class AwardFiles {
 
   // The record that the last call on the file read, as a value (a cleared record when closed).
   AwardRecord DiplomCurrent() const;
+  // Test seam (ImportCurrent): the program reads the import copy only inside the owner.
   AwardRecord ImportCurrent() const;
 
   // Reads the award of record `ref` of the award file into `out`; false when it cannot be read.
@@ -112,6 +114,7 @@ class AwardFiles {
   bool FindAward(int32_t number, AwardRecord& out);
   // Adds a record to the award file or the import copy (running number assigned by the file);
   // changes the award of record `ref`. False when the file refused (IFDResult tells).
+  // Test seam (AddAward, AddImported): the program adds through SaveAward and AddAllImported.
   bool AddAward(const AwardRecord& rec);
   bool ChangeAward(int32_t ref, const AwardRecord& rec);
   bool AddImported(const AwardRecord& rec);
@@ -200,12 +203,3 @@ class AwardFiles {
 
 // The program's award files.
 AwardFiles& Awards();
-
-// True when a walk (FirstRec, then NextRec until a failure) ended at the end of the index and not
-// on a failure; `firstStep` tells that the failing call was FirstRec (an empty index ends at its
-// start).
-bool WalkEndedNormally(bool firstStep);
-
-// The progress routine of index rebuilds (phase 0 start, 1 progress, 2 end).
-void IndexProgress(std::string_view name, uint8_t phase, uint16_t a, int32_t b, int32_t c,
-                   int32_t d, uint16_t e);

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "app/awardfiles.h"
+#include "app/changereport.h"
+#include "app/comparedlist.h"
 #include "app/dbaseimport.h"
 #include "app/importswap.h"
-#include "app/listchanges.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
+#include "base/textparse.h"
 #include "base/userio.h"
 #include "engine/dateconv.h"
 #include "engine/dbobject.h"
@@ -171,7 +173,7 @@ void TellOutcome(const ImportSummary& s) {
 
 }  // namespace
 
-bool AwardFromTableRow(const char* row, const DiplomRec& rec) {
+bool AwardFromTableRow(const char* row, const WritableRec& rec) {
   for (const TrimmedField& t : kTrimmed) rec.Set(t.To, TrimBlanks(FieldOf(row, t.From)));
   for (const TrimmedField& t : kUnchanged) rec.Set(t.To, FieldOf(row, t.From));
   for (int i = 0; i < 3; ++i) {

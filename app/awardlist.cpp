@@ -1,9 +1,9 @@
 #include "app/awardlist.h"
 
 #include "app/awardfiles.h"
+#include "app/datetext.h"
 #include "app/uitext.h"
 #include "base/convert.h"
-#include "engine/dateconv.h"
 #include "engine/dbobject.h"
 #include "engine/strconv.h"
 
@@ -14,7 +14,7 @@ std::string AwardRowText(const DiplomRec& rec) {
   std::string row = " ;";
   row += FormatNumberPicture("#####", rec.GetInt(diplom::DipNr)).View();
   row += ";" + rec.Get(diplom::DName) + ";" + rec.Get(diplom::DPrefix) + ";";
-  row += FormatDatePicture("dd.mm.yyyy", ShownDate(rec.GetInt(diplom::Editdatum))).View();
+  row += DayText(ShownDate(rec.GetInt(diplom::Editdatum)));
   row += ";" + rec.Get(diplom::DAusgeber) + ";" + rec.Get(diplom::DAusschreibung);
   if (row.size() > 255) row.resize(255);
   return row;

@@ -29,6 +29,8 @@ class AwardRowOwner : public TKBrowserOwner {
 };
 
 // The panel interface over a browser engine on the award file.
+// Test seam: no front end of the program uses it yet; the window has its own panel
+// (forms/awardlistbinding.h).
 class BrowserListPanel : public AwardListPanel {
  public:
   BrowserListPanel(TKBrowser& browser, TKBrowserOwner& owner) : browser_(browser), owner_(owner) {}

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "app/awardfiles.h"
-#include "app/dbaseimport.h"
 #include "app/similarity.h"
 #include "app/textfiles.h"
 #include "app/uitext.h"
+#include "base/textparse.h"
 #include "base/userio.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
@@ -45,12 +45,15 @@ std::string First255Upper(TextSnapshot& texts, std::string_view reference, bool&
   return Upper(text);
 }
 
+// Does the text of a reference contain the (upper-cased) term? Only its first 255 characters
+// count.
 bool FindIn(TextSnapshot& texts, std::string_view reference, std::string_view term) {
   bool empty = false;
   const std::string text = First255Upper(texts, reference, empty);
   return !empty && text.find(term) != std::string::npos;
 }
 
+// Is the text of a reference similar to the term, and how much?
 bool SimilarIn(TextSnapshot& texts, std::string_view reference, std::string_view term, int& score) {
   bool empty = false;
   const std::string text = First255Upper(texts, reference, empty);
@@ -108,16 +111,6 @@ bool TestRecord(std::string_view typed, const DiplomRec& rec, const SearchOption
   if (!match) return false;
   line = ResultLine(rec, options.Similar, hit);
   return true;
-}
-
-bool FindInText(std::string_view reference, std::string_view term) {
-  TextSnapshot texts;
-  return FindIn(texts, reference, term);
-}
-
-bool SimilarInText(std::string_view reference, std::string_view term, int& score) {
-  TextSnapshot texts;
-  return SimilarIn(texts, reference, term, score);
 }
 
 std::string ResultLine(const DiplomRec& rec, bool similarOn, std::string_view hit) {

@@ -21,14 +21,9 @@ struct SearchOptions {
   bool Similar = false;  // "auch ähnliche Begriffe suchen"
 };
 
-// Does the text of a reference contain the (upper-cased) term? Only its first 255 characters
-// count.
-bool FindInText(std::string_view reference, std::string_view term);
-// Is the text of a reference similar to the term, and how much?
-bool SimilarInText(std::string_view reference, std::string_view term, int& score);
-
 // The result line of an award: the hit column (7 characters), the award number in 8, a blank,
 // the name padded to 50, three blanks and the short text; at most 255 characters.
+// Test seam: the program makes its result lines only through TestRecord.
 std::string ResultLine(const DiplomRec& rec, bool similarOn, std::string_view hit);
 
 // Tests one award against the term as typed; true with its result line when it matches.
@@ -55,6 +50,7 @@ bool ResultCellNumber(std::string_view cell, int32_t& number);
 
 // The award number of a result line (its "Nummer" column, read as a cell); none when the column
 // holds no number.
+// Test seam: the program reads the number from the grid's cell (ResultCellNumber).
 std::optional<int32_t> ResultNumber(std::string_view line);
 
 // Deletes the awards of these numbers everywhere, then writes the own-data file once; the user is

@@ -1,8 +1,8 @@
 #include "app/awardsheet.h"
 
+#include "app/datetext.h"
 #include "app/textfiles.h"
 #include "base/cp1252.h"
-#include "engine/dateconv.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ std::string Field(const DiplomRec& r, StrField f) {
 
 std::string Date(int32_t day) {
   const int32_t d = ShownDate(day);
-  return d < 0 ? "-" : std::string(FormatDatePicture("dd.mm.yyyy", d).View());
+  return d < 0 ? "-" : DayText(d);
 }
 
 // A text with its line breaks and tabs kept (its paragraph keeps white space as it is, so a tab

@@ -3,10 +3,8 @@
 #pragma once
 
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 constexpr int kTableRecordLen = 318;
 constexpr int kTableHeaderCopyLen = 802;
@@ -14,6 +12,7 @@ constexpr int kMemoBlockLen = 512;
 
 // Cuts a memo text before its terminator: a zero byte; else two 0x1A bytes; else one 0x1A.
 // Returns false when there is none yet.
+// Test seam: the program cuts only inside MemoFile::Read.
 bool CutAtMemoTerminator(std::string& text);
 
 // The memo file of one import. It remembers where a text without a terminator began, so that a
@@ -32,11 +31,5 @@ class MemoFile {
 };
 
 // One memo text read from a memo file used for nothing else.
+// Test seam: the import reads every memo through one MemoFile.
 bool ReadMemoText(FILE* memo, long block, std::string& text);
-
-// Blanks removed at both ends.
-std::string_view TrimBlanks(std::string_view s);
-
-// A memo or award-number field read as a whole decimal number (blanks around it allowed). False
-// when the field is not blank and not a number.
-bool ParseWholeNumber(std::string_view field, long& value);

@@ -78,7 +78,8 @@ class DiplomRec {
 
 // An award record as a value: 796 bytes of its own. Records travel between the layers as values;
 // only the owner of the award files (app/awardfiles.h) copies them in and out of the record
-// files' buffers. Converts to a DiplomRec view for the routines that take one.
+// files' buffers. Converts to a DiplomRec view for the routines that read one; the routines that
+// write into a record take a WritableRec.
 class AwardRecord {
  public:
   AwardRecord() { bytes_.fill(0); }
@@ -104,4 +105,16 @@ class AwardRecord {
 
  private:
   std::array<uint8_t, kDiplomRecLen> bytes_;
+};
+
+// The record a routine writes into: a view on a buffer (which someone keeps), or an award record
+// that someone keeps. A const award record or a temporary does not convert, for the reason its own
+// setters do not compile there: the write would be lost unnoticed. (A DiplomRec cannot tell: a
+// const record converts to a view as any record does, for the routines that read.)
+class WritableRec : public DiplomRec {
+ public:
+  WritableRec(const DiplomRec& view) : DiplomRec(view) {}   // NOLINT: a view is written into
+  WritableRec(AwardRecord& rec) : DiplomRec(rec.View()) {}  // NOLINT: so is a kept record
+  WritableRec(const AwardRecord&) = delete;
+  WritableRec(AwardRecord&&) = delete;
 };

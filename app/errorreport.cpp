@@ -131,6 +131,26 @@ bool InitFileManager() {
   return false;
 }
 
+void IndexProgress(std::string_view name, uint8_t phase, uint16_t a, int32_t b, int32_t /*c*/,
+                   int32_t /*d*/, uint16_t /*e*/) {
+  switch (phase) {
+    case 0: {
+      std::string caption = " Indexaufbau Datei: " + std::string(name.substr(0, 40)) + " ";
+      if (caption.size() > 61) caption.resize(61);
+      User().ProgressShow(caption, 0, 1000);
+      break;
+    }
+    case 1:
+      if (a != 0 || b % 100 == 0 || b < 100) User().ProgressPosition(static_cast<int>(b % 1000));
+      break;
+    case 2:
+      User().ProgressHide();
+      break;
+    default:
+      break;
+  }
+}
+
 bool AskRetry(std::string_view name, uint8_t situation) {
   const char* question;
   switch (situation) {

@@ -15,7 +15,7 @@ inline constexpr char kOwnMarker = 'E';
 inline bool IsOwnAward(const DiplomRec& rec) {
   return rec.GetChar(diplom::Eigen) == kOwnMarker;
 }
-inline void MarkOwnAward(const DiplomRec& rec) {
+inline void MarkOwnAward(const WritableRec& rec) {
   rec.SetChar(diplom::Eigen, kOwnMarker);
 }
 

@@ -1,11 +1,12 @@
 #include "app/owndata.h"
 
+#include "app/datetext.h"
 #include "app/ownaward.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "app/dbaseimport.h"
+#include "base/textparse.h"
 #include "engine/dateconv.h"
 
 namespace {
@@ -19,10 +20,6 @@ constexpr StrField kManagerFields[] = {diplom::MVorname, diplom::MNachname, dipl
                                        diplom::DPrefix,  diplom::DText};
 
 constexpr StrField kTailFields[] = {diplom::Punkte, diplom::Punktziel, diplom::EText, diplom::QRT};
-
-std::string DateText(int32_t date) {
-  return std::string(FormatDatePicture(kDatePicture, ShownDate(date)).View());
-}
 
 // Hands out the fields of a line one by one; once no ";" is left, every further field is empty.
 class FieldReader {
@@ -61,9 +58,9 @@ std::vector<std::string> OwnFields(const DiplomRec& rec) {
   fields.push_back(rec.Get(diplom::DName));
   fields.push_back(rec.Get(diplom::DAusgeber));
   fields.push_back(rec.Get(diplom::DAusschreibung));
-  fields.push_back(DateText(rec.GetInt(diplom::Eindatum)));
-  fields.push_back(DateText(rec.GetInt(diplom::Editdatum)));
-  fields.push_back(DateText(rec.GetInt(diplom::AktDatum)));
+  fields.push_back(DayText(ShownDate(rec.GetInt(diplom::Eindatum))));
+  fields.push_back(DayText(ShownDate(rec.GetInt(diplom::Editdatum))));
+  fields.push_back(DayText(ShownDate(rec.GetInt(diplom::AktDatum))));
   for (const StrField f : kManagerFields) fields.push_back(rec.Get(f));
   fields.push_back(std::to_string(rec.GetInt(diplom::DipNr)));
   // A cleared flag is written as an empty field, which reads back as the same zero.
@@ -182,7 +179,7 @@ std::string FormatOwnLine(const DiplomRec& rec) {
   return line;
 }
 
-bool ParseOwnLine(std::string_view line, const DiplomRec& rec) {
+bool ParseOwnLine(std::string_view line, const WritableRec& rec) {
   rec.Clear();
   std::vector<std::string> fields = SplitOwnLine(line);
   if (fields[kOwnMarkerField] == kOwnEscapedMarker) {

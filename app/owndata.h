@@ -32,4 +32,4 @@ std::string FormatOwnLine(const DiplomRec& rec);
 // plain line (cut to 255 characters) a text field holding ";" shifts the following fields, as that
 // form cannot tell. An award number that is not a whole
 // decimal number within 32 bits (or is blank) reads as 0, and the answer is false.
-bool ParseOwnLine(std::string_view line, const DiplomRec& rec);
+bool ParseOwnLine(std::string_view line, const WritableRec& rec);

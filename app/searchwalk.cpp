@@ -4,7 +4,6 @@
 
 #include "app/awardfiles.h"
 #include "app/awardlistactions.h"
-#include "app/dbaseimport.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "engine/strconv.h"

@@ -8,6 +8,7 @@
 
 // The program directory for a working directory: "/" appended unless it already ends in "/" or
 // ":" or is empty.
+// Test seam: StartUp applies it to the working directory.
 std::string ProgramDirectory(std::string_view cwd);
 
 // Fixes the program directory, starts the file manager (the program ends with exit code 1 when

@@ -8,17 +8,12 @@
 #include <set>
 #include <tuple>
 
+#include "base/textparse.h"
 #include "base/userio.h"
 
 namespace {
 
 constexpr long kFirstOwnNumber = 200000;
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 long EntryNumber(std::string_view line) {
   long n = 0;
@@ -105,7 +100,7 @@ std::string NotSaved(std::string_view reference) {
 }  // namespace
 
 long TextNumber(std::string_view reference) {
-  const std::string_view t = Trim(reference);
+  const std::string_view t = TrimBlanks(reference);
   if (t.empty()) return 0;
   long n = 0;
   for (const char c : t) {

@@ -85,6 +85,8 @@ std::string SaveText(TextState state, std::string_view text, std::string_view re
 const char* RemoveText(std::string_view reference);
 
 // RemoveText that tells the user when the text could not be removed (false then).
+// Test seam: the program removes texts with RemoveText and tells the user once for all of them
+// (AwardFiles::DeleteAward).
 bool DeleteText(std::string_view reference);
 
 // What the user is told when a text could not be removed from `file`.

@@ -11,6 +11,7 @@
 constexpr uint8_t Language = 1;
 
 // The text of the current language from a (German, English) pair.
+// Test seam: the program calls it nowhere; its texts are German.
 std::string_view LangText(std::string_view german, std::string_view english);
 
 // S cut to n characters, or filled with blanks up to n. n is a short-string length (0..255).

@@ -25,7 +25,8 @@
 
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
-#include "app/listchanges.h"
+#include "app/changereport.h"
+#include "app/comparedlist.h"
 #include "app/startup.h"
 #include "app/textfiles.h"
 #include "bench/award_sample.h"

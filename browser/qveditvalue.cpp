@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/textparse.h"
 #include "engine/shortstr.h"
 #include "engine/strconv.h"
 
@@ -14,12 +15,6 @@ constexpr size_t kTextMax = kShortStrMax;
 
 std::string_view CutText(std::string_view text) {
   return text.substr(0, kTextMax);
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 bool IsDigit(char c) {

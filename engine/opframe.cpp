@@ -5,6 +5,7 @@
 
 #include "engine/dbobject.h"
 #include "engine/enginebase.h"
+#include "engine/engineerrors.h"
 #include "engine/handlepool.h"
 #include "engine/varrec.h"
 
@@ -136,6 +137,22 @@ int WorstEntry() {
 void GetEntry(int index, IFDErrorEntry& entry) {
   const IFDErrorManager& m = *ErrorManager;
   entry = index >= 1 && index <= m.Count ? m.Entries[index - 1] : IFDErrorEntry{};
+}
+
+namespace {
+
+// True when the last call of a walk failed with class 1 and error `code`.
+bool EndedWith(int32_t code) {
+  if (IFDResult != 1) return false;
+  IFDErrorEntry entry;
+  GetEntry(WorstEntry(), entry);
+  return entry.Code == code;
+}
+
+}  // namespace
+
+bool WalkEndedNormally(bool firstStep) {
+  return EndedWith(kErrEndOfIndex) || (firstStep && EndedWith(kErrStartOfIndex));
 }
 
 void SetDumpFileName(std::string_view name) {

@@ -108,6 +108,10 @@ bool EngineBusy();
 bool EngineIsStarted();
 int WorstEntry();
 void GetEntry(int index, IFDErrorEntry& entry);
+// True when a walk (FirstRec, then NextRec until a failure) ended at the end of the index and not
+// on a failure; `firstStep` tells that the failing call was FirstRec (an empty index ends at its
+// start).
+bool WalkEndedNormally(bool firstStep);
 void SetDumpFileName(std::string_view name);
 
 // Records one failure: class -1 derives the class from the code.

@@ -1,12 +1,13 @@
 #include "forms/changereportform.h"
 
 #include <QBoxLayout>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "forms/formhelp.h"
+#include "forms/formstyle.h"
 #include "ui/controls.h"
 #include "ui/qtbridge.h"
 
@@ -46,8 +47,9 @@ QTableWidgetItem* Item(const QString& text) {
 
 TChangeReportForm::TChangeReportForm(QWidget* owner, const ListChanges& changes,
                                      const std::string& reportText, const std::string& reportFile)
-    : QDialog(owner) {
-  setObjectName(QStringLiteral("changereport"));
+    : TForm(owner, QStringLiteral("changereport")) {
+  ScreenCenter = true;
+  HelpContext = kHelpChangeReport;
   setWindowTitle(QString::fromUtf8("Änderungen der Diplomliste"));
   title_ = reportFile.empty() ? QStringLiteral("Listenaenderungen")
                               : QFileInfo(QString::fromStdString(reportFile)).completeBaseName();
@@ -73,6 +75,7 @@ TChangeReportForm::TChangeReportForm(QWidget* owner, const ListChanges& changes,
   connect(btnDrucken, &QPushButton::clicked, this, &TChangeReportForm::btnDruckenClick);
   connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::accept);
   resize(900, 500);
+  StyleForm(this);
 }
 
 void TChangeReportForm::Fill(const ListChanges& changes) {
@@ -105,8 +108,6 @@ void TChangeReportForm::btnDruckenClick() {
 
 void ShowChangeReport(QWidget* owner, const ListChanges& changes, const std::string& reportFile) {
   if (!changes.Compared || changes.Awards.empty()) return;
-  const std::string when =
-      QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")).toStdString();
-  TChangeReportForm form(owner, changes, ChangeReportText(changes, when), reportFile);
-  form.exec();
+  TChangeReportForm form(owner, changes, ChangeReportText(changes, ReportTimeNow()), reportFile);
+  form.ShowModal();
 }

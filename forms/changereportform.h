@@ -1,20 +1,21 @@
 // The dialog after an import that changed the published list: one row per new, withdrawn or
 // changed award, sortable by every column, with the changed fields and a mark where an own award
 // of the same number is shown in place of the published one. "Drucken" prints the report (a PDF
-// in the program directory when there is no printer).
+// in the program directory when there is no printer). A form of the program's own (TForm), as the
+// other dialogs: centred on the screen, F1 shows its help page, coloured by StyleForm.
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <string>
 
-#include "app/listchanges.h"
+#include "app/changereport.h"
+#include "ui/forms.h"
 
 class QPushButton;
 class QTableWidget;
 class TRichEdit;
 
-class TChangeReportForm : public QDialog {
+class TChangeReportForm : public TForm {
   Q_OBJECT
 
  public:

@@ -11,6 +11,7 @@
 
 #include "app/awardfiles.h"
 #include "app/awardlistactions.h"
+#include "app/datetext.h"
 #include "base/userio.h"
 #include "browser/qvbrow.h"
 #include "engine/dateconv.h"
@@ -30,7 +31,7 @@ QString Utf8(const std::string& s) {
 }
 
 QString DateText(int32_t day) {
-  return day < 0 ? QString() : Utf8(std::string(FormatDatePicture(kDatePicture, day).View()));
+  return day < 0 ? QString() : Utf8(DayText(day));
 }
 
 QTableWidgetItem* Item(const std::string& text) {

@@ -7,8 +7,8 @@
 
 #include "app/awardfiles.h"
 #include "app/awardlistactions.h"
-#include "app/dbaseimport.h"
 #include "app/searchwalk.h"
+#include "base/textparse.h"
 #include "browserqt/qvedit.h"
 #include "engine/opframe.h"
 #include "engine/shortstr.h"

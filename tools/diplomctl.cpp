@@ -29,7 +29,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -39,6 +38,7 @@
 #include "app/awardlist.h"
 #include "app/awardsearch.h"
 #include "app/awardsheet.h"
+#include "app/datetext.h"
 #include "app/ownaward.h"
 #include "app/startup.h"
 #include "app/textfiles.h"
@@ -149,12 +149,7 @@ bool PrintChanges(const ImportSummary& s) {
     std::fprintf(stderr, "no earlier list to compare with\n");
     return true;
   }
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char when[32];
-  std::strftime(when, sizeof when, "%d.%m.%Y %H:%M", &local);
-  std::fputs(ChangeReportText(s.Changes, when).c_str(), stdout);
+  std::fputs(ChangeReportText(s.Changes, ReportTimeNow()).c_str(), stdout);
   if (s.Changes.Awards.empty()) {
     std::fprintf(stderr, "the list has not changed\n");
   } else if (s.ChangeReportFile.empty()) {
@@ -248,9 +243,7 @@ int Show(int32_t number) {
     std::fprintf(stderr, "diplomctl: no award with number %d\n", number);
     return 1;
   }
-  const auto date = [](int32_t d) {
-    return std::string(FormatDatePicture("dd.mm.yyyy", ShownDate(d)).View());
-  };
+  const auto date = [](int32_t d) { return DayText(ShownDate(d)); };
   const struct {
     const char* Label;
     std::string Value;
@@ -514,7 +507,7 @@ std::string RuleText(const AwardRule& r) {
     return l.empty() ? "alle" : JoinList(l);
   };
   std::string from = "-";
-  if (r.From >= 0) from = std::string(FormatDatePicture("dd.mm.yyyy", r.From).View());
+  if (r.From >= 0) from = DayText(r.From);
   return "Prefixe " + (r.Prefixes.empty() ? std::string("alle") : JoinList(r.Prefixes)) +
          "; Bänder " + all(r.Bands) + "; Betriebsarten " + all(r.Modes) + "; ab " + from + "; " +
          (r.Once ? "jede Station einmal" : "jedes QSO");
@@ -580,11 +573,9 @@ int Progress(int32_t number) {
   out += Padded("Rufzeichen", 14) + Padded("Datum", 12) + Padded("Zeit", 10) + Padded("Band", 8) +
          Padded("Betriebsart", 13) + "Rapport\n";
   for (const Qso& q : counting) {
-    out += Padded(q.Call, 14) +
-           Padded(std::string(FormatDatePicture("dd.mm.yyyy", q.Date).View()), 12) +
-           Padded(ShownTime(q), 10) + Padded(q.Band, 8) +
-           Padded(q.Submode.empty() ? q.Mode : q.Mode + "/" + q.Submode, 13) + ShownReport(q) +
-           "\n";
+    out += Padded(q.Call, 14) + Padded(DayText(q.Date), 12) + Padded(ShownTime(q), 10) +
+           Padded(q.Band, 8) + Padded(q.Submode.empty() ? q.Mode : q.Mode + "/" + q.Submode, 13) +
+           ShownReport(q) + "\n";
   }
   out += PointsText(counting.size(), PointsNeeded(award)) + "\n";
   return PutOut(out) ? 0 : 1;

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "app/awardfiles.h"
-#include "app/dbaseimport.h"
+#include "base/textparse.h"
 #include "userlog/qsofile.h"
 
 namespace {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/dbaseimport.h"
+#include "app/datetext.h"
 #include "app/textlines.h"
+#include "base/textparse.h"
 #include "engine/dateconv.h"
 
 namespace {
@@ -80,8 +81,7 @@ std::string JoinList(const std::vector<std::string>& items) {
 }
 
 std::string FormatRuleLine(const AwardRule& r) {
-  const std::string from =
-      r.From < 0 ? std::string() : std::string(FormatDatePicture(kDatePicture, r.From).View());
+  const std::string from = r.From < 0 ? std::string() : DayText(r.From);
   return std::to_string(r.Number) + ";" + JoinList(r.Prefixes) + ";" + JoinList(r.Bands) + ";" +
          JoinList(r.Modes) + ";" + from + ";" + (r.Once ? "J" : "N");
 }

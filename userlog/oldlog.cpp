@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "app/awardfiles.h"
+#include "app/errorreport.h"
 #include "base/userio.h"
 #include "base/utf8.h"
 #include "engine/dateconv.h"

@@ -1,13 +1,13 @@
 #include "userlog/sheetrows.h"
 
-#include "engine/dateconv.h"
+#include "app/datetext.h"
 #include "userlog/logloader.h"
 
 namespace {
 
+// The sheet writes "-" for a contact without a date, as for its other empty fields.
 std::string DateText(int32_t day) {
-  const int32_t d = ShownDate(day);
-  return d < 0 ? "-" : std::string(FormatDatePicture("dd.mm.yyyy", d).View());
+  return day < 0 ? "-" : DayText(day);
 }
 
 }  // namespace

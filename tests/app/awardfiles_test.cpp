@@ -18,6 +18,22 @@
 
 namespace {
 
+// A record is marked own, and filled from a line or a table row, only where someone keeps it: a
+// const record or a temporary (such as the copy DiplomCurrent answers) does not compile, as the
+// award record's own setters do not; a view on a buffer does.
+template <typename R>
+concept Markable = requires(R&& r) {
+  MarkOwnAward(std::forward<R>(r));
+};
+template <typename R>
+concept Fillable = requires(R&& r) {
+  ParseOwnLine("", std::forward<R>(r));
+};
+static_assert(Markable<AwardRecord&> && Markable<DiplomRec&> && Markable<const DiplomRec&>);
+static_assert(!Markable<const AwardRecord&>);
+static_assert(!Markable<AwardRecord>);  // a temporary
+static_assert(Fillable<AwardRecord&> && !Fillable<const AwardRecord&> && !Fillable<AwardRecord>);
+
 class AwardFiles : public AppTest {
  protected:
   // (name, award number, own) of every award in the order of key k.

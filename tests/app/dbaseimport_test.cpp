@@ -108,19 +108,6 @@ TEST(MemoText, AnUnterminatedMemoIsReadToItsEndOnlyOnce) {
   std::fclose(f);
 }
 
-TEST(WholeNumbers, BlankAndBadFields) {
-  long v = -1;
-  EXPECT_TRUE(ParseWholeNumber("   42", v));
-  EXPECT_EQ(v, 42);
-  EXPECT_TRUE(ParseWholeNumber("     ", v));
-  EXPECT_EQ(v, 0);
-  EXPECT_TRUE(ParseWholeNumber(" -7 ", v));
-  EXPECT_EQ(v, -7);
-  EXPECT_FALSE(ParseWholeNumber("12a", v));
-  EXPECT_FALSE(ParseWholeNumber("99999999999", v));
-  EXPECT_FALSE(ParseWholeNumber("-", v));
-}
-
 TEST(DiplomRecord, FieldsAtTheirOffsets) {
   uint8_t bytes[kDiplomRecLen];
   DiplomRec r(bytes);

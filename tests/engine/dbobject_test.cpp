@@ -254,6 +254,25 @@ TEST_F(DbObjectTest, KeyedPositioningAndDeleteMoves) {
   EXPECT_EQ(f->LiveRecordCount(), 0);
 }
 
+// A walk's last failure tells whether it ended normally: the end of its index does, an empty
+// index's start only at the first step, and no other failure of the same class does.
+TEST_F(DbObjectTest, AWalkEndsNormallyOnlyAtTheEndOfItsIndex) {
+  IFDFile* f = OpenTestFile("T");
+  f->FirstRec(2);
+  ASSERT_EQ(IFDResult, 1);
+  EXPECT_TRUE(WalkEndedNormally(true));
+  EXPECT_FALSE(WalkEndedNormally(false));
+  for (const char* name : {"B", "A"}) AddRec(f, name, "X");
+  int steps = 0;
+  for (f->FirstRec(2); IFDResult == 0; f->NextRec(2)) ++steps;
+  EXPECT_EQ(steps, 2);
+  EXPECT_TRUE(WalkEndedNormally(false));
+  f->FindRec(2, IFDKeyStr("C"));
+  ASSERT_EQ(IFDResult, 1);
+  EXPECT_FALSE(WalkEndedNormally(false));
+  EXPECT_FALSE(WalkEndedNormally(true));
+}
+
 TEST_F(DbObjectTest, BookmarksInKeyOrder) {
   IFDFile* f = OpenTestFile("T");
   for (const char* name : {"A", "B", "C"}) AddRec(f, name, "X");

@@ -7,9 +7,12 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "forms/formhelp.h"
 #include "tests/forms/formfixture.h"
 #include "ui/controltable.h"
 
@@ -66,6 +69,28 @@ TEST_F(ChangeReportTest, RowsSortByEveryColumn) {
   }
   EXPECT_EQ(Column(Control<QTableWidget>(&form, "Table"), 2),
             (QStringList{"Alpen", QString::fromUtf8("Küstendiplom"), "Zugspitze"}));
+}
+
+// The program's own window handling, as the other dialogs have it: the form's colours, centred on
+// the screen, and F1 opens its help page.
+TEST_F(ChangeReportTest, StyledCentredAndF1ShowsItsHelpPage) {
+  TApplication* app = TApplication::Instance();
+  QTemporaryDir helpDir;
+  app->HelpFile = helpDir.filePath("Zertano.hlp");  // no help beside it: the build's help is used
+  TChangeReportForm form(nullptr, Sample(), "", "");
+  EXPECT_EQ(form.Color(), PanelColor);
+  form.resize(600, 400);  // within the test screen, which is narrower than the form
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QRect screen = form.screen()->availableGeometry();
+  EXPECT_LE(std::abs(form.frameGeometry().center().x() - screen.center().x()), 1);
+  EXPECT_LE(std::abs(form.frameGeometry().center().y() - screen.center().y()), 1);
+  QTest::keyClick(Control<QTableWidget>(&form, "Table"), Qt::Key_F1);
+  ASSERT_NE(app->HelpWindow(), nullptr);
+  EXPECT_TRUE(app->HelpWindow()->isVisible());
+  EXPECT_EQ(app->HelpWindow()->CurrentPage(), QString::number(kHelpChangeReport) + ".html");
+  app->HelpCommand(HELP_QUIT, 0);
+  delete app->HelpWindow();
 }
 
 // Without a printer the report goes to a PDF named as the report file, in the program directory.

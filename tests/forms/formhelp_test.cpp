@@ -13,7 +13,7 @@ TEST(FormHelp, EachWindowShowsItsOwnPage) {
   TApplication* app = TApplication::Instance();
   QTemporaryDir dir;
   app->HelpFile = dir.filePath("Zertano.hlp");
-  for (int context : {kHelpMainWindow, kHelpEntryForm, kHelpSearchForm}) {
+  for (int context : {kHelpMainWindow, kHelpEntryForm, kHelpSearchForm, kHelpChangeReport}) {
     ASSERT_TRUE(ShowFormHelp(context)) << context;
     EXPECT_EQ(QString::number(context) + ".html", app->HelpWindow()->CurrentPage());
   }

@@ -12,6 +12,7 @@
 #include "app/dbaseimport.h"
 #include "app/owndata.h"
 #include "app/textfiles.h"
+#include "base/textparse.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "tests/support/testsupport.h"

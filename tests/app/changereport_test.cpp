@@ -1,4 +1,4 @@
-#include "app/listchanges.h"
+#include "app/changereport.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
+#include "app/comparedlist.h"
 #include "app/dbaseimport.h"
 #include "app/ownaward.h"
 #include "base/userio.h"
@@ -164,6 +165,31 @@ TEST_F(ListChangesTest, SecondVersionReportsExactlyItsChangesInNumberOrder) {
   EXPECT_TRUE(again.ChangeReportFile.empty());
   EXPECT_EQ(Content(second.ChangeReportFile.c_str()), kept);
   EXPECT_EQ(ChangeReportText(again.Changes, "x"), "");
+}
+
+// A date the list gives only now was no date before, written as the award list shows no date.
+TEST_F(ListChangesTest, ADateGivenOnlyNowWasNoDateAsTheListShowsIt) {
+  Import({{50, "Epsilon", "DARC", ""}});
+  const ImportSummary s = Import({{50, "Epsilon", "DARC", "20250615"}});
+  EXPECT_EQ(Shown(s.Changes),
+            std::vector<std::string>{"C 50 Epsilon: Editdatum=  .  .    >15.06.2025"});
+}
+
+// The report is headed with the local day and minute.
+TEST(ReportTime, DayAndMinuteOfTheLocalTime) {
+  std::tm t{};
+  t.tm_year = 98;
+  t.tm_mon = 2;
+  t.tm_mday = 5;
+  t.tm_hour = 14;
+  t.tm_min = 5;
+  t.tm_sec = 59;
+  EXPECT_EQ(ReportTimeText(t), "05.03.1998 14:05");
+  t = {};
+  t.tm_year = 124;
+  t.tm_mon = 11;
+  t.tm_mday = 31;
+  EXPECT_EQ(ReportTimeText(t), "31.12.2024 00:00");
 }
 
 // The import copy holds the awards in the table's order, which need not be that of the numbers:

@@ -1,27 +1,18 @@
-// What an import changed in the published list: the list as published at the last import is kept,
-// in award-number order and with the fingerprints of its texts, in a file of its own (the import
-// copy is no substitute: the user may have deleted awards from it); after the import the new import
-// copy is read in large blocks, packed as that file holds its awards (about a fifth of the records'
-// size) and put in the same order, then walked beside the file, which is read one award at a time;
-// the packed list is written as the list published this time. Texts are compared as the import's
-// text file gives them back. The result names new, withdrawn and changed awards (with the fields
-// that changed, the announcement text included) and own awards that hide a changed or new
-// published award.
+// What an import changed in the published list: the new import copy walked beside the list kept
+// from the last import (app/comparedlist.h), both in award-number order. Texts are compared as the
+// import's text file gives them back. The result names new, withdrawn and changed awards (with the
+// fields that changed, the announcement text included) and own awards that hide a changed or new
+// published award; the report of it is kept in a dated file and shown in the change report window
+// (forms/changereportform.h).
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "app/comparedlist.h"
 #include "app/textlines.h"
-
-// The work file of the comparison (removed once compared).
-inline constexpr const char* kListCompareFile = "QXDIPVGL.TMP";
-// The list as it was published at the last import, in the work file's form: the next import
-// compares with it, so that awards the user deleted since are not taken for new ones. Written
-// under kPublishedListWorkFile and put in place once the import's report is kept.
-inline constexpr const char* kPublishedListFile = "QXDIPVGL.DAT";
-inline constexpr const char* kPublishedListWorkFile = "QXDIPVGL.NEU";
 
 // One field that differs: its label and both values (Windows-1252). The texts are only named.
 struct FieldChange {
@@ -56,34 +47,11 @@ struct ListChanges {
 // What the user is told when the comparison failed.
 std::string ListComparisonFailedText();
 
-// Saves the open import copy with its texts to `path` in award-number order. False (and no file)
-// when the import copy is empty, cannot be walked to its end, or the file cannot be written.
-bool SaveListForComparison(const char* path);
-
 // Compares the open import copy with the list saved in `path`, then removes the file. The import
 // copy's texts are `importTexts` (the lines just written to the import's text file, which need not
 // be read back) or, without them, those of the file.
+// Test seam: the import compares through CompareWithListBefore.
 ListChanges CompareWithSavedList(const char* path, const TextLines* importTexts = nullptr);
-
-// What an import compares the new list with: the published list of the last import when there is
-// one, else (the first import after an update) the import copy about to be replaced, saved to the
-// work file. Without either (the first import) there is nothing to compare with.
-struct ComparisonBase {
-  const char* Path = nullptr;  // the file to compare with; nullptr: none
-  bool Failed = false;         // there was an import copy, but it could not be saved
-};
-
-// Finds or saves the base before the import replaces the import copy.
-ComparisonBase KeepComparisonBase();
-
-// The awards an import has just added to the import copy: the records handed to the bulk add, of
-// which `Refused` were left out for a number taken before. The comparison takes the awards from
-// here instead of reading the import copy back, as long as they account for every award it holds.
-struct AddedAwards {
-  const uint8_t* Records = nullptr;  // kDiplomRecLen bytes each
-  int32_t Count = 0;
-  int32_t Refused = 0;
-};
 
 // After the import: compares the new import copy (with `importTexts` as CompareWithSavedList takes
 // them; `added`, where given, holds its awards) with the base, removes the work file and writes the
@@ -98,6 +66,12 @@ void KeepPublishedList(const ListChanges& changes);
 // Marks the new and changed awards that an own award of the open award file hides. The award
 // file's buffer is left as it was.
 void MarkHiddenByOwn(ListChanges& changes);
+
+// The time that heads a report: `local` as "dd.mm.yyyy hh:mm".
+// Test seam: the program heads its reports through ReportTimeNow and KeepChangeReport.
+std::string ReportTimeText(const std::tm& local);
+// The same for the current local time.
+std::string ReportTimeNow();
 
 // The report as lines of UTF-8 text (empty when nothing changed); `when` heads it.
 std::string ChangeReportText(const ListChanges& changes, const std::string& when);
