@@ -6,6 +6,7 @@ constexpr int kHelpMainWindow = 700001001;
 constexpr int kHelpEntryForm = 700002001;
 constexpr int kHelpSearchForm = 700002002;
 constexpr int kHelpChangeReport = 700002003;
+constexpr int kHelpRuleForm = 700002004;
 
 // Shows the help page of a window's context; false when there is no application object or the
 // page cannot be shown.

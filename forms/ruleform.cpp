@@ -15,6 +15,8 @@
 #include "base/userio.h"
 #include "browser/qvbrow.h"
 #include "engine/dateconv.h"
+#include "forms/formhelp.h"
+#include "forms/formstyle.h"
 #include "forms/logimportdialog.h"
 #include "ui/qtbridge.h"
 #include "ui/uiroutines.h"
@@ -51,8 +53,9 @@ QLineEdit* Field(QWidget* owner, const char* name, const QString& text, const QS
 
 TAwardRuleForm::TAwardRuleForm(QWidget* owner, const AwardRecord& award, const RuleSet& rules,
                                const LoadedLog& log)
-    : QDialog(owner), award_(award), rules_(rules), log_(log) {
-  setObjectName(QStringLiteral("awardrule"));
+    : TForm(owner, QStringLiteral("awardrule")), award_(award), rules_(rules), log_(log) {
+  ScreenCenter = true;
+  HelpContext = kHelpRuleForm;
   const int32_t number = award.GetInt(diplom::DipNr);
   setWindowTitle(
       QString::fromUtf8("Zählregel: %1 %2").arg(number).arg(FromAnsi(award.Get(diplom::DName))));
@@ -93,7 +96,10 @@ TAwardRuleForm::TAwardRuleForm(QWidget* owner, const AwardRecord& award, const R
   btnok->setDefault(true);
   btnabbruch = new QPushButton(QStringLiteral("Abbruch"), this);
   btnabbruch->setObjectName(QStringLiteral("btnabbruch"));
+  btnhilfe = new QPushButton(QStringLiteral("Hilfe"), this);
+  btnhilfe->setObjectName(QStringLiteral("btnhilfe"));
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnhilfe);
   buttons->addStretch();
   buttons->addWidget(btnok);
   buttons->addWidget(btnabbruch);
@@ -108,8 +114,10 @@ TAwardRuleForm::TAwardRuleForm(QWidget* owner, const AwardRecord& award, const R
   connect(cbEinmal, &QCheckBox::toggled, this, &TAwardRuleForm::Recount);
   connect(btnok, &QPushButton::clicked, this, &TAwardRuleForm::accept);
   connect(btnabbruch, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnhilfe, &QPushButton::clicked, this, [] { ShowFormHelp(kHelpRuleForm); });
   resize(680, 520);
   Recount();
+  StyleForm(this);
 }
 
 LogResult TAwardRuleForm::RuleFromFields(AwardRule& rule) const {
@@ -187,5 +195,5 @@ void EditAwardRule(QWidget* owner, AwardListPanel& list) {
     return;
   }
   TAwardRuleForm form(owner, award, rules, log);
-  form.exec();
+  form.ShowModal();
 }

@@ -2,9 +2,9 @@
 // user's log that the rule as typed takes. Reached from the list's popup menu.
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <string>
+#include "ui/forms.h"
 
 #include "app/awardfiles.h"
 #include "app/diplomrec.h"
@@ -23,8 +23,9 @@ inline constexpr const char* kAwardRuleMenuText = "Zählregel und QSOs";
 
 // The rule of one award: prefixes, bands, modes, first date, once per station; below them the
 // contacts of the log that the rule as typed takes, and their number against the points needed.
-// OK writes the rule into the rules file.
-class TAwardRuleForm : public QDialog {
+// OK writes the rule into the rules file. A form of the program's own, as the other dialogs:
+// centred on the screen, F1 and "Hilfe" show its help page, coloured by StyleForm.
+class TAwardRuleForm : public TForm {
   Q_OBJECT
 
  public:
@@ -48,6 +49,7 @@ class TAwardRuleForm : public QDialog {
   QTableWidget* Table;
   QPushButton* btnok;
   QPushButton* btnabbruch;
+  QPushButton* btnhilfe;
   AwardRecord award_;
   RuleSet rules_;
   const LoadedLog& log_;

@@ -7,9 +7,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include "app/awardfiles.h"
+#include "app/colorscheme.h"
+#include "forms/formhelp.h"
 #include "tests/forms/formfixture.h"
 #include "userlog/logimport.h"
 
@@ -82,6 +88,34 @@ TEST_F(RuleFormTest, OkWritesTheRuleAndRefusesABadOne) {
   EXPECT_NE(form.result(), QDialog::Accepted);
   EXPECT_TRUE(told.startsWith(QString::fromUtf8("Ungültiges Zeichen"))) << told.toStdString();
   EXPECT_EQ(Content("Zaehlregeln.txt"), text);
+}
+
+// The program's own window handling, as the other dialogs have it: the form's colours, centred on
+// the screen, and F1 or "Hilfe" opens its help page.
+TEST_F(RuleFormTest, StyledCentredAndHelpShowsItsPage) {
+  TApplication* app = TApplication::Instance();
+  QTemporaryDir helpDir;
+  app->HelpFile = helpDir.filePath("Zertano.hlp");  // no help beside it: the build's help is used
+  TAwardRuleForm form(nullptr, award_, RuleSet(), log_);
+  EXPECT_EQ(form.Color(), PanelColor);
+  form.resize(600, 400);  // within the test screen
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QRect screen = form.screen()->availableGeometry();
+  EXPECT_LE(std::abs(form.frameGeometry().center().x() - screen.center().x()), 1);
+  EXPECT_LE(std::abs(form.frameGeometry().center().y() - screen.center().y()), 1);
+  for (const bool byKey : {true, false}) {
+    if (byKey) {
+      QTest::keyClick(form.findChild<QLineEdit*>("ePrefixe"), Qt::Key_F1);
+    } else {
+      form.findChild<QPushButton*>("btnhilfe")->click();
+    }
+    ASSERT_NE(app->HelpWindow(), nullptr);
+    EXPECT_TRUE(app->HelpWindow()->isVisible());
+    EXPECT_EQ(app->HelpWindow()->CurrentPage(), QString::number(kHelpRuleForm) + ".html");
+    app->HelpCommand(HELP_QUIT, 0);
+  }
+  delete app->HelpWindow();
 }
 
 TEST_F(RuleFormTest, Picture) {

@@ -35,7 +35,7 @@ set(expected
   bin/diplome bin/diplomctl bin/ifdtool bin/diplome-start
   share/diplome/help/index.html share/diplome/help/700001001.html
   share/diplome/help/700002001.html share/diplome/help/700002002.html
-  share/diplome/help/700002003.html
+  share/diplome/help/700002003.html share/diplome/help/700002004.html
   share/diplome/samples/DIPLOME.DBF share/diplome/samples/DIPLOME.DBT
   share/applications/${id}.desktop
   share/metainfo/${id}.metainfo.xml

@@ -29,7 +29,8 @@ TEST(Help, ShowsTheContextPagesAndTheContents) {
   } pages[] = {{700001001, "Hauptfenster"},
                {700002001, "Eingabe"},
                {700002002, "erweiterte Suche"},
-               {700002003, "Diplomliste"}};
+               {700002003, "Diplomliste"},
+               {700002004, "Zählregel"}};
   for (const auto& p : pages) {
     ASSERT_TRUE(app->HelpContext(p.context)) << p.context;
     EXPECT_TRUE(app->HelpWindow()->isVisible());
@@ -40,7 +41,7 @@ TEST(Help, ShowsTheContextPagesAndTheContents) {
   EXPECT_EQ("index.html", app->HelpWindow()->CurrentPage());
   const QString contents = app->HelpWindow()->Browser()->toHtml();
   for (const char* link :
-       {"700001001.html", "700002001.html", "700002002.html", "700002003.html"}) {
+       {"700001001.html", "700002001.html", "700002002.html", "700002003.html", "700002004.html"}) {
     EXPECT_TRUE(contents.contains(link)) << link;
   }
   EXPECT_FALSE(app->HelpContext(12345));
