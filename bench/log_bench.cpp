@@ -131,7 +131,7 @@ void WriteRules(Random& r) {
     rule.Prefixes = {kPrefixes[r.Below(22)]};
     if (r.Below(2) == 0) rule.Prefixes.push_back(kPrefixes[r.Below(22)]);
     if (r.Below(2) == 0) rule.Bands = {kBands[r.Below(10)], kBands[r.Below(10)]};
-    rule.Once = r.Below(2) == 0;
+    if (r.Below(2) == 0) rule.Unit = CountUnit::kCall;
     rules.Put(rule);
     return true;
   });

@@ -369,7 +369,11 @@ bool ApplyRuleOptions(const std::vector<std::string>& args, AwardRule& r, bool& 
     } else if (a == "--from") {
       if (!CommandDate(value, r.From)) ok = LogResult::Fail(LogError::kRuleBadDate, value);
     } else if (a == "--once" || a == "--no-once") {
-      r.Once = a == "--once";
+      if (a == "--once") {
+        r.Unit = CountUnit::kCall;
+      } else if (r.Unit == CountUnit::kCall) {
+        r.Unit = CountUnit::kQso;
+      }
     } else {
       return false;
     }
@@ -390,7 +394,7 @@ std::string RuleText(const AwardRule& r) {
   if (r.From >= 0) from = std::string(FormatDatePicture("dd.mm.yyyy", r.From).View());
   return "Prefixe " + (r.Prefixes.empty() ? std::string("alle") : JoinList(r.Prefixes)) +
          "; Bänder " + all(r.Bands) + "; Betriebsarten " + all(r.Modes) + "; ab " + from + "; " +
-         (r.Once ? "jede Station einmal" : "jedes QSO");
+         (r.Unit == CountUnit::kCall ? "jede Station einmal" : "jedes QSO");
 }
 
 // rule NR [options]: sets the award's counting rule (options not given stay as they were), or
