@@ -321,24 +321,39 @@ void RuleSet::Put(const AwardRule& rule) {
   }
 }
 
-LogResult RuleSet::Load() {
-  rules_.clear();
-  TextLines lines;
-  if (!LoadLines(kRuleFile, lines)) return LogResult::Fail(LogError::kFileUnreadable).At(kRuleFile);
+LogResult ParseRuleLines(const std::vector<std::string>& lines, std::vector<AwardRule>& rules) {
+  rules.clear();
+  std::vector<int32_t> numbers;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = TrimBlanks(lines[i]);
     if (line.empty() || line.front() == '#') continue;
     AwardRule rule;
     LogResult parsed = ParseRuleLine(line, rule);
-    if (parsed.Ok() && Find(rule.Number) != nullptr) {
+    if (parsed.Ok() && std::find(numbers.begin(), numbers.end(), rule.Number) != numbers.end()) {
       parsed = LogResult::Fail(LogError::kRuleTwice, std::to_string(rule.Number));
     }
     if (!parsed.Ok()) {
-      rules_.clear();
-      return parsed.At(kRuleFile, static_cast<int>(i + 1));
+      rules.clear();
+      parsed.Line = static_cast<int>(i + 1);
+      return parsed;
     }
-    Put(rule);
+    numbers.push_back(rule.Number);
+    rules.push_back(std::move(rule));
   }
+  return {};
+}
+
+std::vector<std::string> RuleFileHeader() {
+  return {std::begin(kHeader), std::end(kHeader)};
+}
+
+LogResult RuleSet::Load() {
+  rules_.clear();
+  TextLines lines;
+  if (!LoadLines(kRuleFile, lines)) return LogResult::Fail(LogError::kFileUnreadable).At(kRuleFile);
+  std::vector<AwardRule> read;
+  if (LogResult parsed = ParseRuleLines(lines, read); !parsed.Ok()) return parsed.At(kRuleFile);
+  for (const AwardRule& r : read) Put(r);
   return {};
 }
 

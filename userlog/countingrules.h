@@ -83,6 +83,12 @@ LogResult ParseBandList(std::string_view text, std::vector<std::string>& out);
 LogResult ParseModeList(std::string_view text, std::vector<std::string>& out);
 std::string JoinList(const std::vector<std::string>& items);
 
+// The rules of lines of the rules file's form (comment and blank lines skipped). Not ok, naming
+// the line (from 1), at the first line that is no rule or a second rule for an award.
+LogResult ParseRuleLines(const std::vector<std::string>& lines, std::vector<AwardRule>& rules);
+// The comment lines the rules file begins with (Windows-1252): what each field holds.
+std::vector<std::string> RuleFileHeader();
+
 class RuleSet {
  public:
   const std::vector<AwardRule>& Rules() const { return rules_; }

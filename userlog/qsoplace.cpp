@@ -1,5 +1,6 @@
 #include "userlog/qsoplace.h"
 
+#include "app/awardexport.h"
 #include "userlog/entity.h"
 
 namespace {
@@ -61,4 +62,13 @@ QsoPlace PlaceOfQso(const Qso& q, const CountryFile* cty) {
     p.Name = q.Country;
   }
   return p;
+}
+
+std::string QsoPlaceJsonMembers(const QsoPlace& p) {
+  const auto number = [](int n) { return n > 0 ? std::to_string(n) : std::string("null"); };
+  const std::string_view cont = ContinentCode(p.Cont);
+  return "\"dxcc\": " + number(p.Dxcc) +
+         ", \"country\": " + (p.Name.empty() ? "null" : JsonString(p.Name)) +
+         ", \"cont\": " + (cont.empty() ? "null" : JsonString(cont)) +
+         ", \"cqz\": " + number(p.CqZone) + ", \"ituz\": " + number(p.ItuZone);
 }

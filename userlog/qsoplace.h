@@ -23,3 +23,8 @@ struct QsoPlace {
 
 // The place of `qso`; `cty` may be null or empty (nothing is then resolved from the call).
 QsoPlace PlaceOfQso(const Qso& qso, const CountryFile* cty);
+
+// The place as members of a JSON object, for a listing of the log:
+// "dxcc": 230, "country": "Fed. Rep. of Germany", "cont": "EU", "cqz": 14, "ituz": 28
+// (null for what is not known).
+std::string QsoPlaceJsonMembers(const QsoPlace& place);

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/awardsheet.h"
 #include "engine/dateconv.h"
 #include "tests/app/appfixture.h"
 #include "userlog/adif.h"
 #include "userlog/counting.h"
 #include "userlog/countryfile.h"
 #include "userlog/modegroup.h"
+#include "userlog/sheetrows.h"
 
 #ifndef ENTITY_LOGS_DIR
 #define ENTITY_LOGS_DIR "tests/userlog/logs"
@@ -204,6 +206,30 @@ TEST(UnitCount, CountingGivesOneContactPerUnit) {
   EXPECT_EQ(calls("1;*;;;;N;;dxcc;;;card"), "DL1ABC KO4ABC ");
   EXPECT_EQ(calls("1;*;;;;N;;dxcc"), "DL1ABC OE3XYZ EA8/DL2XX/P W1AW/7 ON4ABC/ ");
   EXPECT_EQ(calls("1;*;;;;N;;cont;;;lotw"), "DL1ABC/P EA8/DL2XX/P N0XYZ ");
+}
+
+// The sheet of an award of confirmed units lists the contact each unit counts by, with the unit
+// and the confirming source, in two further columns; one without confirmations has none.
+TEST(UnitCount, SheetListsTheConfirmedContactOfEachUnit) {
+  LoadedLog log;
+  log.Assign(SmallLog(), &Cty());
+  std::vector<SheetQsoRow> rows = SheetRowsOf(log, Rule("1;*;;;;N;;cont;;;lotw,card"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Call + "|" + rows[0].Unit + "|" + rows[0].Qsl, "DL1ABC|EU|QSL-Karte");
+  EXPECT_EQ(rows[1].Call + "|" + rows[1].Unit + "|" + rows[1].Qsl, "EA8/DL2XX/P|AF|LoTW");
+  EXPECT_EQ(rows[2].Call + "|" + rows[2].Unit + "|" + rows[2].Qsl, "KO4ABC|NA|QSL-Karte");
+  AwardRecord a;
+  a.SetInt(diplom::DipNr, 1);
+  const std::string h = AwardSheetHtml(a, "", "", 4, rows);
+  EXPECT_NE(h.find("<td>KO4ABC</td><td>01.06.2024</td><td>12:00</td><td>20m</td><td>FT8</td>"
+                   "<td></td><td>NA</td><td>QSL-Karte</td></tr>\n<tr><td>&nbsp;</td><td></td>"
+                   "<td></td><td></td><td></td><td></td><td></td><td></td></tr>"),
+            std::string::npos)
+      << h;
+  rows = SheetRowsOf(log, Rule("1;*;;;;N;;cont"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Unit + rows[0].Qsl, "");
+  EXPECT_EQ(AwardSheetHtml(a, "", "", 4, rows).find("<th>z"), std::string::npos);
 }
 
 TEST(UnitCount, ModesMatchModeSubmodeParentAndGroup) {
