@@ -186,6 +186,12 @@ struct LoadedLog::Columns {
   std::vector<uint32_t> StationStart, StationQsos, Station;
   std::vector<std::pair<std::string, uint32_t>> PrefixParts;  // sorted
   std::unordered_map<std::string, FieldColumn> Fields;        // by "NAME:N"
+  // The contacts of each (slot, unit) key that occurs, in log order: Qsos[Start[k] .. Start[k +
+  // 1]] for the k-th key. One for each kind of key a rule for every call asks for, made then.
+  struct KeyIndex {
+    std::vector<uint32_t> Start, Qsos;
+  };
+  std::unordered_map<std::string, KeyIndex> Indexes;
   KeyMarks Worked, Confirmed, Counted, Candidate;
 
   const FieldColumn& Field(const std::vector<Qso>& qsos, const AwardRule& rule) {
@@ -381,18 +387,24 @@ Compiled Compile(const AwardRule& r, Columns& c, const std::vector<Qso>& qsos) {
   return k;
 }
 
-// Whether contact i passes the rule's dates, band, mode and entities and has a unit (kCounts,
-// with `key` its slot and unit), or why not.
-QsoVerdict Pass(const Compiled& k, const Columns& c, size_t i, uint64_t& key) {
+// Whether contact i passes the rule's dates, band, mode and entities (kCounts), or why not.
+QsoVerdict Filter(const Compiled& k, const Columns& c, size_t i) {
   const AwardRule& r = *k.Rule;
   if (r.From >= 0 && c.Date[i] < r.From) return QsoVerdict::kBeforeFirstDate;
   if (r.To >= 0 && c.Date[i] > r.To) return QsoVerdict::kAfterLastDate;
   if (!k.BandOk.empty() && !k.BandOk[c.Band[i]]) return QsoVerdict::kOtherBand;
   if (!k.ModeOk.empty() && !k.ModeOk[c.Mode[i]]) return QsoVerdict::kOtherMode;
-  const Columns::Place& p = c.Places[i];
-  if (!k.DxccOk.empty() && !k.DxccOk[p.Dxcc]) {
-    return p.Dxcc == 0 ? QsoVerdict::kNoEntity : QsoVerdict::kOtherEntity;
+  const uint16_t dxcc = c.Places[i].Dxcc;
+  if (!k.DxccOk.empty() && !k.DxccOk[dxcc]) {
+    return dxcc == 0 ? QsoVerdict::kNoEntity : QsoVerdict::kOtherEntity;
   }
+  return QsoVerdict::kCounts;
+}
+
+// The (slot, unit) key of contact i; false when it has no value of the unit.
+bool UnitKey(const Compiled& k, const Columns& c, size_t i, uint64_t& key) {
+  const AwardRule& r = *k.Rule;
+  const Columns::Place& p = c.Places[i];
   uint64_t unit = 0;
   switch (r.Unit) {
     case CountUnit::kQso:
@@ -417,14 +429,67 @@ QsoVerdict Pass(const Compiled& k, const Columns& c, size_t i, uint64_t& key) {
       unit = k.Field->Value[i];
       break;
   }
-  if (unit == 0) return r.Unit == CountUnit::kField ? QsoVerdict::kNoValue : QsoVerdict::kNoEntity;
+  if (unit == 0) return false;
   uint64_t slot = 0;
   if (k.Slots > 1) {
     slot = r.PerBand ? c.Band[i] : 0;
     if (r.PerModeGroup) slot = slot * kModeGroups + uint64_t(c.Modes[c.Mode[i]].Group);
   }
   key = slot * k.UnitSpace + unit;
-  return QsoVerdict::kCounts;
+  return true;
+}
+
+// Filter, then the unit (invariants 1, 2): kCounts with `key`, or why the contact gives none.
+QsoVerdict Pass(const Compiled& k, const Columns& c, size_t i, uint64_t& key) {
+  const QsoVerdict v = Filter(k, c, i);
+  if (v != QsoVerdict::kCounts || UnitKey(k, c, i, key)) return v;
+  return k.Rule->Unit == CountUnit::kField ? QsoVerdict::kNoValue : QsoVerdict::kNoEntity;
+}
+
+// The contacts of the log by the rule's kind of key (its unit and slots), made when first asked.
+const Columns::KeyIndex& IndexFor(const Compiled& k, Columns& c) {
+  const AwardRule& r = *k.Rule;
+  const std::string name = UnitText(r) + "|" + SlotsText(r);
+  auto [it, made] = c.Indexes.try_emplace(name);
+  if (!made) return it->second;
+  std::vector<std::pair<uint64_t, uint32_t>> keyed;
+  keyed.reserve(c.Date.size());
+  for (size_t i = 0; i < c.Date.size(); ++i) {
+    uint64_t key = 0;
+    if (UnitKey(k, c, i, key)) keyed.emplace_back(key, uint32_t(i));
+  }
+  std::sort(keyed.begin(), keyed.end());
+  Columns::KeyIndex& ix = it->second;
+  ix.Qsos.reserve(keyed.size());
+  for (size_t j = 0; j < keyed.size(); ++j) {
+    if (j == 0 || keyed[j].first != keyed[j - 1].first) ix.Start.push_back(uint32_t(j));
+    ix.Qsos.push_back(keyed[j].second);
+  }
+  ix.Start.push_back(uint32_t(keyed.size()));
+  return ix;
+}
+
+// The figures of a rule for every call by its key index: of each key's contacts only those up to
+// the first that passes and is confirmed are looked at.
+AwardAnswer AnswerByIndex(const Compiled& k, Columns& c) {
+  const Columns::KeyIndex& ix = IndexFor(k, c);
+  const int32_t to = k.Rule->To;
+  AwardAnswer a;
+  a.NeedsQsl = k.NeedsQsl;
+  for (size_t key = 0; key + 1 < ix.Start.size(); ++key) {
+    bool worked = false;
+    for (uint32_t j = ix.Start[key]; j < ix.Start[key + 1]; ++j) {
+      const uint32_t i = ix.Qsos[j];
+      if (to >= 0 && c.Date[i] > to) break;  // a key's contacts are in log order
+      if (Filter(k, c, i) != QsoVerdict::kCounts) continue;
+      if (!worked) worked = true, ++a.Worked;
+      if ((c.Qsl[i] & k.Accepted) != 0) {
+        ++a.Confirmed;
+        break;
+      }
+    }
+  }
+  return a;
 }
 
 // Hands every contact whose call the rule takes to `visit` once, in no particular order. With
@@ -508,8 +573,18 @@ std::string UnitLabel(const Compiled& k, const Columns& c, size_t i) {
 AwardAnswer LoadedLog::Answer(const AwardRule& rule) const {
   Columns& c = *c_;
   const Compiled k = Compile(rule, c, qsos_);
+  if (k.EveryCall && rule.Unit != CountUnit::kQso) return AnswerByIndex(k, c);
   AwardAnswer a;
   a.NeedsQsl = k.NeedsQsl;
+  if (rule.Unit == CountUnit::kQso) {
+    // Every passing contact is a unit of its own (invariant 5): no marks needed.
+    ForCandidates(k, c, qsos_, true, [&](size_t i) {
+      if (Filter(k, c, i) != QsoVerdict::kCounts) return;
+      ++a.Worked;
+      if ((c.Qsl[i] & k.Accepted) != 0) ++a.Confirmed;
+    });
+    return a;
+  }
   c.Worked.Begin(k.Slots * k.UnitSpace);
   c.Confirmed.Begin(k.Slots * k.UnitSpace);
   ForCandidates(k, c, qsos_, true, [&](size_t i) {
