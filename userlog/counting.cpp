@@ -167,6 +167,13 @@ struct LoadedLog::Columns {
     uint16_t Dxcc = 0;
     uint8_t Cont = 0, Cq = 0, Itu = 0;
   };
+  // The columns a rule's filter and unit read, side by side: a contact is one read of memory.
+  struct Row {
+    int32_t Date = 0;
+    uint16_t Band = 0, Mode = 0, Dxcc = 0;
+    uint8_t Cont = 0, Cq = 0, Itu = 0, Qsl = 0;
+    uint32_t Station = 0, Index = 0;
+  };
   struct FieldColumn {
     std::vector<uint32_t> Value;      // per contact: 0 none, else an index + 1 into Values
     std::vector<std::string> Values;  // distinct values
@@ -185,7 +192,9 @@ struct LoadedLog::Columns {
   std::vector<std::string> StationNames;
   std::vector<uint32_t> StationStart, StationQsos, Station;
   std::vector<std::pair<std::string, uint32_t>> PrefixParts;  // sorted
-  std::unordered_map<std::string, FieldColumn> Fields;        // by "NAME:N"
+  std::vector<Row> Rows;                                      // in log order
+  std::vector<Row> PrefixRows;  // in the order of PrefixParts: a prefix's contacts side by side
+  std::unordered_map<std::string, FieldColumn> Fields;  // by "NAME:N"
   // The contacts of each (slot, unit) key that occurs, in log order: Qsos[Start[k] .. Start[k +
   // 1]] for the k-th key. One for each kind of key a rule for every call asks for, made then.
   struct KeyIndex {
@@ -290,6 +299,14 @@ void LoadedLog::BuildColumns(const CountryFile* cty) {
     c.StationQsos.push_back(stations[k].second);
   }
   c.StationStart.push_back(uint32_t(stations.size()));
+  c.Rows.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Columns::Place& p = c.Places[i];
+    c.Rows[i] = {c.Date[i], c.Band[i], c.Mode[i], p.Dxcc,       p.Cont,
+                 p.Cq,      p.Itu,     c.Qsl[i],  c.Station[i], uint32_t(i)};
+  }
+  c.PrefixRows.reserve(n);
+  for (const auto& part : c.PrefixParts) c.PrefixRows.push_back(c.Rows[part.second]);
 }
 
 int LoadedLog::DxccOf(size_t i) const {
@@ -388,13 +405,13 @@ Compiled Compile(const AwardRule& r, Columns& c, const std::vector<Qso>& qsos) {
 }
 
 // Whether contact i passes the rule's dates, band, mode and entities (kCounts), or why not.
-QsoVerdict Filter(const Compiled& k, const Columns& c, size_t i) {
+QsoVerdict Filter(const Compiled& k, const Columns::Row& row) {
   const AwardRule& r = *k.Rule;
-  if (r.From >= 0 && c.Date[i] < r.From) return QsoVerdict::kBeforeFirstDate;
-  if (r.To >= 0 && c.Date[i] > r.To) return QsoVerdict::kAfterLastDate;
-  if (!k.BandOk.empty() && !k.BandOk[c.Band[i]]) return QsoVerdict::kOtherBand;
-  if (!k.ModeOk.empty() && !k.ModeOk[c.Mode[i]]) return QsoVerdict::kOtherMode;
-  const uint16_t dxcc = c.Places[i].Dxcc;
+  if (r.From >= 0 && row.Date < r.From) return QsoVerdict::kBeforeFirstDate;
+  if (r.To >= 0 && row.Date > r.To) return QsoVerdict::kAfterLastDate;
+  if (!k.BandOk.empty() && !k.BandOk[row.Band]) return QsoVerdict::kOtherBand;
+  if (!k.ModeOk.empty() && !k.ModeOk[row.Mode]) return QsoVerdict::kOtherMode;
+  const uint16_t dxcc = row.Dxcc;
   if (!k.DxccOk.empty() && !k.DxccOk[dxcc]) {
     return dxcc == 0 ? QsoVerdict::kNoEntity : QsoVerdict::kOtherEntity;
   }
@@ -402,47 +419,46 @@ QsoVerdict Filter(const Compiled& k, const Columns& c, size_t i) {
 }
 
 // The (slot, unit) key of contact i; false when it has no value of the unit.
-bool UnitKey(const Compiled& k, const Columns& c, size_t i, uint64_t& key) {
+bool UnitKey(const Compiled& k, const Columns& c, const Columns::Row& row, uint64_t& key) {
   const AwardRule& r = *k.Rule;
-  const Columns::Place& p = c.Places[i];
   uint64_t unit = 0;
   switch (r.Unit) {
     case CountUnit::kQso:
-      unit = i + 1;
+      unit = row.Index + 1;
       break;
     case CountUnit::kCall:
-      unit = c.Station[i] + 1;
+      unit = row.Station + 1;
       break;
     case CountUnit::kDxcc:
-      unit = p.Dxcc;
+      unit = row.Dxcc;
       break;
     case CountUnit::kCont:
-      unit = p.Cont;
+      unit = row.Cont;
       break;
     case CountUnit::kCqZone:
-      unit = p.Cq;
+      unit = row.Cq;
       break;
     case CountUnit::kItuZone:
-      unit = p.Itu;
+      unit = row.Itu;
       break;
     case CountUnit::kField:
-      unit = k.Field->Value[i];
+      unit = k.Field->Value[row.Index];
       break;
   }
   if (unit == 0) return false;
   uint64_t slot = 0;
   if (k.Slots > 1) {
-    slot = r.PerBand ? c.Band[i] : 0;
-    if (r.PerModeGroup) slot = slot * kModeGroups + uint64_t(c.Modes[c.Mode[i]].Group);
+    slot = r.PerBand ? row.Band : 0;
+    if (r.PerModeGroup) slot = slot * kModeGroups + uint64_t(c.Modes[row.Mode].Group);
   }
   key = slot * k.UnitSpace + unit;
   return true;
 }
 
 // Filter, then the unit (invariants 1, 2): kCounts with `key`, or why the contact gives none.
-QsoVerdict Pass(const Compiled& k, const Columns& c, size_t i, uint64_t& key) {
-  const QsoVerdict v = Filter(k, c, i);
-  if (v != QsoVerdict::kCounts || UnitKey(k, c, i, key)) return v;
+QsoVerdict Pass(const Compiled& k, const Columns& c, const Columns::Row& row, uint64_t& key) {
+  const QsoVerdict v = Filter(k, row);
+  if (v != QsoVerdict::kCounts || UnitKey(k, c, row, key)) return v;
   return k.Rule->Unit == CountUnit::kField ? QsoVerdict::kNoValue : QsoVerdict::kNoEntity;
 }
 
@@ -453,10 +469,10 @@ const Columns::KeyIndex& IndexFor(const Compiled& k, Columns& c) {
   auto [it, made] = c.Indexes.try_emplace(name);
   if (!made) return it->second;
   std::vector<std::pair<uint64_t, uint32_t>> keyed;
-  keyed.reserve(c.Date.size());
-  for (size_t i = 0; i < c.Date.size(); ++i) {
+  keyed.reserve(c.Rows.size());
+  for (const Columns::Row& row : c.Rows) {
     uint64_t key = 0;
-    if (UnitKey(k, c, i, key)) keyed.emplace_back(key, uint32_t(i));
+    if (UnitKey(k, c, row, key)) keyed.emplace_back(key, row.Index);
   }
   std::sort(keyed.begin(), keyed.end());
   Columns::KeyIndex& ix = it->second;
@@ -479,11 +495,11 @@ AwardAnswer AnswerByIndex(const Compiled& k, Columns& c) {
   for (size_t key = 0; key + 1 < ix.Start.size(); ++key) {
     bool worked = false;
     for (uint32_t j = ix.Start[key]; j < ix.Start[key + 1]; ++j) {
-      const uint32_t i = ix.Qsos[j];
-      if (to >= 0 && c.Date[i] > to) break;  // a key's contacts are in log order
-      if (Filter(k, c, i) != QsoVerdict::kCounts) continue;
+      const Columns::Row& row = c.Rows[ix.Qsos[j]];
+      if (to >= 0 && row.Date > to) break;  // a key's contacts are in log order
+      if (Filter(k, row) != QsoVerdict::kCounts) continue;
       if (!worked) worked = true, ++a.Worked;
-      if ((c.Qsl[i] & k.Accepted) != 0) {
+      if ((row.Qsl & k.Accepted) != 0) {
         ++a.Confirmed;
         break;
       }
@@ -500,16 +516,18 @@ void ForCandidates(const Compiled& k, Columns& c, const std::vector<Qso>& qsos, 
                    Visit visit) {
   const AwardRule& r = *k.Rule;
   if (k.EveryCall) {
-    auto lo = c.Date.begin(), hi = c.Date.end();
-    if (datesOnly && r.From >= 0) lo = std::lower_bound(lo, hi, r.From);
-    if (datesOnly && r.To >= 0) hi = std::upper_bound(lo, hi, r.To);
-    for (auto it = lo; it != hi; ++it) visit(size_t(it - c.Date.begin()));
+    const auto before = [](const Columns::Row& row, int32_t day) { return row.Date < day; };
+    const auto after = [](int32_t day, const Columns::Row& row) { return day < row.Date; };
+    auto lo = c.Rows.cbegin(), hi = c.Rows.cend();
+    if (datesOnly && r.From >= 0) lo = std::lower_bound(lo, hi, r.From, before);
+    if (datesOnly && r.To >= 0) hi = std::upper_bound(lo, hi, r.To, after);
+    for (auto it = lo; it != hi; ++it) visit(*it);
     return;
   }
   // Items that overlap ("D" and "DL", "=DL1ABC") find a contact twice: the mark keeps it to once.
   c.Candidate.Begin(qsos.size());
-  const auto once = [&](size_t i) {
-    if (c.Candidate.Insert(i)) visit(i);
+  const auto once = [&](const Columns::Row& row) {
+    if (c.Candidate.Insert(row.Index)) visit(row);
   };
   for (const std::string& p : r.Prefixes) {
     if (p[0] == '=') {
@@ -520,13 +538,16 @@ void ForCandidates(const Compiled& k, Columns& c, const std::vector<Qso>& qsos, 
       const size_t n = size_t(s - c.StationNames.begin());
       const bool wholeCall = call.find('/') != std::string_view::npos;
       for (uint32_t at = c.StationStart[n]; at < c.StationStart[n + 1]; ++at) {
-        if (!wholeCall || qsos[c.StationQsos[at]].Call == call) once(c.StationQsos[at]);
+        const uint32_t i = c.StationQsos[at];
+        if (!wholeCall || qsos[i].Call == call) once(c.Rows[i]);
       }
       continue;
     }
     auto it = std::lower_bound(c.PrefixParts.begin(), c.PrefixParts.end(),
                                std::make_pair(p, uint32_t{0}));
-    for (; it != c.PrefixParts.end() && StartsWith(it->first, p); ++it) once(it->second);
+    for (; it != c.PrefixParts.end() && StartsWith(it->first, p); ++it) {
+      once(c.PrefixRows[size_t(it - c.PrefixParts.begin())]);
+    }
   }
 }
 
@@ -578,20 +599,20 @@ AwardAnswer LoadedLog::Answer(const AwardRule& rule) const {
   a.NeedsQsl = k.NeedsQsl;
   if (rule.Unit == CountUnit::kQso) {
     // Every passing contact is a unit of its own (invariant 5): no marks needed.
-    ForCandidates(k, c, qsos_, true, [&](size_t i) {
-      if (Filter(k, c, i) != QsoVerdict::kCounts) return;
+    ForCandidates(k, c, qsos_, true, [&](const Columns::Row& row) {
+      if (Filter(k, row) != QsoVerdict::kCounts) return;
       ++a.Worked;
-      if ((c.Qsl[i] & k.Accepted) != 0) ++a.Confirmed;
+      if ((row.Qsl & k.Accepted) != 0) ++a.Confirmed;
     });
     return a;
   }
   c.Worked.Begin(k.Slots * k.UnitSpace);
   c.Confirmed.Begin(k.Slots * k.UnitSpace);
-  ForCandidates(k, c, qsos_, true, [&](size_t i) {
+  ForCandidates(k, c, qsos_, true, [&](const Columns::Row& row) {
     uint64_t key = 0;
-    if (Pass(k, c, i, key) != QsoVerdict::kCounts) return;
+    if (Pass(k, c, row, key) != QsoVerdict::kCounts) return;
     if (c.Worked.Insert(key)) ++a.Worked;
-    if ((c.Qsl[i] & k.Accepted) != 0 && c.Confirmed.Insert(key)) ++a.Confirmed;
+    if ((row.Qsl & k.Accepted) != 0 && c.Confirmed.Insert(key)) ++a.Confirmed;
   });
   return a;
 }
@@ -600,7 +621,7 @@ Explanation LoadedLog::Explain(const AwardRule& rule) const {
   Columns& c = *c_;
   const Compiled k = Compile(rule, c, qsos_);
   std::vector<uint32_t> order;
-  ForCandidates(k, c, qsos_, false, [&](size_t i) { order.push_back(uint32_t(i)); });
+  ForCandidates(k, c, qsos_, false, [&](const Columns::Row& row) { order.push_back(row.Index); });
   std::sort(order.begin(), order.end());  // log order: the first contact of a unit counts
   Explanation x;
   x.Answer.NeedsQsl = k.NeedsQsl;
@@ -610,7 +631,7 @@ Explanation LoadedLog::Explain(const AwardRule& rule) const {
   for (const uint32_t i : order) {
     ExplainedQso e{i, QsoVerdict::kCounts, UnitLabel(k, c, i), 0};
     uint64_t key = 0;
-    e.Verdict = Pass(k, c, i, key);
+    e.Verdict = Pass(k, c, c.Rows[i], key);
     if (e.Verdict == QsoVerdict::kCounts) {
       e.QslBy = c.Qsl[i] & k.Accepted;
       if (c.Worked.Insert(key)) ++x.Answer.Worked, firstWorked.emplace_back(key, i);
