@@ -1,5 +1,7 @@
 #include "app/awardsheet.h"
 
+#include <algorithm>
+
 #include "app/datetext.h"
 #include "app/textfiles.h"
 #include "base/cp1252.h"
@@ -44,11 +46,12 @@ std::string Joined(std::initializer_list<std::string> parts) {
 }
 
 // A contact as a row of the QSO table (its texts are UTF-8 already).
-std::string QsoRow(const SheetQsoRow& q) {
+std::string QsoRow(const SheetQsoRow& q, bool withUnits) {
   std::string row = "<tr>";
   for (const std::string* cell : {&q.Call, &q.Date, &q.Time, &q.Band, &q.Mode, &q.Report}) {
     row += "<td>" + HtmlEscaped(*cell) + "</td>";
   }
+  if (withUnits) row += "<td>" + HtmlEscaped(q.Unit) + "</td><td>" + HtmlEscaped(q.Qsl) + "</td>";
   return row + "</tr>\n";
 }
 
@@ -101,14 +104,19 @@ std::string AwardSheetHtml(const DiplomRec& r, const std::string& text, const st
   h += "<h3>Eigene Notiz</h3>\n" + std::string(keepSpaces) + Paragraphs(note) + "</p>\n";
   h += "<h3>QSO-Liste</h3>\n";
   h += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\">\n<tr>";
+  const bool withUnits = std::any_of(qsos.begin(), qsos.end(), [](const SheetQsoRow& q) {
+    return !q.Unit.empty() || !q.Qsl.empty();
+  });
   for (const char* title :
        {"Rufzeichen", "Datum", "Zeit (UTC)", "Band", "Betriebsart", "Rapport"}) {
     h += std::string("<th>") + title + "</th>";
   }
+  if (withUnits) h += "<th>z\xC3\xA4hlt f\xC3\xBCr</th><th>best\xC3\xA4tigt durch</th>";
   h += "</tr>\n";
-  for (const SheetQsoRow& q : qsos) h += QsoRow(q);
+  for (const SheetQsoRow& q : qsos) h += QsoRow(q, withUnits);
   for (int i = static_cast<int>(qsos.size()); i < qsoRows; ++i) {
-    h += "<tr><td>&nbsp;</td><td></td><td></td><td></td><td></td><td></td></tr>\n";
+    h += "<tr><td>&nbsp;</td><td></td><td></td><td></td><td></td><td></td>";
+    h += withUnits ? "<td></td><td></td></tr>\n" : "</tr>\n";
   }
   h += "</table>\n</body></html>\n";
   return h;

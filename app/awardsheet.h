@@ -13,6 +13,9 @@
 // One contact of the QSO table as it is printed (UTF-8).
 struct SheetQsoRow {
   std::string Call, Date, Time, Band, Mode, Report;
+  // For an award that counts confirmed units: the unit the contact counts for and the sources
+  // that confirm it. The table has their columns when a row has one of them.
+  std::string Unit, Qsl;
 };
 
 // Text with &, <, > and " written as entities.

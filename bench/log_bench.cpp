@@ -5,8 +5,11 @@
 //              written (and synced)
 //   reimport   ImportLogBytes of the same file again: the log read, every QSO found and merged,
 //              none added (the log is not written again: nothing changed)
-//   progress   what "diplomctl progress --all" does: the rules file and the log read, every
-//              award with a rule or a prefix counted and sorted
+//   progress   what "diplomctl progress --all" does: the rules file, the log and the country file
+//              read (the columns built, every contact's place resolved), every award with a rule
+//              or a prefix counted and sorted; the loading and the counting also on their own
+//   one award  the figures and the explanation of one award counting every call by entity per
+//              band with confirmations (the rule dialog recounting as the user types)
 //   hostile    ReadAdif over inputs that a reader searching ahead from every "<" takes quadratic
 //              time on, each as long as the log file: one value of "<" only, "<EOR>" only, "<"
 //              only, and "<A:1>" without a ">" after it; reading stays linear, so each takes
@@ -15,9 +18,11 @@
 //   build/bench/log_bench [--qsos 100000] [--awards 5000] [--runs 3] [--dir DIR]
 //
 // The awards are a generated published list (bench/award_sample.h), imported as the user imports
-// it; a fifth of them get a rule of their own. The log's QSOs are made from a fixed seed, each one
-// different. Every result is checked (QSOs added, none added again, awards counted); a failed
-// check ends the program with exit code 1.
+// it; every award gets a rule of its own, of every unit kind (contacts, stations, entities,
+// continents, zones, a field, a field's first characters), a quarter of them for every call,
+// some per band or mode group, within dates or counting confirmed units only. The log's QSOs are
+// made from a fixed seed, each one different. Every result is checked (QSOs added, none added
+// again, awards counted); a failed check ends the program with exit code 1.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -34,6 +39,7 @@
 #include "app/awardimport.h"
 #include "app/startup.h"
 #include "bench/award_sample.h"
+#include "engine/dateconv.h"
 #include "userlog/adif.h"
 #include "userlog/counting.h"
 #include "userlog/countingrules.h"
@@ -101,6 +107,9 @@ const char* const kPrefixes[] = {"DL", "DA", "DK", "DJ", "OE", "HB9", "F",  "G",
                                  "PA", "ON", "OK", "SP", "OZ", "SM",  "LA", "OH", "W", "K",  "JA"};
 const char* const kBands[] = {"160m", "80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m", "6m"};
 const char* const kModes[] = {"CW", "SSB", "FT8", "RTTY", "FM"};
+const char* const kStates[] = {"NY", "CA", "TX", "VA", "CO", "WA", "FL", "OH"};
+const char* const kUnits[] = {"qso", "call", "dxcc",  "cont",
+                              "cqz", "ituz", "STATE", "GRIDSQUARE:4"};
 
 std::string Field(const char* name, const std::string& value) {
   return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + value + " ";
@@ -122,22 +131,36 @@ std::string MakeLog(int n) {
     out += Field("CALL", call) + Field("QSO_DATE", date) + Field("TIME_ON", buf) +
            Field("BAND", kBands[r.Below(10)]) + Field("MODE", kModes[r.Below(5)]) +
            Field("FREQ", "14.074") + Field("RST_SENT", "599") + Field("RST_RCVD", "579") +
-           Field("NAME", "Jürgen") + "<EOR>\r\n";
+           Field("NAME", "Jürgen");
+    // Fields awards count by, and confirmations, on some contacts.
+    if (r.Below(4) == 0) out += Field("STATE", kStates[r.Below(8)]);
+    std::snprintf(buf, sizeof buf, "JO%d%d%c%c", r.Below(10), r.Below(10), 'a' + r.Below(24),
+                  'a' + r.Below(24));
+    if (r.Below(2) == 0) out += Field("GRIDSQUARE", buf);
+    if (r.Below(3) == 0) out += Field("LOTW_QSL_RCVD", "Y");
+    if (r.Below(5) == 0) out += Field("QSL_RCVD", "Y");
+    out += "<EOR>\r\n";
   }
   return out;
 }
 
-// A rule of its own for every fifth award: one or two prefixes, some bands, once per station.
+// A rule of its own for every award, of every unit kind: one or two prefixes (every call for a
+// quarter), some bands, per band or mode group, within dates, confirmed units only.
 void WriteRules(Random& r) {
   RuleSet rules;
   Awards().ForEachAward(kKeyDipNr, [&](const AwardRecord& a) {
-    if (r.Below(5) != 0) return true;
     AwardRule rule;
     rule.Number = a.GetInt(diplom::DipNr);
     rule.Prefixes = {kPrefixes[r.Below(22)]};
     if (r.Below(2) == 0) rule.Prefixes.push_back(kPrefixes[r.Below(22)]);
+    if (r.Below(4) == 0) rule.Prefixes = {"*"};
     if (r.Below(2) == 0) rule.Bands = {kBands[r.Below(10)], kBands[r.Below(10)]};
-    rule.Once = r.Below(2) == 0;
+    Check(ParseUnit(kUnits[r.Below(8)], rule).Ok(), "unit");
+    rule.PerBand = r.Below(4) == 0;
+    rule.PerModeGroup = r.Below(8) == 0;
+    if (r.Below(4) == 0) rule.From = DayNumberOf(1, 1, 2010 + r.Below(10));
+    if (r.Below(4) == 0) rule.To = DayNumberOf(31, 12, 2020 + r.Below(5));
+    if (r.Below(3) == 0) rule.Qsl = uint8_t(1 + r.Below(15));
     rules.Put(rule);
     return true;
   });
@@ -216,6 +239,10 @@ void Run(const Options& o, const std::string& dir) {
   Measured import{"import " + n + " QSOs into an empty log", {}, {}};
   Measured again{"import the same " + n + " QSOs again", {}, {}};
   Measured progress{"progress --all over " + std::to_string(c.Awards()) + " awards", {}, {}};
+  Measured loading{"  of it: load rules, log and country file", {}, {}};
+  Measured counting{"  of it: count and sort every award", {}, {}};
+  Measured figures{"one award's figures (every call, dxcc/band)", {}, {}};
+  Measured explained{"one award's explanation (same rule)", {}, {}};
   size_t standingsCount = 0;
   for (int run = 0; run < o.Runs; ++run) {
     Time(read, [&] { Check(ReadAdif(log).Records.size() == size_t(o.Qsos), "read"); });
@@ -238,10 +265,21 @@ void Run(const Options& o, const std::string& dir) {
     });
     Check(!standings.empty() && standings.front().Counting > 0, "progress counted nothing");
     standingsCount = standings.size();
+    RuleSet rules;
+    LoadedLog loaded;
+    Time(loading, [&] { Check(LoadRulesAndLog(rules, loaded).Ok(), "load"); });
+    Time(counting, [&] { Check(AllStandings(rules, loaded, standings), "count"); });
+    AwardRule one;
+    Check(ParseRuleLine("1;*;;;;N;;dxcc;band;;lotw,card", one).Ok(), "rule");
+    size_t worked = 0;
+    Time(figures, [&] { worked = loaded.Answer(one).Worked; });
+    Time(explained, [&] { Check(loaded.Explain(one).Answer.Worked == worked, "explain"); });
+    Check(worked > 0, "one award counted nothing");
   }
   ShutDown();
   std::printf("progress --all: %zu awards with a rule or a prefix\n", standingsCount);
-  std::vector<Measured> rows = {read, import, again, progress};
+  std::vector<Measured> rows = {read,    import,   again,   progress,
+                                loading, counting, figures, explained};
   for (Measured& m : HostileReads(log.size(), o.Runs)) rows.push_back(m);
   PrintTable(rows);
   std::printf("\nimport / read (median): %.2f\npeak RSS of the process: %.0f MB\n",

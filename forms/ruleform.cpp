@@ -63,9 +63,12 @@ TAwardRuleForm::TAwardRuleForm(QWidget* owner, const AwardRecord& award, const R
   rule.Number = number;
   if (const AwardRule* own = rules.Find(number)) rule = *own;
   const QString prefix = FromAnsi(award.Get(diplom::DPrefix)).trimmed();
-  const QString prefixHint = prefix.isEmpty()
-                                 ? QString::fromUtf8("leer: jedes Rufzeichen")
-                                 : QString::fromUtf8("leer: Prefix des Diploms (%1)").arg(prefix);
+  std::vector<std::string> awardPrefixes;
+  const bool usable = ParsePrefixList(award.Get(diplom::DPrefix), awardPrefixes).Ok();
+  const QString prefixHint =
+      prefix.isEmpty() ? QString::fromUtf8("leer: jedes Rufzeichen")
+      : usable         ? QString::fromUtf8("leer: Prefix des Diploms (%1)").arg(prefix)
+               : QString::fromUtf8("leer: nichts zu zählen (\"%1\" ist kein Prefix)").arg(prefix);
   ePrefixe = Field(this, "ePrefixe", Utf8(JoinList(rule.Prefixes)), prefixHint);
   eBaender =
       Field(this, "eBaender", Utf8(JoinList(rule.Bands)), QString::fromUtf8("leer: alle Bänder"));
@@ -74,7 +77,7 @@ TAwardRuleForm::TAwardRuleForm(QWidget* owner, const AwardRecord& award, const R
   eAbDatum = Field(this, "eAbDatum", DateText(rule.From), QStringLiteral("TT.MM.JJJJ, leer: ohne"));
   cbEinmal = new QCheckBox(QString::fromUtf8("jede Station zählt nur einmal"), this);
   cbEinmal->setObjectName(QStringLiteral("cbEinmal"));
-  cbEinmal->setChecked(rule.Once);
+  cbEinmal->setChecked(rule.Unit == CountUnit::kCall);
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Prefixe"), ePrefixe);
   form->addRow(QString::fromUtf8("Bänder"), eBaender);
@@ -121,15 +124,23 @@ TAwardRuleForm::TAwardRuleForm(QWidget* owner, const AwardRecord& award, const R
 }
 
 LogResult TAwardRuleForm::RuleFromFields(AwardRule& rule) const {
+  // The fields the dialog does not show (last date, unit, slots, entities, confirmations) stay as
+  // the rules file has them.
   rule = AwardRule();
   rule.Number = award_.GetInt(diplom::DipNr);
-  rule.Once = cbEinmal->isChecked();
+  if (const AwardRule* own = rules_.Find(rule.Number)) rule = *own;
+  if (cbEinmal->isChecked()) {
+    rule.Unit = CountUnit::kCall;
+  } else if (rule.Unit == CountUnit::kCall) {
+    rule.Unit = CountUnit::kQso;
+  }
   for (LogResult list : {ParsePrefixList(ePrefixe->text().toStdString(), rule.Prefixes),
                          ParseBandList(eBaender->text().toStdString(), rule.Bands),
                          ParseModeList(eBetriebsarten->text().toStdString(), rule.Modes)}) {
     if (!list.Ok()) return list;
   }
   const QString from = eAbDatum->text().trimmed();
+  rule.From = -1;
   if (from.isEmpty()) return {};
   rule.From = from.size() == 10 ? ParseDatePicture(kDatePicture, from.toStdString()) : NoDate;
   if (rule.From != NoDate) return {};
@@ -147,7 +158,10 @@ void TAwardRuleForm::Recount() {
   RuleSet trial = rules_;
   trial.Put(typed);
   AwardRule rule;
-  if (!EffectiveRule(trial, award_, rule)) return;
+  if (const LogResult effective = RuleForAward(trial, award_, rule); !effective.Ok()) {
+    lStand->setText(LogMessageText(effective));
+    return;
+  }
   const std::vector<Qso> counting = log_.Counting(rule);
   Table->setRowCount(int(counting.size()));
   for (int row = 0; row < int(counting.size()); ++row) {

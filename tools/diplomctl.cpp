@@ -15,9 +15,13 @@
 //   diplomctl [--dir DIR] log export FILE         the whole log as a log file (.adx: XML)
 //   diplomctl [--dir DIR] log list [--json]       every QSO of the log with its confirmations
 //   diplomctl [--dir DIR] log count               the number of QSOs in the log
-//   diplomctl [--dir DIR] rule NR [--prefix P] [--band B] [--mode M] [--from DATE] [--once]
+//   diplomctl [--dir DIR] rule NR [--prefix P] [--band B] [--mode M] [--from DATE] [--to DATE]
+//             [--once] [--count UNIT] [--per-band] [--per-mode] [--dxcc N,..] [--confirmed Q]
 //                                                 sets (or shows) an award's counting rule
-//   diplomctl [--dir DIR] progress NR|--all       the contacts that count toward an award, or
+//   diplomctl [--dir DIR] rule --export FILE [NR..] | --import FILE
+//                                                 exchanges counting rules with other users
+//   diplomctl [--dir DIR] progress NR [--json|--explain] | --all [--json]
+//                                                 what counts toward an award (and why), or
 //                                                 every award sorted by how close it is
 //
 // Command-line text and output are UTF-8; the files stay Windows-1252. A file named on the command
@@ -54,6 +58,7 @@
 #include "userlog/logimport.h"
 #include "userlog/logloader.h"
 #include "userlog/qsofile.h"
+#include "userlog/rulesharing.h"
 #include "userlog/sheetrows.h"
 #ifdef DIPLOMCTL_PDF
 #include "tools/sheetpdf.h"
@@ -116,9 +121,14 @@ void PrintUsage(std::FILE* to) {
                "       diplomctl [--dir DIR] log export FILE\n"
                "       diplomctl [--dir DIR] log list [--json]\n"
                "       diplomctl [--dir DIR] log count\n"
-               "       diplomctl [--dir DIR] rule NR [--prefix P,..] [--band B,..] [--mode M,..] "
-               "[--from DATE] [--once|--no-once]\n"
-               "       diplomctl [--dir DIR] progress NR|--all\n"
+               "       diplomctl [--dir DIR] rule NR [--prefix P,..|=CALL,..] [--band B,..] "
+               "[--mode M,..|PHONE|CW|DATA] [--from DATE] [--to DATE] [--once|--no-once] "
+               "[--count qso|call|dxcc|cont|cqz|ituz|FIELD[:N]] [--per-band|--no-per-band] "
+               "[--per-mode|--no-per-mode] [--dxcc N,..|-] [--confirmed any|card,lotw,eqsl,dcl|-]\n"
+               "       diplomctl [--dir DIR] rule --export FILE [NR..]\n"
+               "       diplomctl [--dir DIR] rule --import FILE\n"
+               "       diplomctl [--dir DIR] progress NR [--json|--explain]\n"
+               "       diplomctl [--dir DIR] progress --all [--json]\n"
                "       diplomctl --help | --version\n");
 }
 
@@ -473,10 +483,12 @@ bool CommandDate(const std::string& word, int32_t& date) {
 
 // The options of `rule` applied to `r`; false (with a message) on a wrong option or value.
 bool ApplyRuleOptions(const std::vector<std::string>& args, AwardRule& r, bool& changed) {
+  static const char* const kValued[] = {"--prefix", "--band",  "--mode", "--from",
+                                        "--to",     "--count", "--dxcc", "--confirmed"};
   changed = false;
   for (size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const bool valued = a == "--prefix" || a == "--band" || a == "--mode" || a == "--from";
+    const bool valued = std::find(std::begin(kValued), std::end(kValued), a) != std::end(kValued);
     if (valued && i + 1 >= args.size()) return false;
     const std::string value = valued ? args[++i] : "";
     LogResult ok;
@@ -486,10 +498,25 @@ bool ApplyRuleOptions(const std::vector<std::string>& args, AwardRule& r, bool& 
       ok = ParseBandList(value, r.Bands);
     } else if (a == "--mode") {
       ok = ParseModeList(value, r.Modes);
-    } else if (a == "--from") {
-      if (!CommandDate(value, r.From)) ok = LogResult::Fail(LogError::kRuleBadDate, value);
+    } else if (a == "--from" || a == "--to") {
+      int32_t& day = a == "--from" ? r.From : r.To;
+      if (!CommandDate(value, day)) ok = LogResult::Fail(LogError::kRuleBadDate, value);
+    } else if (a == "--count") {
+      ok = ParseUnit(value, r);
+    } else if (a == "--dxcc") {
+      ok = ParseDxccList(value == "-" ? "" : value, r.Dxcc);
+    } else if (a == "--confirmed") {
+      ok = ParseQslSources(value, r.Qsl);
     } else if (a == "--once" || a == "--no-once") {
-      r.Once = a == "--once";
+      if (a == "--once") {
+        r.Unit = CountUnit::kCall;
+      } else if (r.Unit == CountUnit::kCall) {
+        r.Unit = CountUnit::kQso;
+      }
+    } else if (a == "--per-band" || a == "--no-per-band") {
+      r.PerBand = a == "--per-band";
+    } else if (a == "--per-mode" || a == "--no-per-mode") {
+      r.PerModeGroup = a == "--per-mode";
     } else {
       return false;
     }
@@ -499,6 +526,12 @@ bool ApplyRuleOptions(const std::vector<std::string>& args, AwardRule& r, bool& 
     }
     changed = true;
   }
+  if (r.From >= 0 && r.To >= 0 && r.To < r.From) {
+    Failed(LogResult::Fail(LogError::kRuleDatesReversed,
+                           std::string(FormatDatePicture("dd.mm.yyyy", r.From).View()),
+                           std::string(FormatDatePicture("dd.mm.yyyy", r.To).View())));
+    return false;
+  }
   return true;
 }
 
@@ -506,23 +539,88 @@ std::string RuleText(const AwardRule& r) {
   const auto all = [](const std::vector<std::string>& l) {
     return l.empty() ? "alle" : JoinList(l);
   };
-  std::string from = "-";
-  if (r.From >= 0) from = DayText(r.From);
-  return "Prefixe " + (r.Prefixes.empty() ? std::string("alle") : JoinList(r.Prefixes)) +
-         "; Bänder " + all(r.Bands) + "; Betriebsarten " + all(r.Modes) + "; ab " + from + "; " +
-         (r.Once ? "jede Station einmal" : "jedes QSO");
+  const auto date = [](int32_t day) { return day < 0 ? std::string("-") : DayText(day); };
+  std::string text =
+      "Prefixe " + (r.Prefixes.empty() ? std::string("alle") : JoinList(r.Prefixes)) + "; Bänder " +
+      all(r.Bands) + "; Betriebsarten " + all(r.Modes) + "; ab " + date(r.From) + "; ";
+  if (r.Unit == CountUnit::kQso || r.Unit == CountUnit::kCall) {
+    text += r.Unit == CountUnit::kCall ? "jede Station einmal" : "jedes QSO";
+  } else {
+    text += "zählt " + UnitText(r);
+  }
+  // The further parts only where the rule has them: a rule of the six fields reads as it did.
+  if (r.To >= 0) text += "; bis " + date(r.To);
+  if (!SlotsText(r).empty()) text += "; je " + SlotsText(r);
+  if (!r.Dxcc.empty()) text += "; DXCC " + DxccListText(r.Dxcc);
+  if (r.Qsl != 0) text += "; Bestätigungen " + QslSourcesText(r.Qsl);
+  return text;
+}
+
+// The award of a number, or a message and false.
+bool FindAwardOrSay(int32_t number, AwardRecord& award) {
+  if (Awards().FindAward(number, award)) return true;
+  std::fprintf(stderr, "diplomctl: no award with number %d\n", number);
+  return false;
+}
+
+// rule --export FILE [NR..]: the own rules (all, or those of the awards given) into a file.
+int RuleExport(const std::vector<std::string>& args) {
+  RuleSet rules;
+  if (const LogResult loaded = rules.Load(); !loaded.Ok()) return Failed(loaded);
+  std::vector<NamedRule> out;
+  if (args.size() == 3) {
+    for (const AwardRule& r : rules.Rules()) {
+      AwardRecord award;
+      out.push_back({r, Awards().FindAward(r.Number, award) ? award.Get(diplom::DName) : ""});
+    }
+  }
+  for (size_t i = 3; i < args.size(); ++i) {
+    int32_t number = 0;
+    if (!AwardNumber(args[i], number)) return 2;
+    AwardRecord award;
+    if (!FindAwardOrSay(number, award)) return 1;
+    const AwardRule* own = rules.Find(number);
+    if (own == nullptr) {
+      std::fprintf(stderr, "diplomctl: award %d has no counting rule of its own; nothing written\n",
+                   number);
+      return 1;
+    }
+    out.push_back({*own, award.Get(diplom::DName)});
+  }
+  const std::string file = FromShell(args[2]);
+  if (const LogResult written = ExportRules(file, out); !written.Ok()) return Failed(written);
+  std::fprintf(stderr, "%zu rules written to %s\n", out.size(), args[2].c_str());
+  return 0;
+}
+
+// rule --import FILE: the rules of a file into the rules file, saying which it replaced.
+int RuleImportFile(const std::string& path) {
+  RuleSet rules;
+  if (const LogResult loaded = rules.Load(); !loaded.Ok()) {
+    return Failed(loaded, "nothing was imported");
+  }
+  RuleImport report;
+  if (const LogResult imported = ImportRules(path, rules, report); !imported.Ok()) {
+    return Failed(imported, "nothing was imported");
+  }
+  for (const auto& [before, read] : report.Replaced) {
+    std::fprintf(stderr, "award %d: rule replaced: %s (was %s)\n", read.Number,
+                 FormatRuleLine(read).c_str(), FormatRuleLine(before).c_str());
+  }
+  std::fprintf(stderr, "%zu rules added, %zu replaced, %zu unchanged\n", report.Added.size(),
+               report.Replaced.size(), report.Unchanged.size());
+  return 0;
 }
 
 // rule NR [options]: sets the award's counting rule (options not given stay as they were), or
 // shows it when no option is given.
 int Rule(const std::vector<std::string>& args) {
+  if (args[1] == "--export" && args.size() >= 3) return RuleExport(args);
+  if (args[1] == "--import" && args.size() == 3) return RuleImportFile(FromShell(args[2]));
   int32_t number = 0;
   if (!AwardNumber(args[1], number)) return 2;
   AwardRecord award;
-  if (!Awards().FindAward(number, award)) {
-    std::fprintf(stderr, "diplomctl: no award with number %d\n", number);
-    return 1;
-  }
+  if (!FindAwardOrSay(number, award)) return 1;
   RuleSet rules;
   if (const LogResult loaded = rules.Load(); !loaded.Ok()) {
     return Failed(loaded, "nothing was changed");
@@ -539,50 +637,123 @@ int Rule(const std::vector<std::string>& args) {
     }
   }
   AwardRule shown;
-  if (!EffectiveRule(rules, award, shown)) {
+  const LogResult effective = RuleForAward(rules, award, shown);
+  if (effective.Error == LogError::kAwardNothingToCount) {
     std::printf("Diplom %d: keine Zählregel und kein Prefix\n", number);
     return 0;
   }
   std::printf("Diplom %d: %s\n", number, RuleText(shown).c_str());
+  // The rule is kept, but it counts nothing: say why.
+  if (!effective.Ok())
+    std::fprintf(stderr, "diplomctl: %s\n", LogText(effective, LogLanguage::kEnglish).c_str());
   return 0;
 }
 
-std::string PointsText(size_t counting, int needed) {
-  if (needed < 0) return std::to_string(counting) + " QSOs (kein Punktziel angegeben)";
+std::string PointsText(size_t counting, int needed, bool contacts) {
+  if (needed < 0) {
+    return std::to_string(counting) + (contacts ? " QSOs" : " gezählt") +
+           " (kein Punktziel angegeben)";
+  }
   return std::to_string(counting) + " von " + std::to_string(needed) + " Punkten";
 }
 
-// progress NR: the contacts that count toward the award and their total against the points needed.
-int Progress(int32_t number) {
-  AwardRecord award;
-  if (!Awards().FindAward(number, award)) {
-    std::fprintf(stderr, "diplomctl: no award with number %d\n", number);
-    return 1;
+// One award's figures as a JSON object: "needed" is what is still missing toward the points
+// needed ("goal"), both null for an award without points needed.
+std::string StandingJson(const AwardStanding& s) {
+  const auto orNull = [](long n) { return n < 0 ? std::string("null") : std::to_string(n); };
+  const long missing = s.Needed < 0 ? -1 : std::max(0L, long(s.Needed) - long(s.Counting));
+  return "{\"award\": " + std::to_string(s.Number) +
+         ", \"name\": " + JsonString(AnsiToUtf8(s.Name)) + ", \"unit\": " + JsonString(s.Unit) +
+         ", \"confirmations_needed\": " + (s.Answer.NeedsQsl ? "true" : "false") +
+         ", \"worked\": " + std::to_string(s.Answer.Worked) +
+         ", \"confirmed\": " + std::to_string(s.Answer.Confirmed) +
+         ", \"counted\": " + std::to_string(s.Counting) + ", \"goal\": " + orNull(s.Needed) +
+         ", \"needed\": " + orNull(missing) + "}";
+}
+
+std::string DateText(int32_t day) {
+  return DayText(day);
+}
+
+std::string ModeText(const Qso& q) {
+  return q.Submode.empty() ? q.Mode : q.Mode + "/" + q.Submode;
+}
+
+std::string QslText(uint8_t sources) {
+  return sources == 0 ? "-" : QslSourcesText(sources);
+}
+
+// progress NR --explain: every contact the rule's calls take, with its unit and why it counts or
+// not; then the units worked but not confirmed, and the figures.
+std::string ExplainText(const LoadedLog& log, const AwardRule& rule, int needed) {
+  const Explanation x = log.Explain(rule);
+  std::string out = Padded("Rufzeichen", 14) + Padded("Datum", 12) + Padded("Band", 8) +
+                    Padded("Betriebsart", 13) + Padded("Einheit", 28) + Padded("Bestätigt", 12) +
+                    "Grund\n";
+  for (const ExplainedQso& e : x.Qsos) {
+    const Qso& q = log.Qsos()[e.Index];
+    out += Padded(q.Call, 14) + Padded(DateText(q.Date), 12) + Padded(q.Band, 8) +
+           Padded(ModeText(q), 13) + Padded(e.Unit.empty() ? "-" : e.Unit, 28) +
+           Padded(QslText(e.QslBy), 12) +
+           std::string(VerdictText(e.Verdict, LogLanguage::kGerman)) + "\n";
   }
+  out += "Gearbeitet, nicht bestätigt (" + std::to_string(x.Unconfirmed.size()) + "):\n";
+  for (const ExplainedQso& e : x.Unconfirmed) {
+    const Qso& q = log.Qsos()[e.Index];
+    out += "  " + Padded(e.Unit.empty() ? q.Call : e.Unit, 30) + q.Call + " " + DateText(q.Date) +
+           " " + q.Band + " " + ModeText(q) + "\n";
+  }
+  out += "gearbeitet " + std::to_string(x.Answer.Worked) + ", bestätigt " +
+         std::to_string(x.Answer.Confirmed) + "; " + PointsText(x.Answer.Counted(), needed, false) +
+         "\n";
+  return out;
+}
+
+enum class ProgressForm { kTable, kJson, kExplain };
+
+// progress NR: the contacts that count toward the award and their total against the points needed.
+int Progress(int32_t number, ProgressForm form) {
+  AwardRecord award;
+  if (!FindAwardOrSay(number, award)) return 1;
   RuleSet rules;
   LoadedLog log;
   if (const LogResult loaded = LoadRulesAndLog(rules, log); !loaded.Ok()) return Failed(loaded);
   AwardRule rule;
+  if (const LogResult effective = RuleForAward(rules, award, rule); !effective.Ok()) {
+    return Failed(effective);
+  }
+  const int needed = PointsNeeded(award);
+  if (form == ProgressForm::kJson) {
+    const AwardAnswer a = log.Answer(rule);
+    return PutOut(StandingJson(
+                      {number, award.Get(diplom::DName), a.Counted(), needed, UnitText(rule), a}) +
+                  "\n")
+               ? 0
+               : 1;
+  }
   std::string out =
       "Diplom " + std::to_string(number) + ": " + AnsiToUtf8(award.Get(diplom::DName)) + "\n";
-  if (!EffectiveRule(rules, award, rule)) {
-    return Failed(LogResult::Fail(LogError::kAwardNothingToCount, std::to_string(number)));
-  }
   out += "Regel: " + RuleText(rule) + "\n";
+  if (form == ProgressForm::kExplain) return PutOut(out + ExplainText(log, rule, needed)) ? 0 : 1;
   const std::vector<Qso> counting = log.Counting(rule);
   out += Padded("Rufzeichen", 14) + Padded("Datum", 12) + Padded("Zeit", 10) + Padded("Band", 8) +
          Padded("Betriebsart", 13) + "Rapport\n";
   for (const Qso& q : counting) {
-    out += Padded(q.Call, 14) + Padded(DayText(q.Date), 12) + Padded(ShownTime(q), 10) +
-           Padded(q.Band, 8) + Padded(q.Submode.empty() ? q.Mode : q.Mode + "/" + q.Submode, 13) +
-           ShownReport(q) + "\n";
+    out += Padded(q.Call, 14) + Padded(DateText(q.Date), 12) + Padded(ShownTime(q), 10) +
+           Padded(q.Band, 8) + Padded(ModeText(q), 13) + ShownReport(q) + "\n";
   }
-  out += PointsText(counting.size(), PointsNeeded(award)) + "\n";
+  const bool contacts = rule.Unit == CountUnit::kQso || rule.Unit == CountUnit::kCall;
+  if (!contacts || rule.Qsl != 0) {
+    const AwardAnswer a = log.Answer(rule);
+    out += "gearbeitet " + std::to_string(a.Worked) + ", bestätigt " + std::to_string(a.Confirmed) +
+           "\n";
+  }
+  out += PointsText(counting.size(), needed, contacts && rule.Qsl == 0) + "\n";
   return PutOut(out) ? 0 : 1;
 }
 
-// progress --all: every award with a rule or a prefix, the closest first.
-int ProgressAll() {
+// progress --all [--json]: every award with a rule or a prefix, the closest first.
+int ProgressAll(bool json) {
   RuleSet rules;
   LoadedLog log;
   if (const LogResult loaded = LoadRulesAndLog(rules, log); !loaded.Ok()) return Failed(loaded);
@@ -590,6 +761,12 @@ int ProgressAll() {
   if (!AllStandings(rules, log, standings)) {
     std::fprintf(stderr, "diplomctl: the award file cannot be read to its end\n");
     return 1;
+  }
+  if (json) {
+    std::string out = "[";
+    for (const AwardStanding& s : standings)
+      out += (out.size() > 1 ? ",\n" : "\n") + StandingJson(s);
+    return PutOut(out + (standings.empty() ? "]\n" : "\n]\n")) ? 0 : 1;
   }
   std::string out = "      Nr    QSOs    Ziel  Anteil  Name\n";
   char line[64];
@@ -608,11 +785,15 @@ int ProgressAll() {
 int Run(const std::vector<std::string>& args) {
   const std::string& cmd = args[0];
   if (cmd == "rule" && args.size() >= 2) return Rule(args);
-  if (cmd == "progress" && args.size() == 2) {
-    if (args[1] == "--all") return ProgressAll();
+  if (cmd == "progress" && (args.size() == 2 || args.size() == 3)) {
+    const std::string flag = args.size() == 3 ? args[2] : "";
+    if (args[1] == "--all" && (flag.empty() || flag == "--json")) return ProgressAll(!flag.empty());
+    if (!flag.empty() && flag != "--json" && flag != "--explain") return Usage();
     int32_t n = 0;
     if (!AwardNumber(args[1], n)) return 2;
-    return Progress(n);
+    return Progress(n, flag == "--json"      ? ProgressForm::kJson
+                       : flag == "--explain" ? ProgressForm::kExplain
+                                             : ProgressForm::kTable);
   }
   if (cmd == "log" && args.size() == 3 && args[1] == "import") return LogImport(FromShell(args[2]));
   if (cmd == "log" && args.size() == 3 && args[1] == "export") return LogExport(FromShell(args[2]));

@@ -1,12 +1,16 @@
 #include "userlog/counting.h"
 
 #include <algorithm>
-#include <set>
 #include <tuple>
+#include <unordered_set>
 
 #include "app/awardfiles.h"
+#include "base/cp1252.h"
 #include "base/textparse.h"
+#include "base/utf8.h"
+#include "userlog/modegroup.h"
 #include "userlog/qsofile.h"
+#include "userlog/qsoplace.h"
 
 namespace {
 
@@ -14,7 +18,8 @@ std::vector<std::string_view> CallParts(std::string_view call) {
   std::vector<std::string_view> parts;
   for (;;) {
     const size_t at = call.find('/');
-    if (at != 0) parts.push_back(call.substr(0, at));
+    // Empty parts ("ON4ABC/", "A//B") say nothing about the call.
+    if (at != 0 && !call.empty()) parts.push_back(call.substr(0, at));
     if (at == std::string_view::npos) return parts;
     call.remove_prefix(at + 1);
   }
@@ -31,7 +36,7 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-bool Listed(const std::vector<std::string>& list, const std::string& item) {
+bool Listed(const std::vector<std::string>& list, std::string_view item) {
   return std::find(list.begin(), list.end(), item) != list.end();
 }
 
@@ -42,6 +47,55 @@ bool EveryCall(const AwardRule& rule) {
 bool BeforeInLog(const Qso& a, const Qso& b) {
   return std::tie(a.Date, a.Time) < std::tie(b.Date, b.Time);
 }
+
+// A field's value as a unit: blanks around it dropped, upper case, its first `chars` characters.
+std::string UnitValue(std::string_view v, int chars) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+  std::string out;
+  int n = 0;
+  for (const char c : v) {
+    if (!IsUtf8Continuation(c) && chars > 0 && n++ == chars) break;
+    out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return out;
+}
+
+// Distinct keys of one walk: a mark per key in a reused array (a key is marked when it holds the
+// walk's stamp), or a hash set for key spaces too large for an array.
+class KeyMarks {
+ public:
+  void Begin(size_t space) {
+    dense_ = space <= kDenseMost;
+    if (!dense_) {
+      sparse_.clear();
+      return;
+    }
+    if (marks_.size() < space) marks_.resize(space, 0);
+    if (++stamp_ == 0) {  // the stamps went round: no old mark may look like a new one
+      std::fill(marks_.begin(), marks_.end(), 0);
+      stamp_ = 1;
+    }
+  }
+  // True when the key was not marked yet (it is now).
+  bool Insert(uint64_t key) {
+    if (!dense_) return sparse_.insert(key).second;
+    if (marks_[key] == stamp_) return false;
+    marks_[key] = stamp_;
+    return true;
+  }
+  bool Has(uint64_t key) const { return dense_ ? marks_[key] == stamp_ : sparse_.count(key) != 0; }
+
+ private:
+  static constexpr size_t kDenseMost = size_t{1} << 22;
+  bool dense_ = true;
+  std::vector<uint32_t> marks_;
+  uint32_t stamp_ = 0;
+  std::unordered_set<uint64_t> sparse_;
+};
+
+constexpr size_t kModeGroups = 5;
+constexpr size_t kDxccMost = 1000;
 
 }  // namespace
 
@@ -61,109 +115,552 @@ std::string StationOf(std::string_view call) {
   return std::string(best.empty() ? call : best);
 }
 
-bool EffectiveRule(const RuleSet& rules, const DiplomRec& award, AwardRule& out) {
+LogResult RuleForAward(const RuleSet& rules, const DiplomRec& award, AwardRule& out) {
   const int32_t number = award.GetInt(diplom::DipNr);
+  const std::string prefixField = award.Get(diplom::DPrefix);
   if (const AwardRule* own = rules.Find(number)) {
     out = *own;
-    if (out.Prefixes.empty()) {
-      if (!ParsePrefixList(award.Get(diplom::DPrefix), out.Prefixes).Ok()) out.Prefixes.clear();
+    // An own rule without prefixes takes the award's; a prefix field that is none leaves the
+    // rule nothing to count by (it must not fall back to every call).
+    if (out.Prefixes.empty() && !TrimBlanks(prefixField).empty() &&
+        !ParsePrefixList(prefixField, out.Prefixes).Ok()) {
+      out.Prefixes.clear();
+      return LogResult::Fail(LogError::kAwardPrefixUnusable, std::to_string(number),
+                             AnsiToUtf8(TrimBlanks(prefixField)));
     }
-    return true;
+    return {};
   }
   out = AwardRule();
   out.Number = number;
-  return ParsePrefixList(award.Get(diplom::DPrefix), out.Prefixes).Ok() && !out.Prefixes.empty();
+  if (ParsePrefixList(prefixField, out.Prefixes).Ok() && !out.Prefixes.empty()) return {};
+  return LogResult::Fail(LogError::kAwardNothingToCount, std::to_string(number));
 }
+
+bool EffectiveRule(const RuleSet& rules, const DiplomRec& award, AwardRule& out) {
+  return RuleForAward(rules, award, out).Ok();
+}
+
+std::string_view VerdictText(QsoVerdict v, LogLanguage language) {
+  static constexpr std::string_view kTexts[][2] = {
+      {"z\xC3\xA4hlt", "counts"},
+      {"schon gez\xC3\xA4hlt", "unit already counted"},
+      {"nicht best\xC3\xA4tigt", "not confirmed"},
+      {"vor dem ersten Datum", "before the first date"},
+      {"nach dem letzten Datum", "after the last date"},
+      {"anderes Band", "other band"},
+      {"andere Betriebsart", "other mode"},
+      {"DXCC-Gebiet nicht in der Liste", "entity not in the list"},
+      {"kein DXCC-Gebiet bekannt", "no entity"},
+      {"Feld leer", "field empty"},
+  };
+  return kTexts[static_cast<size_t>(v)][language == LogLanguage::kGerman ? 0 : 1];
+}
+
+// ---- The columns ----------------------------------------------------------------------------
+
+struct LoadedLog::Columns {
+  struct ModeKey {
+    std::string Mode, Submode, Parent;
+    ModeGroup Group = ModeGroup::kNone;
+  };
+  struct Place {
+    uint16_t Dxcc = 0;
+    uint8_t Cont = 0, Cq = 0, Itu = 0;
+  };
+  // The columns a rule's filter and unit read, side by side: a contact is one read of memory.
+  struct Row {
+    int32_t Date = 0;
+    uint16_t Band = 0, Mode = 0, Dxcc = 0;
+    uint8_t Cont = 0, Cq = 0, Itu = 0, Qsl = 0;
+    uint32_t Station = 0, Index = 0;
+  };
+  struct FieldColumn {
+    std::vector<uint32_t> Value;      // per contact: 0 none, else an index + 1 into Values
+    std::vector<std::string> Values;  // distinct values
+  };
+
+  std::vector<int32_t> Date;
+  std::vector<uint16_t> Band;  // into Bands
+  std::vector<std::string> Bands;
+  std::vector<uint16_t> Mode;  // into Modes
+  std::vector<ModeKey> Modes;
+  std::vector<uint8_t> Qsl;  // the sources that confirm the contact (1 << QslSource)
+  std::vector<Place> Places;
+  std::unordered_map<int, std::string> EntityNames;
+  // Stations: sorted names (a station's number is its place here), each one's contacts in log
+  // order (StationQsos[StationStart[s] .. StationStart[s + 1]]), each contact's station.
+  std::vector<std::string> StationNames;
+  std::vector<uint32_t> StationStart, StationQsos, Station;
+  std::vector<std::pair<std::string, uint32_t>> PrefixParts;  // sorted
+  std::vector<Row> Rows;                                      // in log order
+  std::vector<Row> PrefixRows;  // in the order of PrefixParts: a prefix's contacts side by side
+  std::unordered_map<std::string, FieldColumn> Fields;  // by "NAME:N"
+  // The contacts of each (slot, unit) key that occurs, in log order: Qsos[Start[k] .. Start[k +
+  // 1]] for the k-th key. One for each kind of key a rule for every call asks for, made then.
+  struct KeyIndex {
+    std::vector<uint32_t> Start, Qsos;
+  };
+  std::unordered_map<std::string, KeyIndex> Indexes;
+  KeyMarks Worked, Confirmed, Counted, Candidate;
+
+  const FieldColumn& Field(const std::vector<Qso>& qsos, const AwardRule& rule) {
+    const std::string key = rule.UnitField + ":" + std::to_string(rule.UnitChars);
+    auto [it, made] = Fields.try_emplace(key);
+    if (!made) return it->second;
+    FieldColumn& f = it->second;
+    std::unordered_map<std::string, uint32_t> ids;
+    f.Value.reserve(qsos.size());
+    for (const Qso& q : qsos) {
+      std::string v = UnitValue(q.Field(rule.UnitField), rule.UnitChars);
+      if (v.empty()) {
+        f.Value.push_back(0);
+        continue;
+      }
+      auto [at, added] = ids.try_emplace(std::move(v), uint32_t(f.Values.size() + 1));
+      if (added) f.Values.push_back(at->first);
+      f.Value.push_back(at->second);
+    }
+    return f;
+  }
+};
 
 namespace {
 
-bool PassesBandModeDate(const AwardRule& rule, const Qso& q) {
-  if (rule.From >= 0 && q.Date < rule.From) return false;
-  if (!rule.Bands.empty() && !Listed(rule.Bands, q.Band)) return false;
-  return rule.Modes.empty() || Listed(rule.Modes, q.Mode) || Listed(rule.Modes, q.Submode);
+template <typename T>
+uint16_t Intern(std::vector<T>& table, std::unordered_map<std::string, uint16_t>& ids,
+                const std::string& key, const T& value) {
+  auto [it, added] = ids.try_emplace(key, uint16_t(table.size()));
+  if (added) table.push_back(value);
+  return it->second;
 }
 
 }  // namespace
 
+LoadedLog::LoadedLog() : c_(std::make_unique<Columns>()) {}
+LoadedLog::~LoadedLog() = default;
+
 LogResult LoadedLog::Load() {
   std::vector<Qso> qsos;
   LogResult read = ForEachQso([&](const Qso& q) { qsos.push_back(q); });
-  if (read.Ok()) Assign(std::move(qsos));
-  return read;
-}
-
-void LoadedLog::Assign(std::vector<Qso> qsos) {
+  if (!read.Ok()) return read;
+  cty_ = CountryFile();
+  if (const std::string path = FindCountryFile(); !path.empty()) {
+    if (LogResult loaded = cty_.LoadFile(path); !loaded.Ok()) return loaded.At(path);
+  }
   qsos_ = std::move(qsos);
-  std::stable_sort(qsos_.begin(), qsos_.end(), BeforeInLog);
-  prefixParts_.clear();
-  prefixParts_.reserve(qsos_.size());
-  std::vector<std::pair<std::string, size_t>> stations;
-  stations.reserve(qsos_.size());
-  for (size_t i = 0; i < qsos_.size(); ++i) {
-    prefixParts_.emplace_back(PrefixPartOf(qsos_[i].Call), i);
-    stations.emplace_back(StationOf(qsos_[i].Call), i);
-  }
-  std::sort(prefixParts_.begin(), prefixParts_.end());
-  std::sort(stations.begin(), stations.end());
-  station_.assign(qsos_.size(), 0);
-  uint32_t number = 0;
-  for (size_t k = 0; k < stations.size(); ++k) {
-    if (k > 0 && stations[k].first != stations[k - 1].first) ++number;
-    station_[stations[k].second] = number;
-  }
-  seenQso_.assign(qsos_.size(), 0);
-  seenStation_.assign(qsos_.size(), 0);
-  stamp_ = 0;
+  BuildColumns(&cty_);
+  return {};
 }
 
+void LoadedLog::Assign(std::vector<Qso> qsos, const CountryFile* cty) {
+  qsos_ = std::move(qsos);
+  BuildColumns(cty);
+}
+
+void LoadedLog::BuildColumns(const CountryFile* cty) {
+  std::stable_sort(qsos_.begin(), qsos_.end(), BeforeInLog);
+  c_ = std::make_unique<Columns>();
+  Columns& c = *c_;
+  const size_t n = qsos_.size();
+  std::unordered_map<std::string, uint16_t> bandIds, modeIds;
+  std::unordered_map<std::string, std::string_view> placeNames;
+  c.Date.reserve(n), c.Band.reserve(n), c.Mode.reserve(n), c.Qsl.reserve(n), c.Places.reserve(n);
+  c.PrefixParts.reserve(n);
+  std::vector<std::pair<std::string, uint32_t>> stations;
+  stations.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Qso& q = qsos_[i];
+    c.Date.push_back(q.Date);
+    c.Band.push_back(Intern(c.Bands, bandIds, q.Band, q.Band));
+    const Columns::ModeKey mode{q.Mode, q.Submode, std::string(ParentMode(q.Mode)),
+                                GroupOfMode(q.Mode, q.Submode)};
+    c.Mode.push_back(Intern(c.Modes, modeIds, q.Mode + "/" + q.Submode, mode));
+    uint8_t qsl = 0;
+    for (const QslSource s : kQslSources)
+      if (q.Confirmed(s)) qsl |= static_cast<uint8_t>(1u << static_cast<unsigned>(s));
+    c.Qsl.push_back(qsl);
+    const QsoPlace p = PlaceOfQso(q, cty);
+    const int dxcc = p.Dxcc > 0 && p.Dxcc < int(kDxccMost) ? p.Dxcc : 0;
+    c.Places.push_back({uint16_t(dxcc), uint8_t(p.Cont), uint8_t(p.CqZone), uint8_t(p.ItuZone)});
+    if (dxcc > 0 && !p.Name.empty()) c.EntityNames.try_emplace(dxcc, p.Name);
+    c.PrefixParts.emplace_back(PrefixPartOf(q.Call), uint32_t(i));
+    stations.emplace_back(StationOf(q.Call), uint32_t(i));
+  }
+  std::sort(c.PrefixParts.begin(), c.PrefixParts.end());
+  std::sort(stations.begin(), stations.end());
+  c.Station.assign(n, 0);
+  c.StationQsos.reserve(n);
+  for (size_t k = 0; k < stations.size(); ++k) {
+    if (k == 0 || stations[k].first != stations[k - 1].first) {
+      c.StationNames.push_back(stations[k].first);
+      c.StationStart.push_back(uint32_t(k));
+    }
+    c.Station[stations[k].second] = uint32_t(c.StationNames.size() - 1);
+    c.StationQsos.push_back(stations[k].second);
+  }
+  c.StationStart.push_back(uint32_t(stations.size()));
+  c.Rows.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Columns::Place& p = c.Places[i];
+    c.Rows[i] = {c.Date[i], c.Band[i], c.Mode[i], p.Dxcc,       p.Cont,
+                 p.Cq,      p.Itu,     c.Qsl[i],  c.Station[i], uint32_t(i)};
+  }
+  c.PrefixRows.reserve(n);
+  for (const auto& part : c.PrefixParts) c.PrefixRows.push_back(c.Rows[part.second]);
+}
+
+int LoadedLog::DxccOf(size_t i) const {
+  return c_->Places[i].Dxcc;
+}
+Continent LoadedLog::ContOf(size_t i) const {
+  return static_cast<Continent>(c_->Places[i].Cont);
+}
+int LoadedLog::CqZoneOf(size_t i) const {
+  return c_->Places[i].Cq;
+}
+int LoadedLog::ItuZoneOf(size_t i) const {
+  return c_->Places[i].Itu;
+}
+
+std::string LoadedLog::EntityName(int dxcc) const {
+  const auto it = c_->EntityNames.find(dxcc);
+  return it == c_->EntityNames.end() ? std::string() : it->second;
+}
+
+// ---- Counting by a rule -----------------------------------------------------------------------
+
+namespace {
+
+using Columns = LoadedLog::Columns;
+
+// A rule made ready for one log: its lists as marks over the log's bands, modes and entities,
+// and the size of its key space (slots times units).
+struct Compiled {
+  const AwardRule* Rule = nullptr;
+  bool EveryCall = false;
+  std::vector<char> BandOk, ModeOk, DxccOk;  // empty: every one
+  bool NeedsQsl = false;
+  uint8_t Accepted = kQslAnySource;  // the sources a confirmation counts from
+  const Columns::FieldColumn* Field = nullptr;
+  size_t Slots = 1, UnitSpace = 1;
+};
+
+bool ModeMatches(std::string_view item, const Columns::ModeKey& m) {
+  if (item == m.Mode || (!m.Submode.empty() && item == m.Submode)) return true;
+  if (!m.Mode.empty() && item == m.Parent) return true;
+  const ModeGroup group = ModeGroupFromName(item);
+  return group != ModeGroup::kNone && group == m.Group;
+}
+
+Compiled Compile(const AwardRule& r, Columns& c, const std::vector<Qso>& qsos) {
+  Compiled k;
+  k.Rule = &r;
+  k.EveryCall = EveryCall(r);
+  if (!r.Bands.empty()) {
+    k.BandOk.resize(c.Bands.size());
+    for (size_t b = 0; b < c.Bands.size(); ++b) k.BandOk[b] = Listed(r.Bands, c.Bands[b]);
+  }
+  if (!r.Modes.empty()) {
+    k.ModeOk.resize(c.Modes.size());
+    for (size_t m = 0; m < c.Modes.size(); ++m)
+      for (const std::string& item : r.Modes)
+        k.ModeOk[m] = k.ModeOk[m] || ModeMatches(item, c.Modes[m]);
+  }
+  if (!r.Dxcc.empty()) {
+    k.DxccOk.assign(kDxccMost, 0);
+    for (const int d : r.Dxcc)
+      if (d > 0 && d < int(kDxccMost)) k.DxccOk[size_t(d)] = 1;
+  }
+  k.NeedsQsl = r.Qsl != 0;
+  k.Accepted = k.NeedsQsl ? r.Qsl : kQslAnySource;
+  switch (r.Unit) {
+    case CountUnit::kQso:
+      k.UnitSpace = qsos.size() + 1;
+      break;
+    case CountUnit::kCall:
+      k.UnitSpace = c.StationNames.size() + 1;
+      break;
+    case CountUnit::kDxcc:
+      k.UnitSpace = kDxccMost;
+      break;
+    case CountUnit::kCont:
+      k.UnitSpace = 8;
+      break;
+    case CountUnit::kCqZone:
+      k.UnitSpace = 41;
+      break;
+    case CountUnit::kItuZone:
+      k.UnitSpace = 91;
+      break;
+    case CountUnit::kField:
+      k.Field = &c.Field(qsos, r);
+      k.UnitSpace = k.Field->Values.size() + 1;
+      break;
+  }
+  // Each contact is a unit of its own: slots would change nothing.
+  if (r.Unit != CountUnit::kQso) {
+    k.Slots = (r.PerBand ? c.Bands.size() : 1) * (r.PerModeGroup ? kModeGroups : 1);
+  }
+  return k;
+}
+
+// Whether contact i passes the rule's dates, band, mode and entities (kCounts), or why not.
+QsoVerdict Filter(const Compiled& k, const Columns::Row& row) {
+  const AwardRule& r = *k.Rule;
+  if (r.From >= 0 && row.Date < r.From) return QsoVerdict::kBeforeFirstDate;
+  if (r.To >= 0 && row.Date > r.To) return QsoVerdict::kAfterLastDate;
+  if (!k.BandOk.empty() && !k.BandOk[row.Band]) return QsoVerdict::kOtherBand;
+  if (!k.ModeOk.empty() && !k.ModeOk[row.Mode]) return QsoVerdict::kOtherMode;
+  const uint16_t dxcc = row.Dxcc;
+  if (!k.DxccOk.empty() && !k.DxccOk[dxcc]) {
+    return dxcc == 0 ? QsoVerdict::kNoEntity : QsoVerdict::kOtherEntity;
+  }
+  return QsoVerdict::kCounts;
+}
+
+// The (slot, unit) key of contact i; false when it has no value of the unit.
+bool UnitKey(const Compiled& k, const Columns& c, const Columns::Row& row, uint64_t& key) {
+  const AwardRule& r = *k.Rule;
+  uint64_t unit = 0;
+  switch (r.Unit) {
+    case CountUnit::kQso:
+      unit = row.Index + 1;
+      break;
+    case CountUnit::kCall:
+      unit = row.Station + 1;
+      break;
+    case CountUnit::kDxcc:
+      unit = row.Dxcc;
+      break;
+    case CountUnit::kCont:
+      unit = row.Cont;
+      break;
+    case CountUnit::kCqZone:
+      unit = row.Cq;
+      break;
+    case CountUnit::kItuZone:
+      unit = row.Itu;
+      break;
+    case CountUnit::kField:
+      unit = k.Field->Value[row.Index];
+      break;
+  }
+  if (unit == 0) return false;
+  uint64_t slot = 0;
+  if (k.Slots > 1) {
+    slot = r.PerBand ? row.Band : 0;
+    if (r.PerModeGroup) slot = slot * kModeGroups + uint64_t(c.Modes[row.Mode].Group);
+  }
+  key = slot * k.UnitSpace + unit;
+  return true;
+}
+
+// Filter, then the unit (invariants 1, 2): kCounts with `key`, or why the contact gives none.
+QsoVerdict Pass(const Compiled& k, const Columns& c, const Columns::Row& row, uint64_t& key) {
+  const QsoVerdict v = Filter(k, row);
+  if (v != QsoVerdict::kCounts || UnitKey(k, c, row, key)) return v;
+  return k.Rule->Unit == CountUnit::kField ? QsoVerdict::kNoValue : QsoVerdict::kNoEntity;
+}
+
+// The contacts of the log by the rule's kind of key (its unit and slots), made when first asked.
+const Columns::KeyIndex& IndexFor(const Compiled& k, Columns& c) {
+  const AwardRule& r = *k.Rule;
+  const std::string name = UnitText(r) + "|" + SlotsText(r);
+  auto [it, made] = c.Indexes.try_emplace(name);
+  if (!made) return it->second;
+  std::vector<std::pair<uint64_t, uint32_t>> keyed;
+  keyed.reserve(c.Rows.size());
+  for (const Columns::Row& row : c.Rows) {
+    uint64_t key = 0;
+    if (UnitKey(k, c, row, key)) keyed.emplace_back(key, row.Index);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  Columns::KeyIndex& ix = it->second;
+  ix.Qsos.reserve(keyed.size());
+  for (size_t j = 0; j < keyed.size(); ++j) {
+    if (j == 0 || keyed[j].first != keyed[j - 1].first) ix.Start.push_back(uint32_t(j));
+    ix.Qsos.push_back(keyed[j].second);
+  }
+  ix.Start.push_back(uint32_t(keyed.size()));
+  return ix;
+}
+
+// The figures of a rule for every call by its key index: of each key's contacts only those up to
+// the first that passes and is confirmed are looked at.
+AwardAnswer AnswerByIndex(const Compiled& k, Columns& c) {
+  const Columns::KeyIndex& ix = IndexFor(k, c);
+  const int32_t to = k.Rule->To;
+  AwardAnswer a;
+  a.NeedsQsl = k.NeedsQsl;
+  for (size_t key = 0; key + 1 < ix.Start.size(); ++key) {
+    bool worked = false;
+    for (uint32_t j = ix.Start[key]; j < ix.Start[key + 1]; ++j) {
+      const Columns::Row& row = c.Rows[ix.Qsos[j]];
+      if (to >= 0 && row.Date > to) break;  // a key's contacts are in log order
+      if (Filter(k, row) != QsoVerdict::kCounts) continue;
+      if (!worked) worked = true, ++a.Worked;
+      if ((row.Qsl & k.Accepted) != 0) {
+        ++a.Confirmed;
+        break;
+      }
+    }
+  }
+  return a;
+}
+
+// Hands every contact whose call the rule takes to `visit` once, in no particular order. With
+// `datesOnly` a rule for every call hands only the contacts within its dates (the log is in date
+// order, so they are one stretch of it).
 template <typename Visit>
-void LoadedLog::ForCandidates(const AwardRule& rule, Visit visit) const {
-  if (EveryCall(rule)) {
-    for (size_t i = 0; i < qsos_.size(); ++i) visit(i);
+void ForCandidates(const Compiled& k, Columns& c, const std::vector<Qso>& qsos, bool datesOnly,
+                   Visit visit) {
+  const AwardRule& r = *k.Rule;
+  if (k.EveryCall) {
+    const auto before = [](const Columns::Row& row, int32_t day) { return row.Date < day; };
+    const auto after = [](int32_t day, const Columns::Row& row) { return day < row.Date; };
+    auto lo = c.Rows.cbegin(), hi = c.Rows.cend();
+    if (datesOnly && r.From >= 0) lo = std::lower_bound(lo, hi, r.From, before);
+    if (datesOnly && r.To >= 0) hi = std::upper_bound(lo, hi, r.To, after);
+    for (auto it = lo; it != hi; ++it) visit(*it);
     return;
   }
-  // Prefixes that overlap ("D" and "DL") find a contact twice: the mark keeps it to once.
-  ++stamp_;
-  for (const std::string& p : rule.Prefixes) {
-    auto it =
-        std::lower_bound(prefixParts_.begin(), prefixParts_.end(), std::make_pair(p, size_t{0}));
-    for (; it != prefixParts_.end() && StartsWith(it->first, p); ++it) {
-      if (seenQso_[it->second] == stamp_) continue;
-      seenQso_[it->second] = stamp_;
-      visit(it->second);
+  // Items that overlap ("D" and "DL", "=DL1ABC") find a contact twice: the mark keeps it to once.
+  c.Candidate.Begin(qsos.size());
+  const auto once = [&](const Columns::Row& row) {
+    if (c.Candidate.Insert(row.Index)) visit(row);
+  };
+  for (const std::string& p : r.Prefixes) {
+    if (p[0] == '=') {
+      const std::string_view call = std::string_view(p).substr(1);
+      const std::string station = StationOf(call);
+      const auto s = std::lower_bound(c.StationNames.begin(), c.StationNames.end(), station);
+      if (s == c.StationNames.end() || *s != station) continue;
+      const size_t n = size_t(s - c.StationNames.begin());
+      const bool wholeCall = call.find('/') != std::string_view::npos;
+      for (uint32_t at = c.StationStart[n]; at < c.StationStart[n + 1]; ++at) {
+        const uint32_t i = c.StationQsos[at];
+        if (!wholeCall || qsos[i].Call == call) once(c.Rows[i]);
+      }
+      continue;
+    }
+    auto it = std::lower_bound(c.PrefixParts.begin(), c.PrefixParts.end(),
+                               std::make_pair(p, uint32_t{0}));
+    for (; it != c.PrefixParts.end() && StartsWith(it->first, p); ++it) {
+      once(c.PrefixRows[size_t(it - c.PrefixParts.begin())]);
     }
   }
 }
 
-std::vector<Qso> LoadedLog::Counting(const AwardRule& rule) const {
-  std::vector<size_t> passing;
-  ForCandidates(rule, [&](size_t i) {
-    if (PassesBandModeDate(rule, qsos_[i])) passing.push_back(i);
-  });
-  std::sort(passing.begin(), passing.end());  // log order: the first contact of a station counts
-  std::vector<Qso> out;
-  std::vector<bool> counted(qsos_.size(), false);
-  for (const size_t i : passing) {
-    if (rule.Once && counted[station_[i]]) continue;
-    counted[station_[i]] = true;
-    out.push_back(qsos_[i]);
+// The unit of a contact as the explanation shows it: its slot, then the unit.
+std::string UnitLabel(const Compiled& k, const Columns& c, size_t i) {
+  const AwardRule& r = *k.Rule;
+  std::string slot;
+  if (r.Unit != CountUnit::kQso && r.PerBand) slot += c.Bands[c.Band[i]] + " ";
+  if (r.Unit != CountUnit::kQso && r.PerModeGroup) {
+    slot += std::string(ModeGroupName(c.Modes[c.Mode[i]].Group)) + " ";
   }
+  const Columns::Place& p = c.Places[i];
+  std::string unit;
+  switch (r.Unit) {
+    case CountUnit::kQso:
+      break;
+    case CountUnit::kCall:
+      unit = c.StationNames[c.Station[i]];
+      break;
+    case CountUnit::kDxcc:
+      if (p.Dxcc > 0) {
+        const auto name = c.EntityNames.find(p.Dxcc);
+        unit = std::to_string(p.Dxcc) + (name == c.EntityNames.end() ? "" : " " + name->second);
+      }
+      break;
+    case CountUnit::kCont:
+      unit = std::string(ContinentCode(Continent(p.Cont)));
+      break;
+    case CountUnit::kCqZone:
+      unit = p.Cq > 0 ? "CQ " + std::to_string(p.Cq) : "";
+      break;
+    case CountUnit::kItuZone:
+      unit = p.Itu > 0 ? "ITU " + std::to_string(p.Itu) : "";
+      break;
+    case CountUnit::kField:
+      if (const uint32_t v = k.Field->Value[i]) unit = k.Field->Values[v - 1];
+      break;
+  }
+  return unit.empty() ? std::string() : slot + unit;
+}
+
+}  // namespace
+
+AwardAnswer LoadedLog::Answer(const AwardRule& rule) const {
+  Columns& c = *c_;
+  const Compiled k = Compile(rule, c, qsos_);
+  if (k.EveryCall && rule.Unit != CountUnit::kQso) return AnswerByIndex(k, c);
+  AwardAnswer a;
+  a.NeedsQsl = k.NeedsQsl;
+  if (rule.Unit == CountUnit::kQso) {
+    // Every passing contact is a unit of its own (invariant 5): no marks needed.
+    ForCandidates(k, c, qsos_, true, [&](const Columns::Row& row) {
+      if (Filter(k, row) != QsoVerdict::kCounts) return;
+      ++a.Worked;
+      if ((row.Qsl & k.Accepted) != 0) ++a.Confirmed;
+    });
+    return a;
+  }
+  c.Worked.Begin(k.Slots * k.UnitSpace);
+  c.Confirmed.Begin(k.Slots * k.UnitSpace);
+  ForCandidates(k, c, qsos_, true, [&](const Columns::Row& row) {
+    uint64_t key = 0;
+    if (Pass(k, c, row, key) != QsoVerdict::kCounts) return;
+    if (c.Worked.Insert(key)) ++a.Worked;
+    if ((row.Qsl & k.Accepted) != 0 && c.Confirmed.Insert(key)) ++a.Confirmed;
+  });
+  return a;
+}
+
+Explanation LoadedLog::Explain(const AwardRule& rule) const {
+  Columns& c = *c_;
+  const Compiled k = Compile(rule, c, qsos_);
+  std::vector<uint32_t> order;
+  ForCandidates(k, c, qsos_, false, [&](const Columns::Row& row) { order.push_back(row.Index); });
+  std::sort(order.begin(), order.end());  // log order: the first contact of a unit counts
+  Explanation x;
+  x.Answer.NeedsQsl = k.NeedsQsl;
+  for (KeyMarks* m : {&c.Worked, &c.Confirmed, &c.Counted}) m->Begin(k.Slots * k.UnitSpace);
+  std::vector<std::pair<uint64_t, uint32_t>> firstWorked;
+  x.Qsos.reserve(order.size());
+  for (const uint32_t i : order) {
+    ExplainedQso e{i, QsoVerdict::kCounts, UnitLabel(k, c, i), 0};
+    uint64_t key = 0;
+    e.Verdict = Pass(k, c, c.Rows[i], key);
+    if (e.Verdict == QsoVerdict::kCounts) {
+      e.QslBy = c.Qsl[i] & k.Accepted;
+      if (c.Worked.Insert(key)) ++x.Answer.Worked, firstWorked.emplace_back(key, i);
+      if (e.QslBy != 0 && c.Confirmed.Insert(key)) ++x.Answer.Confirmed;
+      if (k.NeedsQsl && e.QslBy == 0) {
+        e.Verdict = c.Counted.Has(key) ? QsoVerdict::kUnitCounted : QsoVerdict::kNotConfirmed;
+      } else if (!c.Counted.Insert(key)) {
+        e.Verdict = QsoVerdict::kUnitCounted;
+      }
+    }
+    x.Qsos.push_back(std::move(e));
+  }
+  for (const auto& [key, i] : firstWorked) {
+    if (!c.Confirmed.Has(key)) {
+      x.Unconfirmed.push_back({i, QsoVerdict::kNotConfirmed, UnitLabel(k, c, i), 0});
+    }
+  }
+  return x;
+}
+
+std::vector<Qso> LoadedLog::Counting(const AwardRule& rule) const {
+  std::vector<Qso> out;
+  for (const ExplainedQso& e : Explain(rule).Qsos)
+    if (e.Verdict == QsoVerdict::kCounts) out.push_back(qsos_[e.Index]);
   return out;
 }
 
 size_t LoadedLog::CountingNumber(const AwardRule& rule) const {
-  size_t n = 0;
-  // Once per station, the number is that of the stations among the passing contacts.
-  const uint32_t stations = ++stamp_;
-  ForCandidates(rule, [&](size_t i) {
-    if (!PassesBandModeDate(rule, qsos_[i])) return;
-    if (rule.Once) {
-      if (seenStation_[station_[i]] == stations) return;
-      seenStation_[station_[i]] = stations;
-    }
-    ++n;
-  });
-  return n;
+  return Answer(rule).Counted();
 }
 
 int PointsNeeded(const DiplomRec& award) {
@@ -189,19 +686,13 @@ bool AllStandings(const RuleSet& rules, const LoadedLog& log, std::vector<AwardS
   out.clear();
   const bool whole = Awards().ForEachAward(kKeyDipNr, [&](const AwardRecord& award) {
     AwardRule rule;
-    if (EffectiveRule(rules, award, rule)) {
-      out.push_back({award.GetInt(diplom::DipNr), award.Get(diplom::DName),
-                     log.CountingNumber(rule), PointsNeeded(award)});
+    if (RuleForAward(rules, award, rule).Ok()) {
+      const AwardAnswer a = log.Answer(rule);
+      out.push_back({award.GetInt(diplom::DipNr), award.Get(diplom::DName), a.Counted(),
+                     PointsNeeded(award), UnitText(rule), a});
     }
     return true;
   });
   SortByCloseness(out);
   return whole;
-}
-
-std::vector<Qso> CountingForAward(const RuleSet& rules, const LoadedLog& log,
-                                  const DiplomRec& award) {
-  AwardRule rule;
-  if (!EffectiveRule(rules, award, rule)) return {};
-  return log.Counting(rule);
 }

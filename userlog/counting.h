@@ -1,20 +1,38 @@
-// What counts toward an award: the contacts of the user's log that its counting rule takes, and
-// how far they go toward the points needed.
+// What counts toward an award: the contacts of the user's log that its counting rule takes, the
+// distinct units they give (contacts, stations, entities, continents, zones, a field's values),
+// worked and confirmed, and how far they go toward the points needed.
 //
 // A call's prefix is read from the part of the call that names the country: of "EA8/DL1ABC/P"
 // the shorter of the two parts once the suffixes (P, M, MM, AM, QRP, a single digit …) are left
-// out, so "EA8"; of "DL1ABC/P" "DL1ABC". A station is the longest part ("DL1ABC"): with "each
-// station once" only its first contact (by date and time) counts. An award without a rule of its
-// own counts by its prefix field; one with neither has nothing to count by.
+// out, so "EA8"; of "DL1ABC/P" "DL1ABC". A station is the longest part ("DL1ABC"). An item
+// "=CALL" of the prefixes takes the station CALL (in every form: DL1ABC/P too), "=CALL/X"
+// only that form. An award without a rule of its own counts by its prefix field; one with
+// neither has nothing to count by.
+//
+// How a rule counts (invariants of LoadedLog's answers):
+//   1. A contact passes when its call is taken, and its date, band, mode and entity pass.
+//   2. A passing contact gives one unit in its slot (its band, its mode group, both, or the one
+//      slot); a contact without the unit's value (no entity, no such field) gives none.
+//   3. Worked is the number of distinct (slot, unit) of the passing contacts; confirmed the
+//      number of those of passing contacts confirmed by an accepted source (by any source when
+//      the rule accepts worked contacts). What counts toward the points needed is confirmed when
+//      the rule asks for confirmations, else worked.
+//   4. Of each counted unit exactly one contact counts: the first in date and time order (the
+//      first confirmed one when the rule asks for confirmations).
+//   5. With the unit "qso" every passing contact is a unit of its own; with "call" each station
+//      is one: the rules of the six-field file count as they always did.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/diplomrec.h"
 #include "userlog/countingrules.h"
+#include "userlog/countryfile.h"
 #include "userlog/logresult.h"
 #include "userlog/qso.h"
 
@@ -23,36 +41,98 @@ std::string PrefixPartOf(std::string_view call);
 std::string StationOf(std::string_view call);
 
 // The rule that counts for an award: its own, else one made from its prefix field (every band,
-// mode and date). False when it has neither.
+// mode and date). Not ok when there is nothing to count by: no rule and no prefix
+// (kAwardNothingToCount), or an own rule without prefixes beside a prefix field that is no list
+// of prefixes (kAwardPrefixUnusable, "D-L").
+LogResult RuleForAward(const RuleSet& rules, const DiplomRec& award, AwardRule& out);
 bool EffectiveRule(const RuleSet& rules, const DiplomRec& award, AwardRule& out);
 
-// The user's log in memory, in date and time order, with its calls' prefix parts sorted for
-// quick lookup by prefix.
+// Why a contact of the log counts toward an award or not.
+enum class QsoVerdict : uint8_t {
+  kCounts,           // the contact its unit counts by
+  kUnitCounted,      // its unit counts by another contact
+  kNotConfirmed,     // not confirmed by a source the rule accepts
+  kBeforeFirstDate,  // before the rule's first date
+  kAfterLastDate,    // after the rule's last date
+  kOtherBand,        // on a band the rule does not take
+  kOtherMode,        // in a mode the rule does not take
+  kOtherEntity,      // in an entity the rule's DXCC list does not hold
+  kNoEntity,         // no entity (continent, zone) known for it
+  kNoValue,          // the field the rule counts by is empty
+};
+// German for the window, English for diplomctl's JSON ("counts", "unit already counted" …).
+std::string_view VerdictText(QsoVerdict verdict, LogLanguage language);
+
+// The figures of one award.
+struct AwardAnswer {
+  size_t Worked = 0;
+  size_t Confirmed = 0;
+  bool NeedsQsl = false;  // the rule asks for confirmations
+  // What counts toward the points needed (invariant 3).
+  size_t Counted() const { return NeedsQsl ? Confirmed : Worked; }
+};
+
+// One contact that the rule's calls take, with its unit and why it counts or not.
+struct ExplainedQso {
+  size_t Index = 0;  // into LoadedLog::Qsos()
+  QsoVerdict Verdict = QsoVerdict::kCounts;
+  std::string Unit;   // "20m 230 Germany", "" when it has none
+  uint8_t QslBy = 0;  // the accepted sources that confirm it (bits of 1 << QslSource)
+};
+
+struct Explanation {
+  AwardAnswer Answer;
+  std::vector<ExplainedQso> Qsos;  // in date and time order
+  // The units worked but not confirmed (the confirmations to ask for), with the first contact
+  // of each, in the order the units were first worked.
+  std::vector<ExplainedQso> Unconfirmed;
+};
+
+// The user's log in memory, in date and time order, with what the rules count by in columns:
+// each contact's station, band, mode, place (resolved once, at load) and confirmations, the
+// calls' prefix parts sorted for quick lookup by prefix, and the values of each field a rule
+// counts by (made when a rule first asks for the field).
 class LoadedLog {
  public:
-  // Reads the log file; not ok when it cannot be read to its end.
+  LoadedLog();
+  ~LoadedLog();
+  LoadedLog(const LoadedLog&) = delete;
+  LoadedLog& operator=(const LoadedLog&) = delete;
+
+  // Reads the log file and the country file (FindCountryFile; none found: places only from the
+  // contacts' fields). Not ok, naming the file, when either cannot be read to its end.
   LogResult Load();
-  // For tests and benchmarks: a log given directly.
-  void Assign(std::vector<Qso> qsos);
+  // For tests and benchmarks: a log given directly, places resolved with `cty` (may be null).
+  void Assign(std::vector<Qso> qsos, const CountryFile* cty = nullptr);
 
   const std::vector<Qso>& Qsos() const { return qsos_; }
-  // The contacts that count toward the rule, in date and time order.
+  // The country file loaded by Load (empty when none was found or for Assign).
+  const CountryFile& Cty() const { return cty_; }
+
+  // The figures of the rule.
+  AwardAnswer Answer(const AwardRule& rule) const;
+  // Every contact the rule's calls take, with why it counts or not.
+  Explanation Explain(const AwardRule& rule) const;
+  // The contacts that count toward the rule (one per counted unit), in date and time order.
   std::vector<Qso> Counting(const AwardRule& rule) const;
-  // Only their number (as many as Counting gives, found without ordering them).
+  // Only what counts toward the points needed (Answer(rule).Counted()).
   size_t CountingNumber(const AwardRule& rule) const;
 
- private:
-  // Hands every contact whose call has one of the rule's prefixes (every contact for every call)
-  // to `visit` once, in no particular order.
-  template <typename Visit>
-  void ForCandidates(const AwardRule& rule, Visit visit) const;
+  // The contact's entity number (0: none), continent and zones as counted.
+  int DxccOf(size_t index) const;
+  Continent ContOf(size_t index) const;
+  int CqZoneOf(size_t index) const;
+  int ItuZoneOf(size_t index) const;
+  // The name of an entity as the country file (or a contact's COUNTRY field) gives it.
+  std::string EntityName(int dxcc) const;
 
+  struct Columns;  // counting.cpp
+
+ private:
+  void BuildColumns(const CountryFile* cty);
   std::vector<Qso> qsos_;
-  std::vector<uint32_t> station_;                            // the station's number, per contact
-  std::vector<std::pair<std::string, size_t>> prefixParts_;  // sorted
-  // Marks of the walks: a contact or station is marked in a walk when it holds the walk's stamp.
-  mutable std::vector<uint32_t> seenQso_, seenStation_;
-  mutable uint32_t stamp_ = 0;
+  CountryFile cty_;
+  std::unique_ptr<Columns> c_;
 };
 
 // The points an award needs (its Punktziel field as a whole number), -1 when it gives none.
@@ -61,9 +141,11 @@ int PointsNeeded(const DiplomRec& award);
 // One line of the overview of every award with a rule or a prefix.
 struct AwardStanding {
   int32_t Number = 0;
-  std::string Name;  // Windows-1252, as in the record
-  size_t Counting = 0;
+  std::string Name;     // Windows-1252, as in the record
+  size_t Counting = 0;  // what counts toward the points needed
   int Needed = -1;
+  std::string Unit;  // as the rules file writes it ("qso", "dxcc" …)
+  AwardAnswer Answer;
 };
 
 // The standings sorted by how close each award is: share of the points needed, highest first
@@ -73,8 +155,3 @@ void SortByCloseness(std::vector<AwardStanding>& standings);
 // The standings of every award of the award file that has a rule or a prefix, sorted by how
 // close each is. False when the award file cannot be read to its end.
 bool AllStandings(const RuleSet& rules, const LoadedLog& log, std::vector<AwardStanding>& out);
-
-// The contacts that count toward `award` by the rules and the log (none for an award without
-// rule and prefix).
-std::vector<Qso> CountingForAward(const RuleSet& rules, const LoadedLog& log,
-                                  const DiplomRec& award);

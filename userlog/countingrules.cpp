@@ -14,8 +14,20 @@ constexpr const char* kDatePicture = "dd.mm.yyyy";
 constexpr const char* kHeader[] = {
     "# Z\xE4hlregeln der Diplome, eine Zeile je Diplom:",
     "# Diplomnummer;Prefixe;B\xE4nder;Betriebsarten;ab Datum (TT.MM.JJJJ);einmal je Station (J/N)",
-    ("# leere Prefixe: das Prefix des Diploms, *: jedes Rufzeichen; leere B\xE4nder, "
-     "Betriebsarten: alle")};
+    ("# leere Prefixe: das Prefix des Diploms, *: jedes Rufzeichen, =RUFZEICHEN: genau diese "
+     "Station; leere B\xE4nder, Betriebsarten: alle"),
+    ("# wahlweise weiter: ;bis Datum;Einheit (qso, call, dxcc, cont, cqz, ituz, FELD[:N]);"
+     "je (band, mode);DXCC-Nummern;Best\xE4tigungen (-, any, card, lotw, eqsl, dcl)")};
+constexpr size_t kOldFields = 6, kAllFields = 11;
+
+struct UnitWord {
+  CountUnit Unit;
+  const char* Word;
+};
+constexpr UnitWord kUnitWords[] = {{CountUnit::kQso, "qso"},    {CountUnit::kCall, "call"},
+                                   {CountUnit::kDxcc, "dxcc"},  {CountUnit::kCont, "cont"},
+                                   {CountUnit::kCqZone, "cqz"}, {CountUnit::kItuZone, "ituz"}};
+constexpr const char* kQslWords[] = {"card", "lotw", "eqsl", "dcl"};  // by QslSource
 
 std::vector<std::string_view> Split(std::string_view s, char sep) {
   std::vector<std::string_view> parts;
@@ -53,7 +65,47 @@ bool AlphaNumeric(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 bool PrefixChar(char c) {
-  return AlphaNumeric(c) || c == '/' || c == '*';
+  return AlphaNumeric(c) || c == '/' || c == '*' || c == '=';
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool FieldNameChar(char c) {
+  return AlphaNumeric(c) || c == '_';
+}
+
+// The rules file keeps no date as an empty field.
+std::string DateText(int32_t day) {
+  return day < 0 ? std::string() : DayText(day);
+}
+
+LogResult ParseDate(std::string_view text, int32_t& day) {
+  day = -1;
+  const std::string_view t = TrimBlanks(text);
+  if (t.empty()) return {};
+  day = t.size() == 10 ? ParseDatePicture(kDatePicture, t) : NoDate;
+  if (day == NoDate) return LogResult::Fail(LogError::kRuleBadDate, std::string(t));
+  return {};
+}
+
+// "J"/"N" and the unit of field 8 together: J is "call", and no other unit.
+LogResult ParseOnceAndUnit(std::string_view once, std::string_view unit, AwardRule& r) {
+  once = TrimBlanks(once);
+  if (once != "J" && once != "j" && once != "N" && once != "n" && !once.empty()) {
+    return LogResult::Fail(LogError::kRuleBadOnce, std::string(once));
+  }
+  const bool stations = once == "J" || once == "j";
+  r.Unit = stations ? CountUnit::kCall : CountUnit::kQso;
+  if (TrimBlanks(unit).empty()) return {};
+  if (LogResult u = ParseUnit(unit, r); !u.Ok()) return u;
+  if (stations && r.Unit != CountUnit::kCall) {
+    return LogResult::Fail(LogError::kRuleOnceAndUnit, UnitText(r));
+  }
+  return {};
 }
 bool BandChar(char c) {
   return AlphaNumeric(c) || c == '.';
@@ -65,7 +117,15 @@ bool ModeChar(char c) {
 }  // namespace
 
 LogResult ParsePrefixList(std::string_view text, std::vector<std::string>& out) {
-  return ParseList(text, true, PrefixChar, LogError::kRuleBadPrefix, out);
+  LogResult r = ParseList(text, true, PrefixChar, LogError::kRuleBadPrefix, out);
+  for (const std::string& item : out) {
+    // "=" begins an exact call and has no other place.
+    if (r.Ok() && (item.find('=', 1) != std::string::npos || item == "=")) {
+      r = LogResult::Fail(LogError::kRuleBadPrefix, "=");
+    }
+  }
+  if (!r.Ok()) out.clear();
+  return r;
 }
 LogResult ParseBandList(std::string_view text, std::vector<std::string>& out) {
   return ParseList(text, false, BandChar, LogError::kRuleBadBand, out);
@@ -81,35 +141,170 @@ std::string JoinList(const std::vector<std::string>& items) {
 }
 
 std::string FormatRuleLine(const AwardRule& r) {
-  const std::string from = r.From < 0 ? std::string() : DayText(r.From);
-  return std::to_string(r.Number) + ";" + JoinList(r.Prefixes) + ";" + JoinList(r.Bands) + ";" +
-         JoinList(r.Modes) + ";" + from + ";" + (r.Once ? "J" : "N");
+  const bool stations = r.Unit == CountUnit::kCall;
+  const bool ownUnit = r.Unit != CountUnit::kQso && !stations;
+  std::vector<std::string> f = {std::to_string(r.Number),
+                                JoinList(r.Prefixes),
+                                JoinList(r.Bands),
+                                JoinList(r.Modes),
+                                DateText(r.From),
+                                stations ? "J" : "N",
+                                DateText(r.To),
+                                ownUnit ? UnitText(r) : "",
+                                SlotsText(r),
+                                DxccListText(r.Dxcc),
+                                r.Qsl == 0 ? "" : QslSourcesText(r.Qsl)};
+  // The fields after the sixth only as far as one is used: a rule of the six-field form stays one.
+  while (f.size() > kOldFields && f.back().empty()) f.pop_back();
+  std::string line;
+  for (const std::string& field : f) line += (line.empty() ? "" : ";") + field;
+  return line;
 }
 
 LogResult ParseRuleLine(std::string_view line, AwardRule& r) {
   r = AwardRule();
-  const std::vector<std::string_view> f = Split(line, ';');
-  if (f.size() != 6) return LogResult::Fail(LogError::kRuleFieldCount);
+  std::vector<std::string_view> f = Split(line, ';');
+  if (f.size() < kOldFields || f.size() > kAllFields)
+    return LogResult::Fail(LogError::kRuleFieldCount);
+  f.resize(kAllFields);
   long number = 0;
   if (TrimBlanks(f[0]).empty() || !ParseWholeNumber(f[0], number)) {
     return LogResult::Fail(LogError::kRuleNoNumber, std::string(f[0]));
   }
   r.Number = static_cast<int32_t>(number);
-  for (LogResult list : {ParsePrefixList(f[1], r.Prefixes), ParseBandList(f[2], r.Bands),
-                         ParseModeList(f[3], r.Modes)}) {
-    if (!list.Ok()) return list;
+  for (LogResult field :
+       {ParsePrefixList(f[1], r.Prefixes), ParseBandList(f[2], r.Bands),
+        ParseModeList(f[3], r.Modes), ParseDate(f[4], r.From), ParseOnceAndUnit(f[5], f[7], r),
+        ParseDate(f[6], r.To), ParseSlots(f[8], r), ParseDxccList(f[9], r.Dxcc),
+        ParseQslSources(f[10], r.Qsl)}) {
+    if (!field.Ok()) return field;
   }
-  const std::string_view from = TrimBlanks(f[4]);
-  if (!from.empty()) {
-    r.From = from.size() == 10 ? ParseDatePicture(kDatePicture, from) : NoDate;
-    if (r.From == NoDate) return LogResult::Fail(LogError::kRuleBadDate, std::string(from));
+  if (r.From >= 0 && r.To >= 0 && r.To < r.From) {
+    return LogResult::Fail(LogError::kRuleDatesReversed, DateText(r.From), DateText(r.To));
   }
-  const std::string_view once = TrimBlanks(f[5]);
-  if (once != "J" && once != "j" && once != "N" && once != "n" && !once.empty()) {
-    return LogResult::Fail(LogError::kRuleBadOnce, std::string(once));
-  }
-  r.Once = once == "J" || once == "j";
   return {};
+}
+
+std::string UnitText(const AwardRule& r) {
+  if (r.Unit == CountUnit::kField) {
+    return r.UnitChars > 0 ? r.UnitField + ":" + std::to_string(r.UnitChars) : r.UnitField;
+  }
+  for (const UnitWord& w : kUnitWords)
+    if (w.Unit == r.Unit) return w.Word;
+  return {};
+}
+
+LogResult ParseUnit(std::string_view text, AwardRule& r) {
+  const std::string_view t = TrimBlanks(text);
+  const LogResult bad = LogResult::Fail(LogError::kRuleBadUnit, std::string(t));
+  r.UnitField.clear();
+  r.UnitChars = 0;
+  for (const UnitWord& w : kUnitWords) {
+    if (Lower(t) == w.Word) {
+      r.Unit = w.Unit;
+      return {};
+    }
+  }
+  const size_t colon = t.find(':');
+  const std::string_view name = t.substr(0, colon);
+  if (name.empty() || name.size() > 64 || !std::all_of(name.begin(), name.end(), FieldNameChar)) {
+    return bad;
+  }
+  // A unit's word with ":N" ("dxcc:4") is neither the unit nor a field.
+  for (const UnitWord& w : kUnitWords)
+    if (Lower(name) == w.Word) return bad;
+  if (colon != std::string_view::npos) {
+    long chars = 0;
+    const std::string_view n = t.substr(colon + 1);
+    if (n.empty() || n.size() > 2 || !ParseWholeNumber(n, chars) || chars < 1) return bad;
+    r.UnitChars = static_cast<int>(chars);
+  }
+  r.Unit = CountUnit::kField;
+  for (const char c : name)
+    r.UnitField += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return {};
+}
+
+LogResult ParseSlots(std::string_view text, AwardRule& r) {
+  r.PerBand = r.PerModeGroup = false;
+  std::vector<std::string> words;
+  if (LogResult w = ParseList(text, false, AlphaNumeric, LogError::kRuleBadSlots, words); !w.Ok()) {
+    return LogResult::Fail(LogError::kRuleBadSlots, std::string(TrimBlanks(text)));
+  }
+  for (const std::string& w : words) {
+    if (w == "band") {
+      r.PerBand = true;
+    } else if (w == "mode") {
+      r.PerModeGroup = true;
+    } else {
+      return LogResult::Fail(LogError::kRuleBadSlots, w);
+    }
+  }
+  return {};
+}
+
+std::string SlotsText(const AwardRule& r) {
+  if (r.PerBand && r.PerModeGroup) return "band,mode";
+  return r.PerBand ? "band" : r.PerModeGroup ? "mode" : "";
+}
+
+LogResult ParseDxccList(std::string_view text, std::vector<int>& out) {
+  out.clear();
+  std::vector<std::string> items;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!ParseList(text, false, digit, LogError::kRuleBadDxcc, items).Ok()) {
+    return LogResult::Fail(LogError::kRuleBadDxcc, std::string(TrimBlanks(text)));
+  }
+  for (const std::string& item : items) {
+    long n = 0;
+    if (item.size() > 3 || !ParseWholeNumber(item, n) || n < 1) {
+      out.clear();
+      return LogResult::Fail(LogError::kRuleBadDxcc, item);
+    }
+    out.push_back(static_cast<int>(n));
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return {};
+}
+
+std::string DxccListText(const std::vector<int>& list) {
+  std::string out;
+  for (const int n : list) out += (out.empty() ? "" : ",") + std::to_string(n);
+  return out;
+}
+
+LogResult ParseQslSources(std::string_view text, uint8_t& sources) {
+  sources = 0;
+  const std::string t = Lower(TrimBlanks(text));
+  if (t.empty() || t == "-") return {};
+  if (t == "any") {
+    sources = kQslAnySource;
+    return {};
+  }
+  std::vector<std::string> words;
+  if (!ParseList(t, false, AlphaNumeric, LogError::kRuleBadQsl, words).Ok()) {
+    return LogResult::Fail(LogError::kRuleBadQsl, t);
+  }
+  for (const std::string& w : words) {
+    const auto at = std::find_if(std::begin(kQslWords), std::end(kQslWords),
+                                 [&](const char* q) { return w == q; });
+    if (at == std::end(kQslWords)) {
+      sources = 0;
+      return LogResult::Fail(LogError::kRuleBadQsl, w);
+    }
+    sources |= static_cast<uint8_t>(1u << (at - std::begin(kQslWords)));
+  }
+  return {};
+}
+
+std::string QslSourcesText(uint8_t sources) {
+  if (sources == 0) return "-";
+  if (sources == kQslAnySource) return "any";
+  std::string out;
+  for (size_t i = 0; i < std::size(kQslWords); ++i)
+    if (sources & (1u << i)) out += (out.empty() ? "" : ",") + std::string(kQslWords[i]);
+  return out;
 }
 
 const AwardRule* RuleSet::Find(int32_t number) const {
@@ -128,24 +323,39 @@ void RuleSet::Put(const AwardRule& rule) {
   }
 }
 
-LogResult RuleSet::Load() {
-  rules_.clear();
-  TextLines lines;
-  if (!LoadLines(kRuleFile, lines)) return LogResult::Fail(LogError::kFileUnreadable).At(kRuleFile);
+LogResult ParseRuleLines(const std::vector<std::string>& lines, std::vector<AwardRule>& rules) {
+  rules.clear();
+  std::vector<int32_t> numbers;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = TrimBlanks(lines[i]);
     if (line.empty() || line.front() == '#') continue;
     AwardRule rule;
     LogResult parsed = ParseRuleLine(line, rule);
-    if (parsed.Ok() && Find(rule.Number) != nullptr) {
+    if (parsed.Ok() && std::find(numbers.begin(), numbers.end(), rule.Number) != numbers.end()) {
       parsed = LogResult::Fail(LogError::kRuleTwice, std::to_string(rule.Number));
     }
     if (!parsed.Ok()) {
-      rules_.clear();
-      return parsed.At(kRuleFile, static_cast<int>(i + 1));
+      rules.clear();
+      parsed.Line = static_cast<int>(i + 1);
+      return parsed;
     }
-    Put(rule);
+    numbers.push_back(rule.Number);
+    rules.push_back(std::move(rule));
   }
+  return {};
+}
+
+std::vector<std::string> RuleFileHeader() {
+  return {std::begin(kHeader), std::end(kHeader)};
+}
+
+LogResult RuleSet::Load() {
+  rules_.clear();
+  TextLines lines;
+  if (!LoadLines(kRuleFile, lines)) return LogResult::Fail(LogError::kFileUnreadable).At(kRuleFile);
+  std::vector<AwardRule> read;
+  if (LogResult parsed = ParseRuleLines(lines, read); !parsed.Ok()) return parsed.At(kRuleFile);
+  for (const AwardRule& r : read) Put(r);
   return {};
 }
 

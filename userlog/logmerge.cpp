@@ -202,12 +202,11 @@ int64_t SecondsOf(const Qso& q) {
 }
 
 ModeGroup GroupOf(const Qso& q) {
-  const std::string_view given = q.Field("APP_LOTW_MODEGROUP");
-  if (SameText(given, "CW")) return ModeGroup::kCw;
-  if (SameText(given, "PHONE")) return ModeGroup::kPhone;
-  if (SameText(given, "IMAGE")) return ModeGroup::kImage;
-  if (SameText(given, "DATA")) return ModeGroup::kData;
-  return ModeGroupOf(q.Mode, q.Submode);
+  // The download names the group it matched by; the mode decides where it does not.
+  std::string given(q.Field("APP_LOTW_MODEGROUP"));
+  for (char& c : given) c = Upper(c);
+  const ModeGroup named = ModeGroupFromName(given);
+  return named != ModeGroup::kNone ? named : GroupOfMode(q.Mode, q.Submode);
 }
 
 // The log's contacts in an order of their identity, and (for a LoTW download) of call, band,
@@ -350,22 +349,6 @@ bool Combine(std::vector<Qso>& log, std::vector<Qso>& qsos, LogSource source, St
 
 LogSource SourceOfFile(std::string_view bytes) {
   return SameText(ProgramOf(bytes), "LoTW") ? LogSource::kLotw : LogSource::kLogger;
-}
-
-ModeGroup ModeGroupOf(std::string_view mode, std::string_view submode) {
-  static constexpr std::string_view kPhone[] = {
-      "SSB", "USB", "LSB", "AM", "FM", "DIGITALVOICE", "C4FM", "DSTAR", "FREEDV", "M17", "DMR"};
-  static constexpr std::string_view kImage[] = {"SSTV", "ATV", "FAX"};
-  const auto in = [](std::string_view m, const auto& list) {
-    return std::any_of(std::begin(list), std::end(list),
-                       [&](std::string_view x) { return SameText(m, x); });
-  };
-  for (const std::string_view m : {mode, submode}) {
-    if (SameText(m, "CW")) return ModeGroup::kCw;
-    if (in(m, kPhone)) return ModeGroup::kPhone;
-    if (in(m, kImage)) return ModeGroup::kImage;
-  }
-  return ModeGroup::kData;
 }
 
 bool SameLotwContact(const Qso& logged, const Qso& confirmation) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "userlog/logresult.h"
+#include "userlog/modegroup.h"
 #include "userlog/qso.h"
 
 // Where a file's contacts come from.
@@ -31,10 +32,6 @@ enum class LogSource : uint8_t { kLogger, kLotw };
 // The source of a file by its bytes: LoTW when its header names the program LoTW or a record
 // has an APP_LoTW_ field.
 LogSource SourceOfFile(std::string_view bytes);
-
-// Groups of modes, as the confirmation services match them.
-enum class ModeGroup : uint8_t { kCw, kPhone, kData, kImage };
-ModeGroup ModeGroupOf(std::string_view mode, std::string_view submode);
 
 // Whether a confirmation of LoTW is of that contact of the log: call, band and mode group the
 // same, the times (date and time on) at most 30 minutes apart.

@@ -79,6 +79,14 @@ enum class LogError : uint8_t {
   kRuleTwice,            // Value: the award number
   kAwardNotFound,        // Value: the award number
   kAwardNothingToCount,  // Value: the award number
+  kRuleBadUnit,          // Value: the text
+  kRuleBadSlots,         // Value: the text
+  kRuleBadDxcc,          // Value: the text
+  kRuleBadQsl,           // Value: the text
+  kRuleOnceAndUnit,      // Value: the unit
+  kRuleDatesReversed,    // Value: the first date, Value2: the last
+  kAwardPrefixUnusable,  // Value: the award number, Value2: the award's prefix field
+  kRuleFileNoRules,      // the file holds no rule
   // The country file (cty.csv).
   kCtyTooMany,
   kCtyFieldCount,  // Value: the fields a line has, Value2: the fields found

@@ -65,7 +65,7 @@ TEST_F(RuleFormTest, OkWritesTheRuleAndRefusesABadOne) {
   RuleSet rules;
   AwardRule other;
   other.Number = 5;
-  other.Once = true;
+  other.Unit = CountUnit::kCall;
   rules.Put(other);
   ASSERT_TRUE(rules.Save().Ok());
   {

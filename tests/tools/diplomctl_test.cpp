@@ -370,4 +370,62 @@ TEST_F(Diplomctl, LogRuleProgressAndSheet) {
   EXPECT_EQ(text.find("OE1DDD"), std::string::npos);
 }
 
+// A rule of the further fields set from the command line and kept in the rules file; the award's
+// figures as JSON, alone and for every award; the explanation of each contact; the rule
+// exchanged through a file, the import saying which rule it replaced.
+TEST_F(Diplomctl, UnitsJsonExplanationAndSharedRules) {
+  const std::string nr = FirstNumber();
+  ASSERT_FALSE(nr.empty());
+  const std::string log = SmallLog();
+  WriteFileBytes(dir_.File("log.adi"), std::vector<uint8_t>(log.begin(), log.end()));
+  ASSERT_EQ(Ctl(dir_, "log import '" + dir_.File("log.adi") + "'").Status, 0);
+  ASSERT_EQ(Ctl(dir_, "rule " + nr +
+                          " --prefix '*' --count dxcc --per-band --to 2024-01-04 --dxcc 230,206 "
+                          "--confirmed lotw,card")
+                .Status,
+            0);
+  const std::string line = nr + ";*;;;;N;04.01.2024;dxcc;band;206,230;card,lotw";
+  const std::vector<uint8_t> rules = ReadFileBytes(dir_.File("Zaehlregeln.txt"));
+  EXPECT_NE(std::string(rules.begin(), rules.end()).find("\r\n" + line + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Ctl(dir_, "rule " + nr + " --count STATE:0").Status, 2);
+  EXPECT_EQ(Ctl(dir_, "rule " + nr + " --from 2024-02-01").Status, 2);  // after the last date
+  EXPECT_EQ(ReadFileBytes(dir_.File("Zaehlregeln.txt")), rules);
+
+  // 20m and 40m of Germany worked; Austria after the last date; nothing confirmed.
+  const std::string json = Ctl(dir_, "progress " + nr + " --json").Out;
+  EXPECT_EQ(json.rfind("{\"award\": " + nr + ", \"name\": \"", 0), 0u) << json;
+  EXPECT_NE(json.find("\"unit\": \"dxcc\", \"confirmations_needed\": true, \"worked\": 2, "
+                      "\"confirmed\": 0, \"counted\": 0, \"goal\": "),
+            std::string::npos)
+      << json;
+  const std::string all = Ctl(dir_, "progress --all --json").Out;
+  EXPECT_EQ(all.rfind("[\n{\"award\": ", 0), 0u);
+  EXPECT_NE(all.find(json.substr(0, json.size() - 1) + ",\n"), std::string::npos);
+  const std::vector<std::string> explained = Lines(Ctl(dir_, "progress " + nr + " --explain").Out);
+  ASSERT_GE(explained.size(), 9u);
+  EXPECT_EQ(explained[3].substr(0, 14), "DL1AAA        ");
+  EXPECT_NE(explained[3].find("20m 230 Fed. Rep. of Germany"), std::string::npos);
+  EXPECT_NE(explained[3].find("nicht bestätigt"), std::string::npos);
+  EXPECT_NE(explained[7].find("nach dem letzten Datum"), std::string::npos) << explained[7];
+  EXPECT_EQ(explained[8], "Gearbeitet, nicht bestätigt (2):");
+
+  // A file name is taken from the shell's folder, not the program folder.
+  const TempDir shell;
+  const std::string shared = shell.File("shared.txt");
+  ASSERT_EQ(Ctl(dir_, "rule --export shared.txt " + nr, false, shell.Path()).Status, 0);
+  EXPECT_FALSE(ReadFileBytes(shared).empty());
+  ASSERT_EQ(Ctl(dir_, "rule " + nr + " --count cont --no-per-band").Status, 0);
+  const CtlRun imported = CtlAll(dir_, "rule --import '" + shared + "'");
+  EXPECT_EQ(imported.Status, 0);
+  EXPECT_NE(imported.Out.find("award " + nr + ": rule replaced: " + line + " (was " + nr +
+                              ";*;;;;N;04.01.2024;cont;;206,230;card,lotw)"),
+            std::string::npos)
+      << imported.Out;
+  EXPECT_NE(imported.Out.find("0 rules added, 1 replaced, 0 unchanged"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(dir_.File("Zaehlregeln.txt")), rules);
+  EXPECT_EQ(CtlAll(dir_, "rule --import '" + dir_.File("none.txt") + "'").Status, 1);
+  EXPECT_EQ(CtlAll(dir_, "rule --import shared.txt", shell.Path()).Status, 0);
+}
+
 }  // namespace

@@ -61,7 +61,7 @@ AwardRule Rule(const char* prefixes, const char* bands, const char* modes, int32
   EXPECT_TRUE(ParseBandList(bands, r.Bands).Ok());
   EXPECT_TRUE(ParseModeList(modes, r.Modes).Ok());
   r.From = from;
-  r.Once = once;
+  r.Unit = once ? CountUnit::kCall : CountUnit::kQso;
   return r;
 }
 
@@ -104,7 +104,9 @@ TEST(Counting, CallPartsForPrefixAndStation) {
                {"DL2XX/EA8", "EA8", "DL2XX"},
                {"W1ABC/4", "W1ABC", "W1ABC"},
                {"OE3XYZ/MM", "OE3XYZ", "OE3XYZ"},
-               {"/P", "P", "P"}};
+               {"/P", "P", "P"},
+               {"ON4ABC/", "ON4ABC", "ON4ABC"},
+               {"DL1ABC//P", "DL1ABC", "DL1ABC"}};
   for (const auto& c : cases) {
     EXPECT_EQ(PrefixPartOf(c.Call), c.Prefix) << c.Call;
     EXPECT_EQ(StationOf(c.Call), c.Station) << c.Call;
@@ -128,11 +130,18 @@ TEST(Counting, EffectiveRuleFallsBackToThePrefixField) {
   EXPECT_TRUE(r.Bands.empty());
   EXPECT_FALSE(EffectiveRule(rules, Award(9, ""), r));
   EXPECT_FALSE(EffectiveRule(rules, Award(9, "-"), r));
+  // An own rule without prefixes beside a prefix field that is none has nothing to count by:
+  // it must not count every call.
+  EXPECT_EQ(RuleForAward(rules, Award(7, "D-L"), r),
+            LogResult::Fail(LogError::kAwardPrefixUnusable, "7", "D-L"));
+  EXPECT_TRUE(RuleForAward(rules, Award(7, ""), r).Ok());
+  EXPECT_TRUE(r.Prefixes.empty());
 }
 
 TEST(Counting, StandingsSortByHowClose) {
-  std::vector<AwardStanding> s = {{1, "a", 5, 100}, {2, "b", 9, -1},  {3, "c", 50, 100},
-                                  {4, "d", 30, 20}, {5, "e", 10, 20}, {6, "f", 0, -1}};
+  std::vector<AwardStanding> s = {{1, "a", 5, 100, "", {}},  {2, "b", 9, -1, "", {}},
+                                  {3, "c", 50, 100, "", {}}, {4, "d", 30, 20, "", {}},
+                                  {5, "e", 10, 20, "", {}},  {6, "f", 0, -1, "", {}}};
   SortByCloseness(s);
   std::string order;
   for (const AwardStanding& a : s) order += std::to_string(a.Number);
@@ -151,7 +160,7 @@ TEST(Counting, RuleLinesReadBackAndBadOnesAreNamed) {
   ASSERT_TRUE(ParseRuleLine("2;;;;;", back).Ok());
   EXPECT_TRUE(back.Prefixes.empty());
   EXPECT_EQ(back.From, -1);
-  EXPECT_FALSE(back.Once);
+  EXPECT_EQ(back.Unit, CountUnit::kQso);
   const std::pair<const char*, LogResult> bad[] = {
       {"x;DL;;;;N", LogResult::Fail(LogError::kRuleNoNumber, "x")},
       {"1;DL;;;32.01.2020;N", LogResult::Fail(LogError::kRuleBadDate, "32.01.2020")},
@@ -159,7 +168,8 @@ TEST(Counting, RuleLinesReadBackAndBadOnesAreNamed) {
       {"1;DL;2?m;;;N", LogResult::Fail(LogError::kRuleBadBand, "?")},
       {"1;DL;;C+W;;N", LogResult::Fail(LogError::kRuleBadMode, "+")},
       {"1;DL;;;;vielleicht", LogResult::Fail(LogError::kRuleBadOnce, "vielleicht")},
-      {"1;DL;20m;CW;01.01.2020;N;mehr", LogResult::Fail(LogError::kRuleFieldCount)},
+      {"1;DL;20m;CW;01.01.2020;N;;;;;;mehr", LogResult::Fail(LogError::kRuleFieldCount)},
+      {"1;DL;20m;CW;01.01.2020;N;mehr", LogResult::Fail(LogError::kRuleBadDate, "mehr")},
       {"1;DL;20m", LogResult::Fail(LogError::kRuleFieldCount)},
       {"99999999999;;;;;", LogResult::Fail(LogError::kRuleNoNumber, "99999999999")},
   };
@@ -188,10 +198,10 @@ TEST_F(RuleFileTest, WrittenWholeReadBackAndDamageNamed) {
 
   Put("Zaehlregeln.txt", text + "13;DL;;;1.1.2020;N\r\n");
   EXPECT_EQ(back.Load(),
-            LogResult::Fail(LogError::kRuleBadDate, "1.1.2020").At("Zaehlregeln.txt", 6));
+            LogResult::Fail(LogError::kRuleBadDate, "1.1.2020").At("Zaehlregeln.txt", 7));
   EXPECT_TRUE(back.Rules().empty());
   Put("Zaehlregeln.txt", text + "12;DL;;;;N\r\n");
-  EXPECT_EQ(back.Load(), LogResult::Fail(LogError::kRuleTwice, "12").At("Zaehlregeln.txt", 6));
+  EXPECT_EQ(back.Load(), LogResult::Fail(LogError::kRuleTwice, "12").At("Zaehlregeln.txt", 7));
 }
 
 // The sheet's QSO table holds the contacts that count, then empty rows up to the given number.

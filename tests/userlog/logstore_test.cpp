@@ -246,8 +246,8 @@ TEST(LotwMatch, SameCallBandModeGroupWithinThirtyMinutes) {
     confirmation.Time = c.Time;
     EXPECT_EQ(SameLotwContact(logged, confirmation), c.Same) << c.What;
   }
-  EXPECT_EQ(ModeGroupOf("MFSK", "FT4"), ModeGroup::kData);
-  EXPECT_EQ(ModeGroupOf("SSTV", ""), ModeGroup::kImage);
+  EXPECT_EQ(GroupOfMode("MFSK", "FT4"), ModeGroup::kData);
+  EXPECT_EQ(GroupOfMode("SSTV", ""), ModeGroup::kImage);
 }
 
 // ---- Writing the log file: a failure or a kill at any point ------------------------------------
