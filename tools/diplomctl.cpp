@@ -55,9 +55,11 @@
 #include "userlog/adifwrite.h"
 #include "userlog/counting.h"
 #include "userlog/countingrules.h"
+#include "userlog/countryfile.h"
 #include "userlog/logimport.h"
 #include "userlog/logloader.h"
 #include "userlog/qsofile.h"
+#include "userlog/qsoplace.h"
 #include "userlog/rulesharing.h"
 #include "userlog/sheetrows.h"
 #ifdef DIPLOMCTL_PDF
@@ -430,7 +432,7 @@ std::string ListLine(const Qso& q) {
          Padded(q.Band, 8) + Padded(q.Mode, 10) + Padded(q.Submode, 10) + ConfirmationsText(q);
 }
 
-std::string JsonLine(const Qso& q) {
+std::string JsonLine(const Qso& q, const CountryFile& cty) {
   std::string confirmed;
   for (const QslSource s : kQslSources) {
     if (!q.Confirmed(s)) continue;
@@ -442,18 +444,23 @@ std::string JsonLine(const Qso& q) {
   return "{\"call\": " + JsonText(q.Call) + ", \"date\": " + JsonText(IsoDate(q.Date)) +
          ", \"time\": " + JsonText(q.Time) + ", \"band\": " + JsonText(q.Band) +
          ", \"mode\": " + JsonText(q.Mode) + ", \"submode\": " + JsonText(q.Submode) +
-         ", \"confirmed\": {" + confirmed + "}}";
+         ", \"confirmed\": {" + confirmed + "}, " + QsoPlaceJsonMembers(PlaceOfQso(q, &cty)) + "}";
 }
 
 // log list [--json]: every contact of the log in log order, a line each or a JSON array.
 int LogList(bool json) {
+  // The JSON form gives each contact's place, resolved from the call where the contact lacks it.
+  CountryFile cty;
+  if (const std::string path = FindCountryFile(); json && !path.empty()) {
+    if (const LogResult loaded = cty.LoadFile(path); !loaded.Ok()) return Failed(loaded);
+  }
   std::string out = json ? "[\n"
                          : Padded("Call", 14) + Padded("Date", 12) + Padded("Time", 10) +
                                Padded("Band", 8) + Padded("Mode", 10) + Padded("Submode", 10) +
                                "Confirmed\n";
   bool first = true;
   const LogResult read = ForEachQso([&](const Qso& q) {
-    if (json) out += (first ? "  " : ",\n  ") + JsonLine(q);
+    if (json) out += (first ? "  " : ",\n  ") + JsonLine(q, cty);
     if (!json) out += ListLine(q) + "\n";
     first = false;
   });

@@ -330,7 +330,15 @@ TEST_F(Diplomctl, LogRuleProgressAndSheet) {
   EXPECT_EQ(r.Status, 0);
   EXPECT_FALSE(ReadFileBytes(shell.File("out.adi")).empty());
   EXPECT_EQ(Lines(Ctl(dir_, "log list").Out).size(), 6u);
-  EXPECT_EQ(Lines(Ctl(dir_, "log list --json").Out).size(), 7u);
+  const std::vector<std::string> listed = Lines(Ctl(dir_, "log list --json").Out);
+  ASSERT_EQ(listed.size(), 7u);
+  // Each contact with its place, resolved from the call (the small log names none).
+  EXPECT_NE(listed[1].find("\"call\": \"DL1AAA\""), std::string::npos) << listed[1];
+  EXPECT_NE(listed[1].find("\"dxcc\": 230, \"country\": \"Fed. Rep. of Germany\", \"cont\": "
+                           "\"EU\", \"cqz\": 14, \"ituz\": 28"),
+            std::string::npos)
+      << listed[1];
+  EXPECT_NE(listed[5].find("\"dxcc\": 206"), std::string::npos) << listed[5];
   const std::string cut =
       log.substr(0, log.size() - 20) + Field("DL9ZZZ", "20240109", "0900", "20m", "CW");
   WriteFileBytes(dir_.File("cut.adi"), std::vector<uint8_t>(cut.begin(), cut.end()));
