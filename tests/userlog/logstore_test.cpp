@@ -349,7 +349,7 @@ TEST_F(LogStoreTest, ExportRoundTripsRealWritersFiles) {
       EXPECT_EQ(Log(), first) << name << " " << to;
     }
   }
-  EXPECT_GE(files, 3);
+  EXPECT_GE(files, 8);  // of six writers: see logs/README.md
 }
 
 }  // namespace
