@@ -24,6 +24,7 @@ std::string HtmlEscaped(std::string_view utf8);
 // The sheet of an award; `text` and `note` are its texts (Windows-1252, CR LF between lines).
 // The QSO table holds the `qsos` and at least `qsoRows` rows in all (empty ones after the
 // contacts).
+// Test seam: the program makes the sheet through AwardSheetHtmlWithTexts.
 std::string AwardSheetHtml(const DiplomRec& award, const std::string& text, const std::string& note,
                            int qsoRows = 20, const std::vector<SheetQsoRow>& qsos = {});
 

@@ -57,6 +57,8 @@ AdifResult ReadAdif(std::string_view bytes);
 // The same, handing each sound record to `visit` instead of collecting it; a refused file has
 // visited none.
 AdifResult ReadAdif(std::string_view bytes, const AdifVisitor& visit);
+// Each form on its own.
+// Test seam: the program reads through ReadAdif, which tells the forms apart.
 AdifResult ReadAdi(std::string_view bytes, const AdifVisitor& visit);
 AdifResult ReadAdx(std::string_view bytes, const AdifVisitor& visit);
 

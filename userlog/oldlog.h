@@ -40,10 +40,12 @@ constexpr size_t kOldQsoExtraMax = 328;
 enum QsoKey : uint16_t { kQsoKeyIdentity = 1, kQsoKeyCall = 2, kQsoKeyDate = 3 };
 
 // A record's bytes and back.
+// Test seam: the program only reads old logs (ReadOldLog); the tests write them.
 void PackQso(const Qso& qso, uint8_t* record);
 Qso UnpackQso(const uint8_t* record);
 
 // The key routine of QXDIPLOG.
+// Test seam: the program passes it to the engine inside ReadOldLog.
 IFDKeyStr QsoKeys(const void* record, uint16_t keyNr);
 
 // Whether the record file is in the program folder.

@@ -50,6 +50,7 @@ constexpr size_t kCall = 20;
 LogResult QsoFromAdif(const AdifRecord& record, Qso& qso);
 
 // The band of a frequency in MHz ("14.074" is "20m"); empty when it is in none.
+// Test seam: the program takes it only inside QsoFromAdif.
 std::string BandOfFrequency(const std::string& freq);
 
 // A contact's time as "HH:MM" (or "HH:MM:SS"), and its report as "sent/received".

@@ -65,10 +65,12 @@ LogResult SaveLog(const std::vector<Qso>& qsos);
 
 // The file's bytes for these contacts, and the contacts of such bytes (not ok with the line
 // where they are not of the form).
+// Test seam: the program writes and reads the file through SaveLog and LoadLog.
 std::string LogFileBytes(const std::vector<Qso>& qsos);
 LogResult ParseLogFile(std::string_view bytes, std::vector<Qso>& qsos);
 
 // Hands every QSO of the log in log order to `visit`. Not ok when the log cannot be read.
 LogResult ForEachQso(const std::function<void(const Qso&)>& visit);
 // Number of QSOs in the log (0 when there is none, -1 when it cannot be read).
+// Test seam: the program counts the contacts it loads.
 int32_t LogQsoCount();
