@@ -5,6 +5,7 @@
 #include "app/datetext.h"
 #include "app/textfiles.h"
 #include "base/cp1252.h"
+#include "base/markup.h"
 
 namespace {
 
@@ -59,24 +60,7 @@ std::string QsoRow(const SheetQsoRow& q, bool withUnits) {
 
 std::string HtmlEscaped(std::string_view utf8) {
   std::string out;
-  for (const char c : utf8) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  AppendMarkupEscaped(out, utf8);
   return out;
 }
 

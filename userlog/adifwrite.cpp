@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/markup.h"
 #include "engine/dateconv.h"
 #include "userlog/qsofile.h"
 #include "userlog/wholefile.h"
@@ -26,27 +27,6 @@ void PutTag(std::string& out, std::string_view name, std::string_view value) {
   out.append("<").append(name).append(":").append(len, end).append(">").append(value).append(" ");
 }
 
-void PutEscaped(std::string& out, std::string_view value) {
-  for (const char c : value) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 void PutElement(std::string& out, std::string_view name, std::string_view value) {
   if (value.empty()) return;
   std::string_view open = name, close = name;
@@ -59,7 +39,7 @@ void PutElement(std::string& out, std::string_view name, std::string_view value)
     close = "APP";
   }
   out.append("<").append(open).append(">");
-  PutEscaped(out, value);
+  AppendMarkupEscaped(out, value);
   out.append("</").append(close).append(">");
 }
 

@@ -1,45 +1,10 @@
 #include "userlog/logimport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "userlog/logmerge.h"
-
-namespace {
-
-// The bytes of a regular file; false when it is none or cannot be read to its end.
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0;
-  if (ok && !S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ok = false;
-  }
-  bytes.clear();
-  if (ok) bytes.reserve(static_cast<size_t>(st.st_size));
-  char piece[1 << 16];
-  while (ok) {
-    const ssize_t n = read(fd, piece, sizeof piece);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    bytes.append(piece, static_cast<size_t>(n));
-  }
-  const int why = errno;
-  close(fd);
-  errno = why;
-  return ok;
-}
-
-}  // namespace
+#include "userlog/wholefile.h"
 
 LogImportSummary ImportLogBytes(std::string_view bytes) {
   LogImportSummary s;

@@ -159,24 +159,8 @@ class LogParser {
 
 // The bytes of the log file: 1 read, 0 there is none, -1 it cannot be read.
 int ReadLogFile(std::string& bytes) {
-  const int fd = open(kLogFileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? 0 : -1;
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  bytes.clear();
-  if (ok) bytes.reserve(static_cast<size_t>(st.st_size));
-  char piece[1 << 16];
-  while (ok) {
-    const ssize_t n = read(fd, piece, sizeof piece);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    bytes.append(piece, static_cast<size_t>(n));
-  }
-  close(fd);
-  return ok ? 1 : -1;
+  if (ReadWholeFile(kLogFileName, bytes)) return 1;
+  return errno == ENOENT ? 0 : -1;
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 #include <string>
 #include <string_view>
 
+// The bytes of a regular file, read whole. False, with errno telling why (EISDIR for a folder,
+// EINVAL for another kind of file), when it is none or cannot be read to its end.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+
 class WholeFileWriter {
  public:
   explicit WholeFileWriter(std::string path);
