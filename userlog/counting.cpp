@@ -266,7 +266,7 @@ LoadedLog::~LoadedLog() = default;
 
 LogResult LoadedLog::Load() {
   std::vector<Qso> qsos;
-  LogResult read = ForEachQso([&](const Qso& q) { qsos.push_back(q); });
+  LogResult read = LoadLog(qsos);  // moved in below, never copied
   if (!read.Ok()) return read;
   cty_ = CountryFile();
   if (const std::string path = FindCountryFile(); !path.empty()) {
@@ -283,7 +283,10 @@ void LoadedLog::Assign(std::vector<Qso> qsos, const CountryFile* cty) {
 }
 
 void LoadedLog::BuildColumns(const CountryFile* cty) {
-  std::stable_sort(qsos_.begin(), qsos_.end(), BeforeInLog);
+  // The log file is kept in this order: a sort would move every contact for nothing.
+  if (!std::is_sorted(qsos_.begin(), qsos_.end(), BeforeInLog)) {
+    std::stable_sort(qsos_.begin(), qsos_.end(), BeforeInLog);
+  }
   c_ = std::make_unique<Columns>();
   Columns& c = *c_;
   const size_t n = qsos_.size();
