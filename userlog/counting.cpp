@@ -1,6 +1,7 @@
 #include "userlog/counting.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 #include <unordered_set>
 
@@ -92,6 +93,25 @@ class KeyMarks {
   std::vector<uint32_t> marks_;
   uint32_t stamp_ = 0;
   std::unordered_set<uint64_t> sparse_;
+};
+
+// Marks of the keys of one rule for the counting's loops: always an array (the keys of a kind
+// too many are numbered densely), a key marked when it holds the rule's stamp.
+class StampMarks {
+ public:
+  void Begin(size_t space) {
+    if (marks_.size() < space) marks_.resize(space, 0);
+    if (++stamp_ == 0) {  // the stamps went round: no old mark may look like a new one
+      std::fill(marks_.begin(), marks_.end(), 0);
+      stamp_ = 1;
+    }
+  }
+  uint32_t* Marks() { return marks_.data(); }
+  uint32_t Stamp() const { return stamp_; }
+
+ private:
+  std::vector<uint32_t> marks_;
+  uint32_t stamp_ = 0;
 };
 
 constexpr size_t kModeGroups = 5;
@@ -195,13 +215,18 @@ struct LoadedLog::Columns {
   std::vector<Row> Rows;                                      // in log order
   std::vector<Row> PrefixRows;  // in the order of PrefixParts: a prefix's contacts side by side
   std::unordered_map<std::string, FieldColumn> Fields;  // by "NAME:N"
-  // The contacts of each (slot, unit) key that occurs, in log order: Qsos[Start[k] .. Start[k +
-  // 1]] for the k-th key. One for each kind of key a rule for every call asks for, made then.
-  struct KeyIndex {
-    std::vector<uint32_t> Start, Qsos;
+  // The (slot, unit) keys of a kind too many for marks of their own (stations or a field's values
+  // per band or mode group), numbered densely: per contact 0 (none) or the key's number. Made when
+  // a rule first asks for the kind, by "unit|slots".
+  struct DenseKeys {
+    std::vector<uint32_t> Key;
+    size_t Count = 0;
   };
-  std::unordered_map<std::string, KeyIndex> Indexes;
+  std::unordered_map<std::string, DenseKeys> Dense;
+  // Each prefix item's contacts: [first, second) of PrefixRows, found when first asked.
+  std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> PrefixRanges;
   KeyMarks Worked, Confirmed, Counted, Candidate;
+  StampMarks FastWorked, FastConfirmed;
 
   const FieldColumn& Field(const std::vector<Qso>& qsos, const AwardRule& rule) {
     const std::string key = rule.UnitField + ":" + std::to_string(rule.UnitChars);
@@ -241,7 +266,7 @@ LoadedLog::~LoadedLog() = default;
 
 LogResult LoadedLog::Load() {
   std::vector<Qso> qsos;
-  LogResult read = ForEachQso([&](const Qso& q) { qsos.push_back(q); });
+  LogResult read = LoadLog(qsos);  // moved in below, never copied
   if (!read.Ok()) return read;
   cty_ = CountryFile();
   if (const std::string path = FindCountryFile(); !path.empty()) {
@@ -258,7 +283,10 @@ void LoadedLog::Assign(std::vector<Qso> qsos, const CountryFile* cty) {
 }
 
 void LoadedLog::BuildColumns(const CountryFile* cty) {
-  std::stable_sort(qsos_.begin(), qsos_.end(), BeforeInLog);
+  // The log file is kept in this order: a sort would move every contact for nothing.
+  if (!std::is_sorted(qsos_.begin(), qsos_.end(), BeforeInLog)) {
+    std::stable_sort(qsos_.begin(), qsos_.end(), BeforeInLog);
+  }
   c_ = std::make_unique<Columns>();
   Columns& c = *c_;
   const size_t n = qsos_.size();
@@ -462,52 +490,6 @@ QsoVerdict Pass(const Compiled& k, const Columns& c, const Columns::Row& row, ui
   return k.Rule->Unit == CountUnit::kField ? QsoVerdict::kNoValue : QsoVerdict::kNoEntity;
 }
 
-// The contacts of the log by the rule's kind of key (its unit and slots), made when first asked.
-const Columns::KeyIndex& IndexFor(const Compiled& k, Columns& c) {
-  const AwardRule& r = *k.Rule;
-  const std::string name = UnitText(r) + "|" + SlotsText(r);
-  auto [it, made] = c.Indexes.try_emplace(name);
-  if (!made) return it->second;
-  std::vector<std::pair<uint64_t, uint32_t>> keyed;
-  keyed.reserve(c.Rows.size());
-  for (const Columns::Row& row : c.Rows) {
-    uint64_t key = 0;
-    if (UnitKey(k, c, row, key)) keyed.emplace_back(key, row.Index);
-  }
-  std::sort(keyed.begin(), keyed.end());
-  Columns::KeyIndex& ix = it->second;
-  ix.Qsos.reserve(keyed.size());
-  for (size_t j = 0; j < keyed.size(); ++j) {
-    if (j == 0 || keyed[j].first != keyed[j - 1].first) ix.Start.push_back(uint32_t(j));
-    ix.Qsos.push_back(keyed[j].second);
-  }
-  ix.Start.push_back(uint32_t(keyed.size()));
-  return ix;
-}
-
-// The figures of a rule for every call by its key index: of each key's contacts only those up to
-// the first that passes and is confirmed are looked at.
-AwardAnswer AnswerByIndex(const Compiled& k, Columns& c) {
-  const Columns::KeyIndex& ix = IndexFor(k, c);
-  const int32_t to = k.Rule->To;
-  AwardAnswer a;
-  a.NeedsQsl = k.NeedsQsl;
-  for (size_t key = 0; key + 1 < ix.Start.size(); ++key) {
-    bool worked = false;
-    for (uint32_t j = ix.Start[key]; j < ix.Start[key + 1]; ++j) {
-      const Columns::Row& row = c.Rows[ix.Qsos[j]];
-      if (to >= 0 && row.Date > to) break;  // a key's contacts are in log order
-      if (Filter(k, row) != QsoVerdict::kCounts) continue;
-      if (!worked) worked = true, ++a.Worked;
-      if ((row.Qsl & k.Accepted) != 0) {
-        ++a.Confirmed;
-        break;
-      }
-    }
-  }
-  return a;
-}
-
 // Hands every contact whose call the rule takes to `visit` once, in no particular order. With
 // `datesOnly` a rule for every call hands only the contacts within its dates (the log is in date
 // order, so they are one stretch of it).
@@ -589,31 +571,257 @@ std::string UnitLabel(const Compiled& k, const Columns& c, size_t i) {
   return unit.empty() ? std::string() : slot + unit;
 }
 
+// ---- The figures of a rule --------------------------------------------------------------------
+//
+// Answer counts by stretches of contacts side by side, never contact by contact through marks:
+//   1. A prefix item's contacts are one stretch of PrefixRows, found once per item; the stretches
+//      of a rule's items, joined where they overlap ("D" and "DL"), hand each contact once. A rule
+//      for every call takes the stretch of the log within its dates.
+//   2. The filter is one expression over tables that hold every band, mode and entity.
+//   3. Keys of a kind too many for an array of marks (stations per band …) are numbered densely
+//      once per kind (DenseKeysFor), so the marks are always an array.
+// A rule with exact calls ("=CALL") is counted contact by contact, as Explain counts every rule;
+// the two ways must give the same figures.
+
+// The rule's filter as tables over every band, mode and entity (1: passes), its dates as bounds.
+struct FastFilter {
+  int32_t From = INT32_MIN, To = INT32_MAX;
+  std::vector<uint8_t> BandOk, ModeOk, DxccOk;
+  // A contact's slot is BandSlot[band] + ModeSlot[mode], as UnitKey makes it.
+  std::vector<uint32_t> BandSlot, ModeSlot;
+  const std::vector<uint32_t>* Dense = nullptr;  // keys by contact; null: made from the row
+  size_t Space = 0;                              // of the keys
+};
+
+// Raw keys up to this many (or one per contact) are marked directly; beyond, they are numbered
+// densely.
+constexpr size_t kRawKeysMost = size_t{1} << 16;
+
+// The kind's keys numbered densely: the contacts grouped by unit (a counting sort), then each
+// unit's slots numbered in turn.
+const Columns::DenseKeys& DenseKeysFor(const Compiled& k, Columns& c) {
+  const AwardRule& r = *k.Rule;
+  auto [it, made] = c.Dense.try_emplace(UnitText(r) + "|" + SlotsText(r));
+  Columns::DenseKeys& d = it->second;
+  if (!made) return d;
+  const size_t n = c.Rows.size();
+  std::vector<uint64_t> raw(n, 0);
+  std::vector<uint32_t> start(k.UnitSpace + 1, 0), order(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (UnitKey(k, c, c.Rows[i], raw[i])) ++start[raw[i] % k.UnitSpace];
+  }
+  for (size_t u = 1; u <= k.UnitSpace; ++u) start[u] += start[u - 1];
+  for (size_t i = n; i-- > 0;) {
+    if (raw[i] != 0) order[--start[raw[i] % k.UnitSpace]] = uint32_t(i);
+  }
+  d.Key.assign(n, 0);
+  std::vector<uint64_t> seen(k.Slots, 0);  // the unit (raw % space) a slot was last numbered for
+  std::vector<uint32_t> id(k.Slots, 0);
+  for (uint32_t j = 0; j < start[k.UnitSpace]; ++j) {
+    const uint32_t i = order[j];
+    const uint64_t unit = raw[i] % k.UnitSpace, slot = raw[i] / k.UnitSpace;
+    if (seen[slot] != unit) seen[slot] = unit, id[slot] = uint32_t(++d.Count);
+    d.Key[i] = id[slot];
+  }
+  return d;
+}
+
+FastFilter FastFilterOf(const Compiled& k, Columns& c) {
+  const AwardRule& r = *k.Rule;
+  FastFilter f;
+  if (r.From >= 0) f.From = r.From;
+  if (r.To >= 0) f.To = r.To;
+  f.BandOk.assign(c.Bands.size(), 1);
+  for (size_t b = 0; b < k.BandOk.size(); ++b) f.BandOk[b] = k.BandOk[b] ? 1 : 0;
+  f.ModeOk.assign(c.Modes.size(), 1);
+  for (size_t m = 0; m < k.ModeOk.size(); ++m) f.ModeOk[m] = k.ModeOk[m] ? 1 : 0;
+  f.DxccOk.assign(kDxccMost, 1);
+  for (size_t d = 0; d < k.DxccOk.size(); ++d) f.DxccOk[d] = k.DxccOk[d] ? 1 : 0;
+  f.BandSlot.assign(c.Bands.size(), 0);
+  f.ModeSlot.assign(c.Modes.size(), 0);
+  if (k.Slots > 1) {
+    for (size_t b = 0; b < c.Bands.size() && r.PerBand; ++b)
+      f.BandSlot[b] = uint32_t(b * (r.PerModeGroup ? kModeGroups : 1));
+    for (size_t m = 0; m < c.Modes.size() && r.PerModeGroup; ++m)
+      f.ModeSlot[m] = uint32_t(c.Modes[m].Group);
+  }
+  f.Space = k.Slots * k.UnitSpace;
+  if (r.Unit != CountUnit::kQso && f.Space > std::max(kRawKeysMost, c.Rows.size() + 1)) {
+    const Columns::DenseKeys& d = DenseKeysFor(k, c);
+    f.Dense = &d.Key;
+    f.Space = d.Count + 1;
+  }
+  return f;
+}
+
+// The unit of a row by the kind of unit (0: none), for the loop below to be made once per kind.
+enum class UnitFrom : uint8_t { kDense, kStation, kDxcc, kCont, kCq, kItu, kField };
+
+template <UnitFrom U>
+uint64_t UnitOfRow(const FastFilter& f, const Compiled& k, const Columns::Row& row) {
+  if constexpr (U == UnitFrom::kDense) return (*f.Dense)[row.Index];
+  if constexpr (U == UnitFrom::kStation) return row.Station + 1;
+  if constexpr (U == UnitFrom::kDxcc) return row.Dxcc;
+  if constexpr (U == UnitFrom::kCont) return row.Cont;
+  if constexpr (U == UnitFrom::kCq) return row.Cq;
+  if constexpr (U == UnitFrom::kItu) return row.Itu;
+  if constexpr (U == UnitFrom::kField) return k.Field->Value[row.Index];
+}
+
+// The filter's tables as plain pointers: the loops below read them once, not at every contact.
+struct FilterTables {
+  int32_t From, To;
+  const uint8_t *BandOk, *ModeOk, *DxccOk;
+  const uint32_t *BandSlot, *ModeSlot;
+
+  explicit FilterTables(const FastFilter& f)
+      : From(f.From),
+        To(f.To),
+        BandOk(f.BandOk.data()),
+        ModeOk(f.ModeOk.data()),
+        DxccOk(f.DxccOk.data()),
+        BandSlot(f.BandSlot.data()),
+        ModeSlot(f.ModeSlot.data()) {}
+
+  bool Passes(const Columns::Row& row) const {
+    return (row.Date >= From) & (row.Date <= To) & BandOk[row.Band] & ModeOk[row.Mode] &
+           DxccOk[row.Dxcc];
+  }
+};
+
+// Counts the contacts of one stretch into `a`, each passing contact's key marked (worked in
+// `worked`, confirmed in `confirmed`, both begun for the rule): (slot, unit) as UnitKey makes it,
+// or the dense key.
+template <UnitFrom U>
+void CountUnits(const Compiled& k, const FastFilter& f, StampMarks& worked, StampMarks& confirmed,
+                const Columns::Row* it, const Columns::Row* end, AwardAnswer& a) {
+  const FilterTables t(f);
+  uint32_t* const w = worked.Marks();
+  uint32_t* const q = confirmed.Marks();
+  const uint32_t ws = worked.Stamp(), qs = confirmed.Stamp();
+  const uint64_t space = k.UnitSpace;
+  const uint8_t accepted = k.Accepted;
+  size_t nw = 0, nq = 0;
+  for (; it != end; ++it) {
+    const Columns::Row& row = *it;
+    if (!t.Passes(row)) continue;
+    const uint64_t unit = UnitOfRow<U>(f, k, row);
+    if (unit == 0) continue;
+    const uint64_t key =
+        U == UnitFrom::kDense ? unit : (t.BandSlot[row.Band] + t.ModeSlot[row.Mode]) * space + unit;
+    if (w[key] != ws) w[key] = ws, ++nw;
+    if ((row.Qsl & accepted) != 0 && q[key] != qs) q[key] = qs, ++nq;
+  }
+  a.Worked += nw;
+  a.Confirmed += nq;
+}
+
+// Counts the contacts of one stretch into `a`.
+void CountStretch(const Compiled& k, const FastFilter& f, Columns& c, const Columns::Row* it,
+                  const Columns::Row* end, AwardAnswer& a) {
+  StampMarks &w = c.FastWorked, &q = c.FastConfirmed;
+  if (f.Dense != nullptr) return CountUnits<UnitFrom::kDense>(k, f, w, q, it, end, a);
+  switch (k.Rule->Unit) {
+    case CountUnit::kQso: {  // every passing contact is a unit of its own (invariant 5)
+      const FilterTables t(f);
+      size_t nw = 0, nq = 0;
+      for (; it != end; ++it) {
+        const bool pass = t.Passes(*it);
+        nw += pass;
+        nq += pass & ((it->Qsl & k.Accepted) != 0);
+      }
+      a.Worked += nw;
+      a.Confirmed += nq;
+      return;
+    }
+    case CountUnit::kCall:
+      return CountUnits<UnitFrom::kStation>(k, f, w, q, it, end, a);
+    case CountUnit::kDxcc:
+      return CountUnits<UnitFrom::kDxcc>(k, f, w, q, it, end, a);
+    case CountUnit::kCont:
+      return CountUnits<UnitFrom::kCont>(k, f, w, q, it, end, a);
+    case CountUnit::kCqZone:
+      return CountUnits<UnitFrom::kCq>(k, f, w, q, it, end, a);
+    case CountUnit::kItuZone:
+      return CountUnits<UnitFrom::kItu>(k, f, w, q, it, end, a);
+    case CountUnit::kField:
+      return CountUnits<UnitFrom::kField>(k, f, w, q, it, end, a);
+  }
+}
+
+// A prefix item's stretch of PrefixRows: the prefix parts that begin with it.
+std::pair<uint32_t, uint32_t> PrefixRange(Columns& c, const std::string& p) {
+  auto [it, made] = c.PrefixRanges.try_emplace(p);
+  if (!made) return it->second;
+  const auto begin = c.PrefixParts.begin();
+  const auto lo = std::lower_bound(begin, c.PrefixParts.end(), p,
+                                   [](const auto& e, const std::string& v) { return e.first < v; });
+  const auto hi = std::partition_point(lo, c.PrefixParts.end(),
+                                       [&](const auto& e) { return StartsWith(e.first, p); });
+  it->second = {uint32_t(lo - begin), uint32_t(hi - begin)};
+  return it->second;
+}
+
+// The stretches of the rule's items, sorted and joined where they overlap.
+std::vector<std::pair<uint32_t, uint32_t>> PrefixStretches(const AwardRule& r, Columns& c) {
+  std::vector<std::pair<uint32_t, uint32_t>> all, joined;
+  for (const std::string& p : r.Prefixes) all.push_back(PrefixRange(c, p));
+  std::sort(all.begin(), all.end());
+  for (const auto& s : all) {
+    if (!joined.empty() && s.first <= joined.back().second) {
+      joined.back().second = std::max(joined.back().second, s.second);
+    } else {
+      joined.push_back(s);
+    }
+  }
+  return joined;
+}
+
+bool HasExactCalls(const AwardRule& r) {
+  return std::any_of(r.Prefixes.begin(), r.Prefixes.end(),
+                     [](const std::string& p) { return p[0] == '='; });
+}
+
+// The figures contact by contact, for a rule with exact calls (a call's contacts are not one
+// stretch of PrefixRows).
+AwardAnswer AnswerByContact(const Compiled& k, Columns& c, const std::vector<Qso>& qsos) {
+  AwardAnswer a;
+  a.NeedsQsl = k.NeedsQsl;
+  c.Worked.Begin(k.Slots * k.UnitSpace);
+  c.Confirmed.Begin(k.Slots * k.UnitSpace);
+  ForCandidates(k, c, qsos, true, [&](const Columns::Row& row) {
+    uint64_t key = 0;
+    if (Pass(k, c, row, key) != QsoVerdict::kCounts) return;
+    if (k.Rule->Unit == CountUnit::kQso || c.Worked.Insert(key)) ++a.Worked;
+    const bool confirmed = (row.Qsl & k.Accepted) != 0;
+    if (confirmed && (k.Rule->Unit == CountUnit::kQso || c.Confirmed.Insert(key))) ++a.Confirmed;
+  });
+  return a;
+}
+
 }  // namespace
 
 AwardAnswer LoadedLog::Answer(const AwardRule& rule) const {
   Columns& c = *c_;
   const Compiled k = Compile(rule, c, qsos_);
-  if (k.EveryCall && rule.Unit != CountUnit::kQso) return AnswerByIndex(k, c);
+  if (!k.EveryCall && HasExactCalls(rule)) return AnswerByContact(k, c, qsos_);
+  const FastFilter f = FastFilterOf(k, c);
   AwardAnswer a;
   a.NeedsQsl = k.NeedsQsl;
-  if (rule.Unit == CountUnit::kQso) {
-    // Every passing contact is a unit of its own (invariant 5): no marks needed.
-    ForCandidates(k, c, qsos_, true, [&](const Columns::Row& row) {
-      if (Filter(k, row) != QsoVerdict::kCounts) return;
-      ++a.Worked;
-      if ((row.Qsl & k.Accepted) != 0) ++a.Confirmed;
-    });
+  if (rule.Unit != CountUnit::kQso) c.FastWorked.Begin(f.Space), c.FastConfirmed.Begin(f.Space);
+  if (k.EveryCall) {
+    const auto before = [](const Columns::Row& row, int32_t day) { return row.Date < day; };
+    const auto after = [](int32_t day, const Columns::Row& row) { return day < row.Date; };
+    const Columns::Row* lo = c.Rows.data();
+    const Columns::Row* hi = lo + c.Rows.size();
+    lo = std::lower_bound(lo, hi, f.From, before);
+    hi = std::upper_bound(lo, hi, f.To, after);
+    CountStretch(k, f, c, lo, hi, a);
     return a;
   }
-  c.Worked.Begin(k.Slots * k.UnitSpace);
-  c.Confirmed.Begin(k.Slots * k.UnitSpace);
-  ForCandidates(k, c, qsos_, true, [&](const Columns::Row& row) {
-    uint64_t key = 0;
-    if (Pass(k, c, row, key) != QsoVerdict::kCounts) return;
-    if (c.Worked.Insert(key)) ++a.Worked;
-    if ((row.Qsl & k.Accepted) != 0 && c.Confirmed.Insert(key)) ++a.Confirmed;
-  });
+  for (const auto& [lo, hi] : PrefixStretches(rule, c)) {
+    CountStretch(k, f, c, c.PrefixRows.data() + lo, c.PrefixRows.data() + hi, a);
+  }
   return a;
 }
 

@@ -1,0 +1,160 @@
+// The counting's fast figures against the contact-by-contact walk of the explanation, on generated
+// logs and rules: overlapping prefix items ("D" and "DL", "EA" and "EA8"), exact calls, portable
+// and maritime calls, every unit kind, per band and mode group (with more keys than an array of
+// marks holds, so that they are numbered densely), dates, bands, modes, entities and confirmations.
+// A faster way of counting that counts one contact differently fails here.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/dateconv.h"
+#include "userlog/counting.h"
+#include "userlog/countryfile.h"
+
+namespace countdiff_test {
+
+constexpr std::string_view kCty =
+    "DL,Fed. Rep. of Germany,230,EU,14,28,51.00,-10.00,-1.0,DA DK DL =DL0XX(15);\n"
+    "OE,Austria,206,EU,15,28,47.33,-13.33,-1.0,OE;\n"
+    "EA,Spain,281,EU,14,37,40.32,3.43,-1.0,EA;\n"
+    "EA8,Canary Islands,29,AF,33,36,28.32,15.85,0.0,EA8;\n"
+    "ON,Belgium,209,EU,14,27,50.70,-4.85,-1.0,ON;\n"
+    "K,United States,291,NA,5,8,37.60,91.87,5.0,K N W;\n";
+
+const char* const kPrefixes[] = {"DL",  "DA", "DK", "D", "OE", "EA",
+                                 "EA8", "ON", "W",  "K", "N",  "XX"};
+const char* const kBands[] = {"160m", "80m", "40m", "20m", "15m", "10m", ""};
+const char* const kModes[][2] = {{"SSB", "USB"},  {"SSB", "LSB"}, {"CW", ""},  {"FT8", ""},
+                                 {"MFSK", "FT4"}, {"FM", ""},     {"USB", ""}, {"", ""}};
+const char* const kUnits[] = {"qso",  "call",  "dxcc",       "cont",        "cqz",
+                              "ituz", "STATE", "GRIDSQUARE", "GRIDSQUARE:4"};
+
+class Generator {
+ public:
+  explicit Generator(uint32_t seed) : rng_(seed) {}
+  int Below(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+  template <typename T, size_t N>
+  const T& Pick(const T (&items)[N]) {
+    return items[Below(int(N))];
+  }
+
+  // A station: a prefix, a digit and a suffix from a small set, so stations repeat.
+  std::string Station() {
+    return std::string(Pick(kPrefixes)) + std::to_string(Below(10)) + char('A' + Below(26)) +
+           char('A' + Below(26)) + (Below(3) == 0 ? "" : std::string(1, char('A' + Below(4))));
+  }
+
+  std::string Call() {
+    const std::string station = Station();
+    switch (Below(12)) {
+      case 0:
+        return station + "/P";
+      case 1:
+        return "EA8/" + station;
+      case 2:
+        return station + "/MM";
+      case 3:
+        return station + "/" + std::to_string(Below(10));
+      case 4:
+        return station + "/";
+      default:
+        return station;
+    }
+  }
+
+  Qso Contact() {
+    Qso q;
+    q.Call = Call();
+    q.Date = DayNumberOf(1 + Below(28), 1 + Below(12), 2018 + Below(7));
+    q.Time = std::to_string(1000 + Below(1300));
+    q.Band = Pick(kBands);
+    const auto& mode = Pick(kModes);
+    q.Mode = mode[0];
+    q.Submode = mode[1];
+    if (Below(6) == 0) q.Dxcc = std::to_string(Pick({230, 206, 291, 0, 999}));
+    if (Below(3) == 0) q.Fields.push_back({"STATE", Pick({"NY", "ny", " CA", "VA", ""})});
+    if (Below(2) == 0) {
+      q.Fields.push_back({"GRIDSQUARE", std::string("JO") + char('0' + Below(10)) +
+                                            char('0' + Below(10)) + char('a' + Below(24)) +
+                                            char('a' + Below(24))});
+    }
+    if (Below(4) == 0) q.Fields.push_back({"CQZ", std::to_string(Below(45))});
+    if (Below(3) == 0) q.Fields.push_back({"LOTW_QSL_RCVD", Pick({"Y", "N", "V"})});
+    if (Below(5) == 0) q.Fields.push_back({"QSL_RCVD", Pick({"Y", "y", "R"})});
+    if (Below(9) == 0) q.Fields.push_back({"EQSL_QSL_RCVD", "Y"});
+    return q;
+  }
+
+  AwardRule Rule(const std::vector<Qso>& log) {
+    AwardRule r;
+    r.Number = 1 + Below(99999);
+    const int items = Below(5);
+    for (int i = 0; i < items; ++i) {
+      if (Below(5) == 0) {
+        const std::string& call = log[size_t(Below(int(log.size())))].Call;
+        r.Prefixes.push_back("=" + (Below(2) == 0 ? call : call.substr(0, call.find('/'))));
+      } else {
+        r.Prefixes.push_back(Pick(kPrefixes));
+      }
+    }
+    if (Below(6) == 0) r.Prefixes.push_back("*");
+    for (int i = Below(4) == 0 ? 1 + Below(3) : 0; i > 0; --i) r.Bands.push_back(Pick(kBands));
+    if (Below(4) == 0) r.Modes = {Pick({"PHONE", "CW", "DATA", "SSB", "USB", "MFSK", "FT4"})};
+    if (Below(3) == 0) r.From = DayNumberOf(1, 1 + Below(12), 2018 + Below(7));
+    if (Below(3) == 0) r.To = DayNumberOf(28, 1 + Below(12), 2019 + Below(6));
+    EXPECT_TRUE(ParseUnit(Pick(kUnits), r).Ok());
+    r.PerBand = Below(3) == 0;
+    r.PerModeGroup = Below(3) == 0;
+    if (Below(5) == 0) r.Dxcc = {Pick({230, 206, 29, 291}), Pick({281, 209, 0})};
+    if (Below(3) == 0) r.Qsl = uint8_t(1 + Below(15));
+    return r;
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+void ExpectSameFigures(const LoadedLog& log, const AwardRule& rule) {
+  SCOPED_TRACE(FormatRuleLine(rule));
+  const AwardAnswer fast = log.Answer(rule);
+  const AwardAnswer walked = log.Explain(rule).Answer;
+  EXPECT_EQ(fast.Worked, walked.Worked);
+  EXPECT_EQ(fast.Confirmed, walked.Confirmed);
+  EXPECT_EQ(fast.NeedsQsl, walked.NeedsQsl);
+}
+
+TEST(CountDiff, FastFiguresEqualTheContactByContactWalk) {
+  CountryFile cty;
+  ASSERT_TRUE(cty.Load(kCty).Ok());
+  for (const uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    Generator g(seed);
+    std::vector<Qso> qsos;
+    for (int i = 0; i < 6000; ++i) qsos.push_back(g.Contact());
+    LoadedLog log;
+    log.Assign(qsos, seed == 3 ? nullptr : &cty);
+    for (int i = 0; i < 400; ++i) ExpectSameFigures(log, g.Rule(log.Qsos()));
+  }
+}
+
+// Stations and a field's values per band and mode group: more keys than are marked directly.
+TEST(CountDiff, DenselyNumberedKeysCountAsTheWalk) {
+  CountryFile cty;
+  ASSERT_TRUE(cty.Load(kCty).Ok());
+  Generator g(7);
+  std::vector<Qso> qsos;
+  for (int i = 0; i < 8000; ++i) qsos.push_back(g.Contact());
+  LoadedLog log;
+  log.Assign(qsos, &cty);
+  for (const char* line :
+       {"1;*;;;;N;;call;band,mode", "1;*;;;;N;;GRIDSQUARE;band,mode;;lotw",
+        "1;D,EA;;;01.06.2019;N;;call;band,mode;;any", "1;*;20m,40m;;;N;;GRIDSQUARE;band,mode"}) {
+    AwardRule rule;
+    ASSERT_TRUE(ParseRuleLine(line, rule).Ok()) << line;
+    ExpectSameFigures(log, rule);
+  }
+}
+
+}  // namespace countdiff_test
