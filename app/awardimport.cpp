@@ -214,7 +214,7 @@ ImportSummary ReadAwardList() {
     Awards().CloseImportFile();
   }
   if (!Awards().OpenImportWorkFile()) {
-    if (base.Path == kListCompareFile) std::remove(kListCompareFile);
+    if (base.IsWorkFile()) std::remove(kListCompareFile);
     s.TextsUnsaved = true;
     return s;
   }

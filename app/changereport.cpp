@@ -143,7 +143,7 @@ ListChanges CompareWithListBefore(const ComparisonBase& base, const TextLines* i
   // The published list no longer tells what the import copy came from: without a new one the next
   // import compares with the import copy.
   if (!changes.PublishedListWritten) unlink(kPublishedListFile);
-  if (base.Path == kListCompareFile) unlink(kListCompareFile);
+  if (base.IsWorkFile()) unlink(kListCompareFile);
   return changes;
 }
 

@@ -422,3 +422,7 @@ ComparisonBase KeepComparisonBase() {
   }
   return base;
 }
+
+bool ComparisonBase::IsWorkFile() const {
+  return Path != nullptr && std::strcmp(Path, kListCompareFile) == 0;
+}

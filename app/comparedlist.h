@@ -198,6 +198,10 @@ bool SaveListForComparison(const char* path);
 struct ComparisonBase {
   const char* Path = nullptr;  // the file to compare with; nullptr: none
   bool Failed = false;         // there was an import copy, but it could not be saved
+
+  // Whether the base is the work file (kListCompareFile), which the import removes when done. By
+  // the name, not the pointer: the same literal may lie at other addresses in other files.
+  bool IsWorkFile() const;
 };
 
 // Finds or saves the base before the import replaces the import copy.
