@@ -111,10 +111,10 @@ TAwardUnitsForm::TAwardUnitsForm(QWidget* owner, const AwardToCount& award, cons
 
 void TAwardUnitsForm::BuildButtons() {
   btnHilfe = Button(this, "btnHilfe", QStringLiteral("Hilfe"));
-  btnRegel = Button(this, "btnRegel", QString::fromUtf8("Zählregel …"));
-  btnListe = Button(this, "btnListe", QStringLiteral("In der Liste zeigen"));
-  btnExport = Button(this, "btnExport", QStringLiteral("Nicht bestätigte als CSV"));
-  btnDrucken = Button(this, "btnDrucken", QStringLiteral("Nicht bestätigte drucken"));
+  btnRegel = Button(this, "btnRegel", QString::fromUtf8("&Zählregel …"));
+  btnListe = Button(this, "btnListe", QStringLiteral("In der &Liste zeigen"));
+  btnExport = Button(this, "btnExport", QString::fromUtf8("Nicht bestätigte als &CSV"));
+  btnDrucken = Button(this, "btnDrucken", QString::fromUtf8("Nicht bestätigte &drucken"));
   btnSchliessen = Button(this, "btnSchliessen", QString::fromUtf8("Schließen"));
   auto* row = new QHBoxLayout;
   row->addWidget(btnHilfe);

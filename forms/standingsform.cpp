@@ -85,12 +85,12 @@ TStandingsForm::~TStandingsForm() = default;
 
 QHBoxLayout* TStandingsForm::BuildTop() {
   auto* row = new QHBoxLayout;
-  auto* label = new QLabel(QStringLiteral("Suche (Nr. oder Name):"), this);
+  auto* label = new QLabel(QStringLiteral("&Suche (Nr. oder Name):"), this);
   eFilter = new QLineEdit(this);
   eFilter->setObjectName(QStringLiteral("eFilter"));
   eFilter->setClearButtonEnabled(true);
   label->setBuddy(eFilter);
-  cbOffen = new QCheckBox(QString::fromUtf8("nur offene Diplome"), this);
+  cbOffen = new QCheckBox(QString::fromUtf8("nur &offene Diplome"), this);
   cbOffen->setObjectName(QStringLiteral("cbOffen"));
   lStatus = new QLabel(this);
   lStatus->setObjectName(QStringLiteral("lStatus"));
@@ -110,9 +110,9 @@ QHBoxLayout* TStandingsForm::BuildTop() {
 
 void TStandingsForm::BuildButtons() {
   btnHilfe = Button(this, "btnHilfe", QStringLiteral("Hilfe"));
-  btnDetails = Button(this, "btnDetails", QStringLiteral("Einheiten und QSOs"));
-  btnExport = Button(this, "btnExport", QStringLiteral("CSV exportieren"));
-  btnDrucken = Button(this, "btnDrucken", QStringLiteral("Drucken"));
+  btnDetails = Button(this, "btnDetails", QStringLiteral("&Einheiten und QSOs"));
+  btnExport = Button(this, "btnExport", QStringLiteral("CSV e&xportieren"));
+  btnDrucken = Button(this, "btnDrucken", QStringLiteral("&Drucken"));
   btnSchliessen = Button(this, "btnSchliessen", QString::fromUtf8("Schließen"));
   auto* row = new QHBoxLayout;
   row->addWidget(btnHilfe);

@@ -230,16 +230,26 @@ TEST_F(StandingsFormTest, ExportsTheRowsShown) {
   EXPECT_EQ(size_t(std::count(csv.begin(), csv.end(), '\n')), size_t(View(form)->rowCount() + 1));
 }
 
-// No text of the window is cut, and its picture for the gallery.
-TEST_F(StandingsFormTest, NoTextCutAndPicture) {
-  TStandingsForm form(nullptr);
-  WaitCounted(form);
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  EXPECT_TRUE(CutTexts(&form).isEmpty()) << CutTexts(&form).join("; ").toStdString();
+// No text of the two windows is cut (the test runs again at the screen scales 1.5 and 2, see the
+// test list), and their pictures for the gallery at that scale.
+TEST_F(StandingsFormTest, NoTextCutAndPictures) {
   const QDir out(QStringLiteral(GALLERY_OUT_DIR));
   ASSERT_TRUE(out.mkpath("."));
-  EXPECT_TRUE(Snapshot(&form).save(out.filePath("standings.png")));
+  const auto check = [&out](const char* name, QWidget* w) {
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_TRUE(CutTexts(w).isEmpty()) << name << ": " << CutTexts(w).join("; ").toStdString();
+    const QString file = QStringLiteral("%1@%2x.png").arg(name).arg(w->devicePixelRatioF());
+    EXPECT_TRUE(w->grab().save(out.filePath(file)));
+  };
+  TStandingsForm form(nullptr);
+  WaitCounted(form);
+  check("standings", &form);
+  RuleSet rules;
+  LoadedLog log;
+  ASSERT_TRUE(LoadRulesAndLog(rules, log).Ok());
+  TAwardUnitsForm units(nullptr, {28, "Diplom 28", 25, *rules.Find(28)}, log);
+  check("awardunits", &units);
 }
 
 }  // namespace
