@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -67,7 +68,8 @@ TStandingsForm::TStandingsForm(QWidget* owner) : TForm(owner, QStringLiteral("st
   poll_ = new QTimer(this);
   poll_->setInterval(kPollMs);
   connect(poll_, &QTimer::timeout, this, &TStandingsForm::Poll);
-  connect(Table, &QTableView::activated, this, [this] { ShowCurrentAward(); });
+  connect(Table, &QTableView::doubleClicked, this, [this] { ShowCurrentAward(); });
+  Table->installEventFilter(this);
   StandingsView view;
   viewReadable_ = LoadStandingsView(view);
   ApplyView(view);
@@ -252,6 +254,18 @@ void TStandingsForm::hideEvent(QHideEvent* e) {
 }
 
 // ---- the award in depth, export and print ----
+
+// Enter in the table shows the award under the cursor in depth, as a double click does.
+bool TStandingsForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Table && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      ShowCurrentAward();
+      return true;
+    }
+  }
+  return TForm::eventFilter(watched, e);
+}
 
 void TStandingsForm::ShowCurrentAward() {
   const QModelIndex current = Table->currentIndex();

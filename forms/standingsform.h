@@ -70,6 +70,7 @@ class TStandingsForm : public TForm {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   QHBoxLayout* BuildTop();

@@ -184,6 +184,22 @@ TEST_F(StandingsFormTest, CountsAnewAfterAnImport) {
   EXPECT_EQ(Cell(form, 28, kColConfirmed), "3");
 }
 
+// Enter on a row shows that award in depth.
+TEST_F(StandingsFormTest, EnterShowsTheAwardInDepth) {
+  TStandingsForm form(nullptr);
+  WaitCounted(form);
+  form.findChild<QLineEdit*>("eFilter")->setText("28");
+  auto* table = form.findChild<QTableView*>("Table");
+  table->setCurrentIndex(table->model()->index(RowOf(form, 28), 0));
+  QString title;
+  InNextModal<TAwardUnitsForm>([&title](TAwardUnitsForm* units) {
+    title = units->windowTitle();
+    units->reject();
+  });
+  QTest::keyClick(table, Qt::Key_Return);
+  EXPECT_TRUE(title.startsWith("Diplom 28: ")) << title.toStdString();
+}
+
 // One award in depth: its units with their state, every contact with its reason, the units to
 // ask a card for, and those exported as CSV.
 TEST_F(StandingsFormTest, OneAwardInDepth) {
