@@ -52,6 +52,16 @@ void DrawSearch(QPainter& p) {
   p.drawLine(QPointF(14, 14), QPointF(20, 20));
 }
 
+// Three bars of rising height on a base line: the standings of the awards.
+void DrawStandings(QPainter& p) {
+  p.setPen(QPen(kInk, 1.2));
+  p.setBrush(QColor(85, 191, 255));
+  p.drawRect(QRectF(4, 13, 4, 8));
+  p.drawRect(QRectF(10, 9, 4, 12));
+  p.drawRect(QRectF(16, 4, 4, 17));
+  p.drawLine(QPointF(2, 21), QPointF(22, 21));
+}
+
 void DrawImport(QPainter& p) {
   p.setPen(QPen(kInk, 1.2));
   p.setBrush(QColor(230, 200, 120));
@@ -106,6 +116,9 @@ void DrawGlyph(QPainter& p, ButtonGlyphKind kind) {
       break;
     case ButtonGlyphKind::Help:
       DrawHelp(p);
+      break;
+    case ButtonGlyphKind::Standings:
+      DrawStandings(p);
       break;
   }
 }

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QSize>
 
-enum class ButtonGlyphKind { New, Change, Delete, Search, Import, Close, Help };
+enum class ButtonGlyphKind { New, Change, Delete, Search, Import, Close, Help, Standings };
 
 // The size the glyphs are designed for, in points.
 inline constexpr QSize kButtonGlyphSize{24, 24};

@@ -11,6 +11,7 @@
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
 #include "app/awardlistactions.h"
+#include "app/searchwalk.h"
 #include "app/startup.h"
 #include "forms/awardsheetprint.h"
 #include "forms/changereportform.h"
@@ -22,6 +23,7 @@
 #include "forms/logimportdialog.h"
 #include "forms/ruleform.h"
 #include "forms/searchform.h"
+#include "forms/standingsform.h"
 #include "ui/controltable.h"
 #include "ui/jpegimage.h"
 #include "ui/qtbridge.h"
@@ -119,7 +121,7 @@ Tdiplomhauptwin::~Tdiplomhauptwin() {
 // Narrower than this, the right-aligned buttons would cover the left ones: the row, the margins
 // and the work area's frame.
 int Tdiplomhauptwin::MinimumClientWidth() const {
-  const int left = btnDiplomSuche->geometry().right() + 1 + 8;
+  const int left = btnDiplomStand->geometry().right() + 1 + 8;
   const int right =
       btnDiplomEinlesen->width() + btnDiplomEnde->width() + btnDiplomHilfe->width() + kRightGap;
   return left + right + 2 * kMargin + 8 + 8;
@@ -211,6 +213,8 @@ void Tdiplomhauptwin::BuildButtonRow() {
   btnDiplomAendern = MakeButton(row, "btnDiplomAendern", "Ändern", ButtonGlyphKind::Change);
   btnDiplomLoeschen = MakeButton(row, "btnDiplomLoeschen", "Löschen", ButtonGlyphKind::Delete);
   btnDiplomSuche = MakeButton(row, "btnDiplomSuche", "erweiterte Suche", ButtonGlyphKind::Search);
+  btnDiplomStand =
+      MakeButton(row, "btnDiplomStand", kStandingsMenuText, ButtonGlyphKind::Standings);
   btnExport = MakeButton(row, "btnExport", "Export", ButtonGlyphKind::Import);
   btnExport->hide();
   btnDiplomEinlesen =
@@ -218,7 +222,8 @@ void Tdiplomhauptwin::BuildButtonRow() {
   btnDiplomEnde = MakeButton(row, "btnDiplomEnde", "Schließen", ButtonGlyphKind::Close);
   btnDiplomHilfe = MakeButton(row, "btnDiplomHilfe", "Hilfe", ButtonGlyphKind::Help);
   int left = kRightGap;
-  for (auto* b : {btnDiplomNeu, btnDiplomAendern, btnDiplomLoeschen, btnDiplomSuche}) {
+  for (auto* b :
+       {btnDiplomNeu, btnDiplomAendern, btnDiplomLoeschen, btnDiplomSuche, btnDiplomStand}) {
     b->move(left, kButtonTop);
     left += b->width() + 2;
   }
@@ -232,6 +237,7 @@ void Tdiplomhauptwin::BuildButtonRow() {
   btnDiplomAendern->OnClick = [this] { btnDiplomAendernClick(); };
   btnDiplomLoeschen->OnClick = [this] { btnDiplomLoeschenClick(); };
   btnDiplomSuche->OnClick = [this] { btnDiplomSucheClick(); };
+  btnDiplomStand->OnClick = [this] { RunAction(&Tdiplomhauptwin::StandingsAction); };
   btnDiplomEinlesen->OnClick = [this] { btnDiplomEinlesenClick(); };
   btnDiplomEnde->OnClick = [this] { btnDiplomEndeClick(); };
   btnDiplomHilfe->OnClick = [this] { btnDiplomHilfeClick(); };
@@ -348,7 +354,8 @@ void Tdiplomhauptwin::BuildPopupMenu() {
     const char* caption;
     void (Tdiplomhauptwin::*action)();
   } logItems[] = {{"menDiplomeLogbuch", kLogImportMenuText, &Tdiplomhauptwin::ImportLogAction},
-                  {"menDiplomeRegel", kAwardRuleMenuText, &Tdiplomhauptwin::AwardRuleAction}};
+                  {"menDiplomeRegel", kAwardRuleMenuText, &Tdiplomhauptwin::AwardRuleAction},
+                  {"menDiplomeStand", kStandingsMenuText, &Tdiplomhauptwin::StandingsAction}};
   for (const auto& item : logItems) {
     TMenuItem* mi = popupDiplome->AddItem(item.name, QString::fromUtf8(item.caption));
     mi->OnClick = [this, a = item.action] { RunAction(a); };
@@ -518,11 +525,26 @@ void Tdiplomhauptwin::PrintSheetAction() {
 }
 
 void Tdiplomhauptwin::ImportLogAction() {
-  ImportLogFromWindow(this);
+  if (ImportLogFromWindow(this)) RefreshStandings();
 }
 
 void Tdiplomhauptwin::AwardRuleAction() {
-  EditAwardRule(this, *binding_);
+  if (EditAwardRule(this, *binding_)) RefreshStandings();
+}
+
+void Tdiplomhauptwin::StandingsAction() {
+  if (standings_ != nullptr) {
+    ShowStandings(this, standings_);
+    return;
+  }
+  ShowStandings(this, standings_);
+  standings_->OnGoToAward = [this](int32_t number) {
+    if (binding_ != nullptr && !busy_) GoToFoundAward(*binding_, number);
+  };
+}
+
+void Tdiplomhauptwin::RefreshStandings() {
+  if (standings_ != nullptr && standings_->isVisible()) standings_->Refresh();
 }
 
 void Tdiplomhauptwin::DeleteAwardAction() {
@@ -533,6 +555,7 @@ void Tdiplomhauptwin::Import() {
   ImportSummary s;
   if (!ImportList(true, &s)) return;
   RepositionList(*binding_);
+  RefreshStandings();
   ShowChangeReport(this, s.Changes, s.ChangeReportFile);
 }
 

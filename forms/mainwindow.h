@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <memory>
 
 #include "base/userio.h"
@@ -74,6 +75,7 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   TSpeedButton* btnDiplomAendern = nullptr;
   TSpeedButton* btnDiplomLoeschen = nullptr;
   TSpeedButton* btnDiplomSuche = nullptr;
+  TSpeedButton* btnDiplomStand = nullptr;
   TSpeedButton* btnDiplomEinlesen = nullptr;
   TSpeedButton* btnDiplomEnde = nullptr;
   TSpeedButton* btnDiplomHilfe = nullptr;
@@ -122,6 +124,10 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   void ImportLogAction();
   void AwardRuleAction();
   void SearchAction();
+  // The standings window (not modal), and telling it to count again after a change.
+  void StandingsAction();
+  void RefreshStandings();
+  QPointer<class TStandingsForm> standings_;
   std::unique_ptr<AwardListBinding> binding_;
   QString lastSheetPdf_;
   TProgressBar* progress_ = nullptr;  // the bar the running progress display moves

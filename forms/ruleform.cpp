@@ -195,19 +195,20 @@ void TAwardRuleForm::accept() {
   QDialog::accept();
 }
 
-void EditAwardRule(QWidget* owner, AwardListPanel& list) {
+bool EditAwardRule(QWidget* owner, AwardListPanel& list) {
   AwardRecord award;
   const int32_t ref = list.CurrentAwardRef();
   if (ref <= 0 || !Awards().ReadAward(ref, award)) {
     User().ShowInfo(kMsgRecordNotRead);
-    return;
+    return false;
   }
   RuleSet rules;
   LoadedLog log;
   if (const LogResult loaded = LoadRulesAndLog(rules, log); !loaded.Ok()) {
     ShowInfo(LogMessageText(loaded));
-    return;
+    return false;
   }
   TAwardRuleForm form(owner, award, rules, log);
   form.ShowModal();
+  return form.result() == QDialog::Accepted;
 }

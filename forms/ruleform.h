@@ -56,5 +56,5 @@ class TAwardRuleForm : public TForm {
 };
 
 // The rule dialog of the award under the list's cursor; the user is told when the award, the
-// rules file or the log cannot be read.
-void EditAwardRule(QWidget* owner, AwardListPanel& list);
+// rules file or the log cannot be read. True when the user changed the rule (OK).
+bool EditAwardRule(QWidget* owner, AwardListPanel& list);

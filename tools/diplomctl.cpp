@@ -20,7 +20,7 @@
 //                                                 sets (or shows) an award's counting rule
 //   diplomctl [--dir DIR] rule --export FILE [NR..] | --import FILE
 //                                                 exchanges counting rules with other users
-//   diplomctl [--dir DIR] progress NR [--json|--explain] | --all [--json]
+//   diplomctl [--dir DIR] progress NR [--json|--explain] | --all [--json|--csv]
 //                                                 what counts toward an award (and why), or
 //                                                 every award sorted by how close it is
 //
@@ -62,6 +62,7 @@
 #include "userlog/qsoplace.h"
 #include "userlog/rulesharing.h"
 #include "userlog/sheetrows.h"
+#include "userlog/standings.h"
 #ifdef DIPLOMCTL_PDF
 #include "tools/sheetpdf.h"
 #endif
@@ -130,7 +131,7 @@ void PrintUsage(std::FILE* to) {
                "       diplomctl [--dir DIR] rule --export FILE [NR..]\n"
                "       diplomctl [--dir DIR] rule --import FILE\n"
                "       diplomctl [--dir DIR] progress NR [--json|--explain]\n"
-               "       diplomctl [--dir DIR] progress --all [--json]\n"
+               "       diplomctl [--dir DIR] progress --all [--json|--csv]\n"
                "       diplomctl --help | --version\n");
 }
 
@@ -759,8 +760,10 @@ int Progress(int32_t number, ProgressForm form) {
   return PutOut(out) ? 0 : 1;
 }
 
-// progress --all [--json]: every award with a rule or a prefix, the closest first.
-int ProgressAll(bool json) {
+enum class ListForm { kTable, kJson, kCsv };
+
+// progress --all [--json|--csv]: every award with a rule or a prefix, the closest first.
+int ProgressAll(ListForm form) {
   RuleSet rules;
   LoadedLog log;
   if (const LogResult loaded = LoadRulesAndLog(rules, log); !loaded.Ok()) return Failed(loaded);
@@ -769,7 +772,8 @@ int ProgressAll(bool json) {
     std::fprintf(stderr, "diplomctl: the award file cannot be read to its end\n");
     return 1;
   }
-  if (json) {
+  if (form == ListForm::kCsv) return PutOut(StandingsCsv(standings)) ? 0 : 1;
+  if (form == ListForm::kJson) {
     std::string out = "[";
     for (const AwardStanding& s : standings)
       out += (out.size() > 1 ? ",\n" : "\n") + StandingJson(s);
@@ -794,7 +798,11 @@ int Run(const std::vector<std::string>& args) {
   if (cmd == "rule" && args.size() >= 2) return Rule(args);
   if (cmd == "progress" && (args.size() == 2 || args.size() == 3)) {
     const std::string flag = args.size() == 3 ? args[2] : "";
-    if (args[1] == "--all" && (flag.empty() || flag == "--json")) return ProgressAll(!flag.empty());
+    if (args[1] == "--all" && (flag.empty() || flag == "--json" || flag == "--csv")) {
+      return ProgressAll(flag == "--json"  ? ListForm::kJson
+                         : flag == "--csv" ? ListForm::kCsv
+                                           : ListForm::kTable);
+    }
     if (!flag.empty() && flag != "--json" && flag != "--explain") return Usage();
     int32_t n = 0;
     if (!AwardNumber(args[1], n)) return 2;

@@ -65,14 +65,14 @@ row_ink() {
 # The list's first row, in the main window; the list is put on a found award in the cursor's row.
 list_row1_y=154
 
-# "Diplomantrag drucken" from the popup of the list's first row (the third entry from the end,
-# before the log's two): the number of the award there, from the name of the PDF. Empty when no
+# "Diplomantrag drucken" from the popup of the list's first row (the fourth entry from the end,
+# before the log's two and the standings): the number of the award there, from the name of the PDF. Empty when no
 # sheet was made.
 cursor_award() {
   rm -f Diplomantrag-*.pdf
   xdotool mousemove --window "$wid" 300 $list_row1_y click 3
   sleep 0.5
-  xdotool key Up Up Up Return
+  xdotool key Up Up Up Up Return
   local pdf=""
   for _ in $(seq 50); do
     pdf=$(ls Diplomantrag-*.pdf 2>/dev/null | head -1 || true)

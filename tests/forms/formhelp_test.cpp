@@ -13,8 +13,8 @@ TEST(FormHelp, EachWindowShowsItsOwnPage) {
   TApplication* app = TApplication::Instance();
   QTemporaryDir dir;
   app->HelpFile = dir.filePath("Zertano.hlp");
-  for (int context :
-       {kHelpMainWindow, kHelpEntryForm, kHelpSearchForm, kHelpChangeReport, kHelpRuleForm}) {
+  for (int context : {kHelpMainWindow, kHelpEntryForm, kHelpSearchForm, kHelpChangeReport,
+                      kHelpRuleForm, kHelpStandingsForm, kHelpAwardUnitsForm}) {
     ASSERT_TRUE(ShowFormHelp(context)) << context;
     EXPECT_EQ(QString::number(context) + ".html", app->HelpWindow()->CurrentPage());
   }

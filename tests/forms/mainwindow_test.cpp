@@ -292,10 +292,10 @@ TEST_F(MainWindowTest, InformationPageAndPopupMenu) {
   for (QAction* a : Control<TPopupMenu>(window_.get(), "popupDiplome")->actions())
     items << (a->isSeparator() ? "-" : a->text());
   // The list's own items, then the additions behind their own separator: the application sheet,
-  // the log import and the counting rule.
+  // the log import, the counting rule and the standings.
   EXPECT_EQ(QStringList({"Neu", "Ändern", "Löschen", "-", "erweiterte Suche", "Datenbank einlesen",
                          "-", "Schließen", "-", "Diplomantrag drucken", "Logbuch einlesen (ADIF)",
-                         "Zählregel und QSOs"}),
+                         "Zählregel und QSOs", "Diplomstand"}),
             items);
   // "Schließen" closes the window, as the button does.
   window_->show();

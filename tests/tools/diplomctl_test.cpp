@@ -410,6 +410,10 @@ TEST_F(Diplomctl, UnitsJsonExplanationAndSharedRules) {
   const std::string all = Ctl(dir_, "progress --all --json").Out;
   EXPECT_EQ(all.rfind("[\n{\"award\": ", 0), 0u);
   EXPECT_NE(all.find(json.substr(0, json.size() - 1) + ",\n"), std::string::npos);
+  const std::string csv = Ctl(dir_, "progress --all --csv").Out;
+  EXPECT_EQ(csv.rfind("Nr,Name,Einheit,gearbeitet,bestaetigt,zaehlt,Ziel,fehlt\r\n", 0), 0u);
+  EXPECT_NE(csv.find("\r\n" + nr + ","), std::string::npos);
+  EXPECT_NE(csv.find(",dxcc,2,0,0,"), std::string::npos) << csv;
   const std::vector<std::string> explained = Lines(Ctl(dir_, "progress " + nr + " --explain").Out);
   ASSERT_GE(explained.size(), 9u);
   EXPECT_EQ(explained[3].substr(0, 14), "DL1AAA        ");

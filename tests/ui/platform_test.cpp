@@ -26,11 +26,10 @@ TEST(Help, ShowsTheContextPagesAndTheContents) {
   const struct {
     int context;
     QString title;
-  } pages[] = {{700001001, "Hauptfenster"},
-               {700002001, "Eingabe"},
-               {700002002, "erweiterte Suche"},
-               {700002003, "Diplomliste"},
-               {700002004, "Zählregel"}};
+  } pages[] = {{700001001, "Hauptfenster"},     {700002001, "Eingabe"},
+               {700002002, "erweiterte Suche"}, {700002003, "Diplomliste"},
+               {700002004, "Zählregel"},        {700002010, "Diplomstand"},
+               {700002011, "Einheiten"}};
   for (const auto& p : pages) {
     ASSERT_TRUE(app->HelpContext(p.context)) << p.context;
     EXPECT_TRUE(app->HelpWindow()->isVisible());
@@ -40,8 +39,8 @@ TEST(Help, ShowsTheContextPagesAndTheContents) {
   ASSERT_TRUE(app->HelpCommand(HELP_TAB, 0));
   EXPECT_EQ("index.html", app->HelpWindow()->CurrentPage());
   const QString contents = app->HelpWindow()->Browser()->toHtml();
-  for (const char* link :
-       {"700001001.html", "700002001.html", "700002002.html", "700002003.html", "700002004.html"}) {
+  for (const char* link : {"700001001.html", "700002001.html", "700002002.html", "700002003.html",
+                           "700002004.html", "700002010.html", "700002011.html"}) {
     EXPECT_TRUE(contents.contains(link)) << link;
   }
   EXPECT_FALSE(app->HelpContext(12345));

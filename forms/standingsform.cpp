@@ -1,0 +1,332 @@
+#include "forms/standingsform.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include "forms/awardunitsform.h"
+#include "forms/formhelp.h"
+#include "forms/formstyle.h"
+#include "forms/listexport.h"
+#include "forms/logimportdialog.h"
+#include "forms/standingsmodel.h"
+#include "ui/controls.h"
+#include "ui/qtbridge.h"
+#include "ui/uiroutines.h"
+#include "userlog/qsofile.h"
+
+namespace {
+
+// The counting thread's lines are taken up at this interval: often enough that the table fills
+// smoothly, seldom enough that the window spends its time on the user.
+constexpr int kPollMs = 20;
+
+QPushButton* Button(QWidget* owner, const char* name, const QString& caption) {
+  auto* b = new QPushButton(caption, owner);
+  b->setObjectName(QString::fromLatin1(name));
+  // Enter in the table shows the award in depth: no button takes it as the default.
+  b->setAutoDefault(false);
+  return b;
+}
+
+}  // namespace
+
+TStandingsForm::TStandingsForm(QWidget* owner) : TForm(owner, QStringLiteral("standings")) {
+  ScreenCenter = true;
+  HelpContext = kHelpStandingsForm;
+  setModal(false);
+  setWindowTitle(QString::fromUtf8(kStandingsMenuText));
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(BuildTop());
+  model_ = new StandingsModel(this);
+  filter_ = new StandingsFilter(this);
+  filter_->setSourceModel(model_);
+  filter_->setDynamicSortFilter(true);
+  Table = new QTableView(this);
+  Table->setObjectName(QStringLiteral("Table"));
+  Table->setModel(filter_);
+  Table->setItemDelegateForColumn(kColShare, new StandingsBarDelegate(Table));
+  Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Table->setSelectionMode(QAbstractItemView::SingleSelection);
+  Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Table->verticalHeader()->hide();
+  Table->setSortingEnabled(true);
+  SizeColumns();
+  layout->addWidget(Table, 1);
+  BuildButtons();
+  PrintText = new TRichEdit(this, QStringLiteral("PrintText"));
+  PrintText->hide();
+  poll_ = new QTimer(this);
+  poll_->setInterval(kPollMs);
+  connect(poll_, &QTimer::timeout, this, &TStandingsForm::Poll);
+  connect(Table, &QTableView::doubleClicked, this, [this] { ShowCurrentAward(); });
+  Table->installEventFilter(this);
+  StandingsView view;
+  viewReadable_ = LoadStandingsView(view);
+  ApplyView(view);
+  connect(eFilter, &QLineEdit::textChanged, filter_, &StandingsFilter::SetText);
+  connect(cbOffen, &QCheckBox::toggled, filter_, &StandingsFilter::SetOnlyOpen);
+  connect(filter_, &QAbstractItemModel::rowsInserted, this, &TStandingsForm::ShowStatus);
+  connect(filter_, &QAbstractItemModel::rowsRemoved, this, &TStandingsForm::ShowStatus);
+  connect(filter_, &QAbstractItemModel::modelReset, this, &TStandingsForm::ShowStatus);
+  resize(820, 560);
+  StyleForm(this);
+  Refresh();
+}
+
+TStandingsForm::~TStandingsForm() = default;
+
+QHBoxLayout* TStandingsForm::BuildTop() {
+  auto* row = new QHBoxLayout;
+  auto* label = new QLabel(QStringLiteral("&Suche (Nr. oder Name):"), this);
+  eFilter = new QLineEdit(this);
+  eFilter->setObjectName(QStringLiteral("eFilter"));
+  eFilter->setClearButtonEnabled(true);
+  label->setBuddy(eFilter);
+  cbOffen = new QCheckBox(QString::fromUtf8("nur &offene Diplome"), this);
+  cbOffen->setObjectName(QStringLiteral("cbOffen"));
+  lStatus = new QLabel(this);
+  lStatus->setObjectName(QStringLiteral("lStatus"));
+  Progress = new QProgressBar(this);
+  Progress->setObjectName(QStringLiteral("Progress"));
+  Progress->setTextVisible(false);
+  Progress->setMaximumHeight(QFontMetrics(font()).height());
+  Progress->setFixedWidth(120);
+  row->addWidget(label);
+  row->addWidget(eFilter, 1);
+  row->addWidget(cbOffen);
+  row->addSpacing(12);
+  row->addWidget(lStatus);
+  row->addWidget(Progress);
+  return row;
+}
+
+void TStandingsForm::BuildButtons() {
+  btnHilfe = Button(this, "btnHilfe", QStringLiteral("Hilfe"));
+  btnDetails = Button(this, "btnDetails", QStringLiteral("&Einheiten und QSOs"));
+  btnExport = Button(this, "btnExport", QStringLiteral("CSV e&xportieren"));
+  btnDrucken = Button(this, "btnDrucken", QStringLiteral("&Drucken"));
+  btnSchliessen = Button(this, "btnSchliessen", QString::fromUtf8("Schließen"));
+  auto* row = new QHBoxLayout;
+  row->addWidget(btnHilfe);
+  row->addStretch();
+  for (QPushButton* b : {btnDetails, btnExport, btnDrucken, btnSchliessen}) row->addWidget(b);
+  static_cast<QVBoxLayout*>(layout())->addLayout(row);
+  connect(btnHilfe, &QPushButton::clicked, this, [] { ShowFormHelp(kHelpStandingsForm); });
+  connect(btnDetails, &QPushButton::clicked, this, &TStandingsForm::ShowCurrentAward);
+  connect(btnExport, &QPushButton::clicked, this, &TStandingsForm::btnExportClick);
+  connect(btnDrucken, &QPushButton::clicked, this, &TStandingsForm::PrintTable);
+  connect(btnSchliessen, &QPushButton::clicked, this, &QWidget::close);
+}
+
+// Widths from the font, never from the contents: measuring thousands of rows would hold up the
+// window, and the rows fill in later. The name takes the room that is left.
+void TStandingsForm::SizeColumns() {
+  const QFontMetrics fm(Table->font());
+  QHeaderView* header = Table->horizontalHeader();
+  const int pad = fm.horizontalAdvance(QStringLiteral("MM"));
+  for (int c = 0; c < kStandingsColumns; ++c) {
+    const QString title = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QString sample = c == kColUnit    ? QStringLiteral("GRIDSQUARE:4")
+                           : c == kColShare ? QStringLiteral("100 %  100 %")
+                                            : QStringLiteral("000000");
+    header->resizeSection(
+        c, std::max(fm.horizontalAdvance(title), fm.horizontalAdvance(sample)) + pad);
+  }
+  header->setSectionResizeMode(kColName, QHeaderView::Stretch);
+  Table->setWordWrap(false);
+  Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  Table->verticalHeader()->setDefaultSectionSize(fm.height() + 6);
+}
+
+// ---- counting ----
+
+void TStandingsForm::Refresh() {
+  job_.reset();  // stops a counting under way (invariant 3 of the job)
+  poll_->stop();
+  loadError_.clear();
+  std::vector<AwardToCount> awards;
+  log_ = std::make_shared<LoadedLog>();
+  if (const LogResult loaded = rules_.Load(); !loaded.Ok()) {
+    loadError_ = LogMessageText(loaded);
+  } else if (!AwardsToCount(rules_, awards)) {
+    loadError_ = QString::fromUtf8("Die Diplomdatei konnte nicht ganz gelesen werden.");
+  }
+  model_->Reset(awards);
+  Progress->setRange(0, int(awards.size()));
+  Progress->setValue(0);
+  if (loadError_.isEmpty()) {
+    // A log of the earlier record form is read here: the record files are the window's.
+    const bool loadThere = QFileInfo::exists(QString::fromLatin1(kLogFileName));
+    if (!loadThere) {
+      if (const LogResult r = log_->Load(); !r.Ok()) loadError_ = LogMessageText(r);
+    }
+    if (loadError_.isEmpty()) {
+      job_ = std::make_unique<StandingsJob>(std::move(awards), log_, loadThere);
+      poll_->start();
+    }
+  }
+  ShowStatus();
+}
+
+bool TStandingsForm::CountingDone() const {
+  return job_ == nullptr || (job_->Done() && !poll_->isActive());
+}
+
+void TStandingsForm::Poll() {
+  if (job_ == nullptr) return;
+  const bool done = job_->Done();  // before Take: the last lines are ready once Done says so
+  const std::vector<StandingsJob::Counted> got = job_->Take();
+  if (!got.empty()) {
+    for (const StandingsJob::Counted& c : got) model_->SetCounted(c.Index, c.Line);
+    model_->Changed(got.front().Index, got.back().Index);
+    Progress->setValue(int(model_->CountedRows()));
+  }
+  if (done) {
+    poll_->stop();
+    if (!job_->LoadResult().Ok()) loadError_ = LogMessageText(job_->LoadResult());
+  }
+  ShowStatus();
+}
+
+void TStandingsForm::ShowStatus() {
+  const size_t total = size_t(model_->rowCount());
+  const bool running = poll_->isActive();
+  Progress->setVisible(running);
+  if (!loadError_.isEmpty()) {
+    lStatus->setText(loadError_);
+    return;
+  }
+  const QString shown = QString::fromUtf8("%1 von %2 Diplomen").arg(filter_->rowCount()).arg(total);
+  lStatus->setText(running ? QString::fromUtf8("zähle … ") + shown : shown);
+}
+
+// ---- the view kept ----
+
+void TStandingsForm::ApplyView(const StandingsView& view) {
+  eFilter->setText(FromAnsi(view.Filter));
+  filter_->SetText(eFilter->text());
+  cbOffen->setChecked(view.OnlyOpen);
+  filter_->SetOnlyOpen(view.OnlyOpen);
+  const bool known = view.Column >= 0 && view.Column < kStandingsColumns;
+  Table->sortByColumn(known ? view.Column : kColShare,
+                      known && !view.Descending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+StandingsView TStandingsForm::CurrentView() const {
+  StandingsView view;
+  const int column = Table->horizontalHeader()->sortIndicatorSection();
+  const bool descending = Table->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder;
+  if (column != kColShare || !descending) {
+    view.Column = column;
+    view.Descending = descending;
+  }
+  view.Filter = ToAnsi(eFilter->text());
+  view.OnlyOpen = cbOffen->isChecked();
+  return view;
+}
+
+// A file that could not be read is never written over; an unchanged view is not written.
+void TStandingsForm::SaveView() {
+  StandingsView before;
+  const StandingsView now = CurrentView();
+  if (viewReadable_ && LoadStandingsView(before) && !(before == now)) SaveStandingsView(now);
+}
+
+// Closed by its button or the title bar, or hidden by Esc: the view is kept either way.
+void TStandingsForm::closeEvent(QCloseEvent* e) {
+  SaveView();
+  TForm::closeEvent(e);
+}
+
+void TStandingsForm::hideEvent(QHideEvent* e) {
+  SaveView();
+  TForm::hideEvent(e);
+}
+
+// ---- the award in depth, export and print ----
+
+// Enter in the table shows the award under the cursor in depth, as a double click does.
+bool TStandingsForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Table && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      ShowCurrentAward();
+      return true;
+    }
+  }
+  return TForm::eventFilter(watched, e);
+}
+
+void TStandingsForm::ShowCurrentAward() {
+  const QModelIndex current = Table->currentIndex();
+  if (!current.isValid()) return;
+  if (!CountingDone()) {
+    lStatus->setText(QString::fromUtf8("Bitte warten: der Diplomstand wird noch gezählt."));
+    return;
+  }
+  if (!loadError_.isEmpty()) return;
+  const int row = filter_->mapToSource(current).row();
+  const AwardToCount& award = job_->Awards()[size_t(row)];
+  TAwardUnitsForm form(this, award, *log_);
+  form.OnGoToAward = OnGoToAward;
+  form.ShowModal();
+  if (form.RuleChanged()) {
+    Refresh();
+    if (OnRuleChanged) OnRuleChanged();
+  }
+}
+
+std::vector<AwardStanding> TStandingsForm::ShownLines() const {
+  std::vector<AwardStanding> lines;
+  for (int r = 0; r < filter_->rowCount(); ++r) {
+    lines.push_back(model_->Line(filter_->mapToSource(filter_->index(r, 0)).row()));
+  }
+  return lines;
+}
+
+bool TStandingsForm::ExportTo(const QString& path) {
+  if (!SaveCsv(path, StandingsCsv(ShownLines()))) return false;
+  lastExport_ = path;
+  return true;
+}
+
+void TStandingsForm::btnExportClick() {
+  const QString path = AskCsvPath(this, QStringLiteral("Diplomstand"));
+  if (!path.isEmpty()) ExportTo(path);
+}
+
+void TStandingsForm::PrintTable() {
+  PrintedList table;
+  table.Title = QString::fromUtf8(kStandingsMenuText);
+  table.Note = lStatus->text();
+  for (int c = 0; c < kStandingsColumns; ++c)
+    table.Columns << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+  for (int r = 0; r < filter_->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < kStandingsColumns; ++c) cells << filter_->index(r, c).data().toString();
+    table.Rows.push_back(cells);
+  }
+  lastPdf_ = PrintList(PrintText, table);
+}
+
+TStandingsForm* ShowStandings(QWidget* owner, QPointer<TStandingsForm>& open) {
+  if (open == nullptr) {
+    open = new TStandingsForm(owner);
+  } else if (!open->isVisible()) {
+    open->Refresh();  // closed meanwhile: it was not told of the changes
+  }
+  open->show();
+  open->raise();
+  open->activateWindow();
+  return open;
+}

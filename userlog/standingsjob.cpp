@@ -1,0 +1,38 @@
+#include "userlog/standingsjob.h"
+
+#include <utility>
+
+StandingsJob::StandingsJob(std::vector<AwardToCount> awards, std::shared_ptr<LoadedLog> log,
+                           bool loadLog)
+    : awards_(std::move(awards)), log_(std::move(log)) {
+  thread_ = std::thread([this, loadLog] { Run(loadLog); });
+}
+
+StandingsJob::~StandingsJob() {
+  stop_.store(true);
+  if (thread_.joinable()) thread_.join();
+}
+
+std::vector<StandingsJob::Counted> StandingsJob::Take() {
+  std::vector<Counted> out;
+  std::lock_guard<std::mutex> lock(mutex_);
+  out.swap(ready_);
+  return out;
+}
+
+// Lines are handed over in small groups: the lock is taken once per group, not per award.
+void StandingsJob::Run(bool loadLog) {
+  if (loadLog) loadResult_ = log_->Load();
+  if (loadResult_.Ok()) {
+    constexpr size_t kGroup = 16;
+    std::vector<Counted> group;
+    for (size_t i = 0; i < awards_.size() && !stop_.load(); ++i) {
+      group.push_back({i, CountAward(awards_[i], *log_)});
+      if (group.size() < kGroup && i + 1 < awards_.size()) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (Counted& c : group) ready_.push_back(std::move(c));
+      group.clear();
+    }
+  }
+  done_.store(true, std::memory_order_release);
+}
