@@ -14,6 +14,8 @@ out=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e_lib.sh
 source "$here/e2e_lib.sh"
+# The test pass runs everything else offscreen; this test needs the X server.
+export QT_QPA_PLATFORM=xcb
 work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
