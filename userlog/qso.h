@@ -52,6 +52,7 @@ LogResult QsoFromAdif(const AdifRecord& record, Qso& qso);
 // The band of a frequency in MHz ("14.074" is "20m"); empty when it is in none.
 std::string BandOfFrequency(const std::string& freq);
 
-// A contact's time as "HH:MM" (or "HH:MM:SS"), and its report as "sent/received".
+// A contact's time as "HH:MM" (or "HH:MM:SS"), and its report as "sent/received" ("59
+// (gegeben)" or "57 (erhalten)" when only one of them is known, empty when neither is).
 std::string ShownTime(const Qso& qso);
 std::string ShownReport(const Qso& qso);
