@@ -13,8 +13,9 @@ TEST(FormHelp, EachWindowShowsItsOwnPage) {
   TApplication* app = TApplication::Instance();
   QTemporaryDir dir;
   app->HelpFile = dir.filePath("Zertano.hlp");
-  for (int context :
-       {kHelpMainWindow, kHelpEntryForm, kHelpSearchForm, kHelpChangeReport, kHelpRuleForm}) {
+  for (int context : {kHelpMainWindow, kHelpEntryForm, kHelpSearchForm, kHelpChangeReport,
+                      kHelpRuleForm, kHelpLog, kHelpCountingRules, kHelpAwardSheet,
+                      kHelpStationData, kHelpExport, kHelpStandings}) {
     ASSERT_TRUE(ShowFormHelp(context)) << context;
     EXPECT_EQ(QString::number(context) + ".html", app->HelpWindow()->CurrentPage());
   }

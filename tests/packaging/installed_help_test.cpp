@@ -15,8 +15,10 @@ TEST(InstalledHelp, TheInstalledProgramFindsTheInstalledPages) {
   ASSERT_TRUE(QFileInfo(bin + "/diplome").isExecutable()) << "run the install test first";
   const QString folder = FindHelpFolder(QStringLiteral("/nonexistent/help"), bin);
   EXPECT_EQ(QDir::cleanPath(prefix + "/share/diplome/help"), folder);
-  for (const char* page : {"index.html", "700001001.html", "700002001.html", "700002002.html",
-                           "700002003.html", "700002004.html"}) {
+  for (const char* page :
+       {"index.html", "700001001.html", "700002001.html", "700002002.html", "700002003.html",
+        "700002004.html", "700002005.html", "700002006.html", "700002007.html", "700002008.html",
+        "700002009.html", "700002010.html"}) {
     EXPECT_TRUE(QFileInfo::exists(folder + "/" + page)) << page;
   }
 }

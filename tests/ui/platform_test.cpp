@@ -26,11 +26,11 @@ TEST(Help, ShowsTheContextPagesAndTheContents) {
   const struct {
     int context;
     QString title;
-  } pages[] = {{700001001, "Hauptfenster"},
-               {700002001, "Eingabe"},
-               {700002002, "erweiterte Suche"},
-               {700002003, "Diplomliste"},
-               {700002004, "Zählregel"}};
+  } pages[] = {
+      {700001001, "Hauptfenster"}, {700002001, "Eingabe"},          {700002002, "erweiterte Suche"},
+      {700002003, "Diplomliste"},  {700002004, "Zählregel"},        {700002005, "Logbuch"},
+      {700002006, "Zählregeln"},   {700002007, "Diplomantrag"},     {700002008, "Stationsdaten"},
+      {700002009, "Export"},       {700002010, "Stand der Diplome"}};
   for (const auto& p : pages) {
     ASSERT_TRUE(app->HelpContext(p.context)) << p.context;
     EXPECT_TRUE(app->HelpWindow()->isVisible());
@@ -40,9 +40,9 @@ TEST(Help, ShowsTheContextPagesAndTheContents) {
   ASSERT_TRUE(app->HelpCommand(HELP_TAB, 0));
   EXPECT_EQ("index.html", app->HelpWindow()->CurrentPage());
   const QString contents = app->HelpWindow()->Browser()->toHtml();
-  for (const char* link :
-       {"700001001.html", "700002001.html", "700002002.html", "700002003.html", "700002004.html"}) {
-    EXPECT_TRUE(contents.contains(link)) << link;
+  for (const auto& p : pages) {
+    const QString link = QString::number(p.context) + ".html";
+    EXPECT_TRUE(contents.contains(link)) << link.toStdString();
   }
   EXPECT_FALSE(app->HelpContext(12345));
   EXPECT_TRUE(app->HelpCommand(HELP_QUIT, 0));
