@@ -22,6 +22,7 @@
 #include "forms/logimportdialog.h"
 #include "forms/ruleform.h"
 #include "forms/searchform.h"
+#include "forms/stationform.h"
 #include "ui/controltable.h"
 #include "ui/jpegimage.h"
 #include "ui/qtbridge.h"
@@ -342,13 +343,15 @@ void Tdiplomhauptwin::BuildPopupMenu() {
   sheet->OnClick = [this] { RunAction(&Tdiplomhauptwin::PrintSheetAction); };
   sheet->OnMeasureItem = MeasureMenuItem;
   sheet->OnDrawItem = DrawMenuItem;
-  // Further additions: the user's log and the counting rule of the award under the cursor.
+  // Further additions: the user's log, the counting rule of the award under the cursor and the
+  // user's station data (the applicant of the sheet).
   const struct {
     const char* name;
     const char* caption;
     void (Tdiplomhauptwin::*action)();
   } logItems[] = {{"menDiplomeLogbuch", kLogImportMenuText, &Tdiplomhauptwin::ImportLogAction},
-                  {"menDiplomeRegel", kAwardRuleMenuText, &Tdiplomhauptwin::AwardRuleAction}};
+                  {"menDiplomeRegel", kAwardRuleMenuText, &Tdiplomhauptwin::AwardRuleAction},
+                  {"menDiplomeStation", kStationMenuText, &Tdiplomhauptwin::StationAction}};
   for (const auto& item : logItems) {
     TMenuItem* mi = popupDiplome->AddItem(item.name, QString::fromUtf8(item.caption));
     mi->OnClick = [this, a = item.action] { RunAction(a); };
@@ -514,7 +517,7 @@ void Tdiplomhauptwin::ChangeAwardAction() {
 }
 
 void Tdiplomhauptwin::PrintSheetAction() {
-  lastSheetPdf_ = PrintAwardSheet(*binding_);
+  lastSheetPdf_ = PrintAwardSheet(this, *binding_);
 }
 
 void Tdiplomhauptwin::ImportLogAction() {
@@ -523,6 +526,10 @@ void Tdiplomhauptwin::ImportLogAction() {
 
 void Tdiplomhauptwin::AwardRuleAction() {
   EditAwardRule(this, *binding_);
+}
+
+void Tdiplomhauptwin::StationAction() {
+  EditStationData(this);
 }
 
 void Tdiplomhauptwin::DeleteAwardAction() {

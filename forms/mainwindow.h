@@ -121,6 +121,7 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   void PrintSheetAction();
   void ImportLogAction();
   void AwardRuleAction();
+  void StationAction();
   void SearchAction();
   std::unique_ptr<AwardListBinding> binding_;
   QString lastSheetPdf_;

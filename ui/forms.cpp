@@ -11,6 +11,7 @@
 #include "base/convert.h"
 #include "ui/help.h"
 #include "ui/qtbridge.h"
+#include "ui/qttexts.h"
 
 namespace {
 
@@ -110,7 +111,9 @@ TMainForm::TMainForm(QWidget* owner, const QString& name) : TFormBase(owner, nam
 
 // ---- TApplication ----
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  qtTextsGerman_ = LoadQtGermanTexts(*this);
+}
 
 TApplication::~TApplication() {
   delete help_.data();
