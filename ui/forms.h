@@ -97,7 +97,13 @@ class TApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // Makes the help window a window of `owner` (null: a window of its own), as shown as it was.
+  void KeepHelpWith(QWidget* owner);
+
   QPointer<THelpWindow> help_;
   bool qtTextsGerman_ = false;
 };

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "base/convert.h"
 #include "tests/ui/uitestsupport.h"
@@ -47,6 +48,35 @@ TEST(Help, ShowsTheContextPagesAndTheContents) {
   EXPECT_FALSE(app->HelpContext(12345));
   EXPECT_TRUE(app->HelpCommand(HELP_QUIT, 0));
   EXPECT_FALSE(app->HelpWindow()->isVisible());
+  delete app->HelpWindow();
+}
+
+// Help asked for from a modal dialog answers the mouse: a click on a link (through the window
+// system, where a modal dialog blocks the other windows) opens the linked page.
+TEST(Help, FromAModalDialogFollowsLinks) {
+  TApplication* app = TApplication::Instance();
+  QTemporaryDir dir;
+  app->HelpFile = dir.filePath("Zertano.hlp");  // no help beside it: the build's help is used
+  TForm form(nullptr, QStringLiteral("modal"));
+  QString page;
+  OnNextModal([&](QWidget* modal) {
+    ASSERT_TRUE(app->HelpContext(700002004));
+    THelpWindow* help = app->HelpWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    QTextBrowser* browser = help->Browser();
+    const QTextCursor link = browser->document()->find(QString::fromUtf8("Die Zählregeln"));
+    ASSERT_FALSE(link.isNull());
+    const QRect at = browser->cursorRect(link);
+    const QPoint inLink =
+        browser->viewport()->mapTo(help, at.center() - QPoint(at.width() + 20, 0));
+    QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, inLink);
+    QApplication::processEvents();
+    page = help->CurrentPage();
+    modal->close();
+  });
+  form.ShowModal();
+  EXPECT_EQ(page, QStringLiteral("700002006.html"));
+  app->HelpCommand(HELP_QUIT, 0);
   delete app->HelpWindow();
 }
 
