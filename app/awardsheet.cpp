@@ -61,7 +61,7 @@ std::string Section(const char* title, const std::string& ansi) {
          "</p>\n";
 }
 
-// A row of the applicant block: the value, or a line to fill in for each line it would have.
+// A row of the applicant's blocks: the value, or a line to fill in for each line it would have.
 std::string ApplicantRow(const char* label, const std::string& ansi, int blankLines = 1) {
   std::string value;
   for (const std::string& line : SplitTextLines(ansi)) {
@@ -83,6 +83,12 @@ std::string ApplicantBlock(const SheetApplicant& a) {
   h += ApplicantRow("Anschrift", s.Address, 2);
   h += ApplicantRow("DOK", s.Dok);
   h += ApplicantRow("Locator", s.Locator);
+  return h + "</table>\n";
+}
+
+// The end of the sheet: the date and a line to sign.
+std::string SignatureBlock(const SheetApplicant& a) {
+  std::string h = "<p></p>\n<table cellpadding=\"4\">\n";
   h += ApplicantRow("Datum", a.Date);
   h += Row("Unterschrift", std::string("<br>") + kFillIn);
   return h + "</table>\n";
@@ -143,6 +149,7 @@ std::string AwardSheetHtml(const DiplomRec& r, const std::string& text, const st
   h += "</table>\n";
   h += Section("Ausschreibung", text);
   h += Section("Eigene Notiz", note);
+  h += ApplicantBlock(applicant);
   h += "<h3>QSO-Liste</h3>\n";
   h += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\">\n<tr>";
   for (const char* title :
@@ -155,7 +162,7 @@ std::string AwardSheetHtml(const DiplomRec& r, const std::string& text, const st
     h += "<tr><td>&nbsp;</td><td></td><td></td><td></td><td></td><td></td></tr>\n";
   }
   h += "</table>\n";
-  h += ApplicantBlock(applicant);
+  h += SignatureBlock(applicant);
   return h + "</body></html>\n";
 }
 

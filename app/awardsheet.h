@@ -1,9 +1,9 @@
 // The application sheet of one award: a printable page (HTML, UTF-8) with the award's data, the
 // manager's full address, the announcement text, the own note, the points reached and needed
-// with their date, the QSO table: the contacts given (those of the user's log that count toward
-// the award), then empty rows to fill in by hand, and the applicant block: the user's station
-// data, the date and a line to sign. A field left empty is printed as a line to fill in by hand
-// (the applicant) or left out (a note, a date), never as a placeholder.
+// with their date, the applicant block (the user's station data), the QSO table: the contacts
+// given (those of the user's log that count toward the award), then empty rows to fill in by
+// hand, and at the end the date and a line to sign. A field left empty is printed as a line to fill
+// in by hand (the applicant) or left out (a note, a date), never as a placeholder.
 #pragma once
 
 #include <string>
