@@ -293,7 +293,8 @@ TEST_F(MainWindowTest, PopupImportsALogAndOpensTheRuleDialog) {
   EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(LogQsoCount(), 4);
   // Qt's own dialog speaks German (Qt's translations are loaded at start-up).
-  for (const char* german : {"Öffnen", "Abbrechen", "Dateiname:", "Suchen in:", "Dateien des Typs:"}) {
+  for (const char* german :
+       {"Öffnen", "Abbrechen", "Dateiname:", "Suchen in:", "Dateien des Typs:"}) {
     EXPECT_TRUE(texts.join("|").remove('&').contains(QString::fromUtf8(german)))
         << german << ": " << texts.join("|").toStdString();
   }
@@ -634,6 +635,10 @@ TEST_F(FilledWindowTest, NoWindowCutsItsTexts) {
   };
   auto* pages = Control<TPageControl>(window_.get(), "pcLC");
   check("mainwindow", window_.get());
+  // The list's numbers, prefixes and dates, whole in every row shown.
+  textfit::Report cells;
+  textfit::CheckGridCells(cells, Control<TqvBrow>(window_.get(), "BrowDiplom")->Grid, {1, 3, 4});
+  cut["list-cells"] = cells.cut;
   pages->SetActivePage(Control<TTabSheet>(window_.get(), "psAuswertungen"));
   check("mainwindow-auswertungen", window_.get());
   pages->SetActivePage(Control<TTabSheet>(window_.get(), "psDiplome"));
@@ -672,7 +677,7 @@ TEST_F(FilledWindowTest, NoWindowCutsItsTexts) {
   });
   Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->click();
 
-  EXPECT_EQ(8u, cut.size());
+  EXPECT_EQ(9u, cut.size());
   for (const auto& [name, texts] : cut) {
     EXPECT_TRUE(texts.isEmpty()) << name << ": " << texts.join("; ").toStdString();
   }
