@@ -6,9 +6,6 @@
 #include <QTranslator>
 
 bool LoadQtGermanTexts(QCoreApplication& app) {
-  // Qt's dialogs write dates and sizes in the default locale's form: the German one, as the
-  // program writes its own.
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   auto* translator = new QTranslator(&app);
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   if (!translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),

@@ -5,8 +5,8 @@
 
 class QCoreApplication;
 
-// Makes German the default locale (dates and sizes in Qt's dialogs) and installs Qt's German
-// translation (qtbase_de from Qt's translations folder, Debian package qt6-translations-l10n)
-// into the application. False when it is not installed: Qt's dialogs then
-// stay English, the program runs on.
+// Installs Qt's German translation (qtbase_de from Qt's translations folder, Debian package
+// qt6-translations-l10n) into the application. False when it is not installed: Qt's dialogs then
+// stay English, the program runs on. Dates in Qt's dialogs (the file dialog's "Änderungsdatum")
+// follow the desktop's locale (LANG), as in every other program there.
 bool LoadQtGermanTexts(QCoreApplication& app);
