@@ -1,7 +1,9 @@
 #include "forms/logimportdialog.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QShortcut>
 
 #include "forms/formhelp.h"
@@ -73,6 +75,13 @@ QString AskProgramFile(QWidget* owner, const FileQuestion& q) {
   if (q.Save) {
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     dialog.selectFile(q.Proposed);
+  }
+  // A Hilfe button beside the dialog's own ones, and F1, as in the program's dialogs.
+  if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
+    QPushButton* hilfe = box->addButton(QDialogButtonBox::Help);
+    hilfe->setText(QStringLiteral("Hilfe"));
+    QObject::connect(hilfe, &QPushButton::clicked, &dialog,
+                     [context = q.HelpContext] { ShowFormHelp(context); });
   }
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), &dialog);
   QObject::connect(help, &QShortcut::activated, &dialog,

@@ -20,7 +20,7 @@ QString LogMessageText(const LogResult& result);
 QString LogImportResultText(const QString& path, const LogImportSummary& s);
 
 // A file the program asks the user for: to read (a log) or to write (a sheet), in the folder last
-// used for that kind, with F1 showing the help page of the subject.
+// used for that kind, with F1 and a Hilfe button showing the help page of the subject.
 struct FileQuestion {
   QString Title;
   QString Filter;

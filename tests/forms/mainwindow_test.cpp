@@ -298,8 +298,8 @@ TEST_F(MainWindowTest, PopupImportsALogAndOpensTheRuleDialog) {
     EXPECT_TRUE(texts.join("|").remove('&').contains(QString::fromUtf8(german)))
         << german << ": " << texts.join("|").toStdString();
   }
-  // The next log's dialog opens in the folder the last log came from; F1 there shows the log's
-  // help page.
+  // The next log's dialog opens in the folder the last log came from; F1 and its Hilfe button
+  // show the log's help page.
   QString openedIn;
   QString helpPage;
   QTemporaryDir helpDir;
@@ -311,13 +311,19 @@ TEST_F(MainWindowTest, PopupImportsALogAndOpensTheRuleDialog) {
     QTest::keyClick(chooser->focusWidget() ? chooser->focusWidget() : chooser, Qt::Key_F1);
     if (auto* help = TApplication::Instance()->HelpWindow()) helpPage = help->CurrentPage();
     TApplication::Instance()->HelpCommand(HELP_QUIT, 0);
+    ButtonWithText(chooser, "Hilfe")->click();
+    if (auto* help = TApplication::Instance()->HelpWindow()) {
+      EXPECT_TRUE(help->isVisible());
+      helpPage += "|" + help->CurrentPage();
+    }
+    TApplication::Instance()->HelpCommand(HELP_QUIT, 0);
     static_cast<QDialog*>(chooser)->reject();
   });
   Control<TPopupMenu>(window_.get(), "popupDiplome")
       ->ItemByCaption(QStringLiteral("Logbuch einlesen (ADIF)"))
       ->trigger();
   EXPECT_EQ(openedIn, QDir(QStringLiteral(ADIF_DIR)).absolutePath());
-  EXPECT_EQ(helpPage, QStringLiteral("700002005.html"));
+  EXPECT_EQ(helpPage, QStringLiteral("700002005.html|700002005.html"));
   delete TApplication::Instance()->HelpWindow();
   QString title;
   OnNextModal([&](QWidget* form) {
