@@ -168,20 +168,23 @@ void MarkHiddenByOwn(ListChanges& changes) {
   IFDResult = result;
 }
 
-std::string ChangeReportText(const ListChanges& changes, const std::string& when) {
-  if (changes.Awards.empty()) return "";
+std::string ChangeSummaryText(const ListChanges& changes) {
   int counts[3] = {};
   int hidden = 0;
   for (const AwardChange& c : changes.Awards) {
     ++counts[c.Type];
     hidden += c.HiddenByOwn ? 1 : 0;
   }
+  return AnsiToUtf8("neu: " + std::to_string(counts[AwardChange::kNew]) + ", zur\xFC" +
+                    "ckgezogen: " + std::to_string(counts[AwardChange::kWithdrawn]) +
+                    ", ge\xE4ndert: " + std::to_string(counts[AwardChange::kChanged]) +
+                    ", davon mit eigenem Diplom gleicher Nummer: " + std::to_string(hidden));
+}
+
+std::string ChangeReportText(const ListChanges& changes, const std::string& when) {
+  if (changes.Awards.empty()) return "";
   std::string r = AnsiToUtf8("\xC4nderungen der Diplomliste beim Einlesen am ") + when + "\n";
-  r += AnsiToUtf8("neu: " + std::to_string(counts[AwardChange::kNew]) + ", zur\xFC" +
-                  "ckgezogen: " + std::to_string(counts[AwardChange::kWithdrawn]) +
-                  ", ge\xE4ndert: " + std::to_string(counts[AwardChange::kChanged]) +
-                  ", davon mit eigenem Diplom gleicher Nummer: " + std::to_string(hidden)) +
-       "\n";
+  r += ChangeSummaryText(changes) + "\n";
   for (const AwardChange& c : changes.Awards) {
     std::string line =
         std::string(KindText(c.Type)) + " " + std::to_string(c.DipNr) + ": " + c.Name;

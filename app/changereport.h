@@ -73,6 +73,10 @@ std::string ReportTimeText(const std::tm& local);
 // The same for the current local time.
 std::string ReportTimeNow();
 
+// The report's summary line (UTF-8): "neu: 29, zurückgezogen: 0, geändert: 0, davon mit eigenem
+// Diplom gleicher Nummer: 0"; the report file and the dialog show the same line.
+std::string ChangeSummaryText(const ListChanges& changes);
+
 // The report as lines of UTF-8 text (empty when nothing changed); `when` heads it.
 std::string ChangeReportText(const ListChanges& changes, const std::string& when);
 

@@ -1,8 +1,10 @@
 #include "forms/changereportform.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -37,6 +39,19 @@ QString FieldsText(const AwardChange& c) {
   return parts.join(QStringLiteral("; "));
 }
 
+QString Utf8(const std::string& s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// Where the report was kept: the file's full name, so that the user finds it again.
+QString SavedText(const std::string& reportFile) {
+  if (reportFile.empty()) {
+    return QString::fromUtf8("Der Bericht wurde in keiner Datei gespeichert.");
+  }
+  const QString path = QDir::toNativeSeparators(QFileInfo(Utf8(reportFile)).absoluteFilePath());
+  return QString::fromUtf8("Der Bericht wurde in der Datei \"%1\" gespeichert.").arg(path);
+}
+
 QTableWidgetItem* Item(const QString& text) {
   auto* item = new QTableWidgetItem(text);
   item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -54,10 +69,21 @@ TChangeReportForm::TChangeReportForm(QWidget* owner, const ListChanges& changes,
   title_ = reportFile.empty() ? QStringLiteral("Listenaenderungen")
                               : QFileInfo(QString::fromStdString(reportFile)).completeBaseName();
   auto* layout = new QVBoxLayout(this);
+  lSumme = new QLabel(Utf8(ChangeSummaryText(changes)), this);
+  lSumme->setObjectName(QStringLiteral("lSumme"));
+  layout->addWidget(lSumme);
   Table = new QTableWidget(this);
   Table->setObjectName(QStringLiteral("Table"));
   layout->addWidget(Table);
+  lDatei = new QLabel(SavedText(reportFile), this);
+  lDatei->setObjectName(QStringLiteral("lDatei"));
+  lDatei->setWordWrap(true);
+  lDatei->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(lDatei);
   auto* buttons = new QHBoxLayout;
+  btnHilfe = new QPushButton(QStringLiteral("Hilfe"), this);
+  btnHilfe->setObjectName(QStringLiteral("btnHilfe"));
+  buttons->addWidget(btnHilfe);
   buttons->addStretch();
   btnDrucken = new QPushButton(QStringLiteral("Drucken"), this);
   btnDrucken->setObjectName(QStringLiteral("btnDrucken"));
@@ -74,6 +100,7 @@ TChangeReportForm::TChangeReportForm(QWidget* owner, const ListChanges& changes,
   Fill(changes);
   connect(btnDrucken, &QPushButton::clicked, this, &TChangeReportForm::btnDruckenClick);
   connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnHilfe, &QPushButton::clicked, this, [] { ShowFormHelp(kHelpChangeReport); });
   resize(900, 500);
   StyleForm(this);
 }

@@ -1,8 +1,9 @@
-// The dialog after an import that changed the published list: one row per new, withdrawn or
-// changed award, sortable by every column, with the changed fields and a mark where an own award
-// of the same number is shown in place of the published one. "Drucken" prints the report (a PDF
+// The dialog after an import that changed the published list: the report's summary line, one row
+// per new, withdrawn or changed award, sortable by every column, with the changed fields and a
+// mark where an own award of the same number is shown in place of the published one, and the
+// file the report was saved in. "Drucken" prints the report (a PDF
 // in the program directory when there is no printer). A form of the program's own (TForm), as the
-// other dialogs: centred on the screen, F1 shows its help page, coloured by StyleForm.
+// other dialogs: centred on the screen, F1 and "Hilfe" show its help page, coloured by StyleForm.
 #pragma once
 
 #include <QString>
@@ -11,6 +12,7 @@
 #include "app/changereport.h"
 #include "ui/forms.h"
 
+class QLabel;
 class QPushButton;
 class QTableWidget;
 class TRichEdit;
@@ -30,7 +32,10 @@ class TChangeReportForm : public TForm {
   void btnDruckenClick();
   void Fill(const ListChanges& changes);
 
+  QLabel* lSumme;
   QTableWidget* Table;
+  QLabel* lDatei;
+  QPushButton* btnHilfe;
   QPushButton* btnDrucken;
   QPushButton* btnSchliessen;
   TRichEdit* PrintText;

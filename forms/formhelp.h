@@ -1,5 +1,5 @@
-// The help pages of the program's windows: one context number per window, shown by its Hilfe
-// button and by F1.
+// The help pages of the program's windows and of the additions: one context number per window or
+// subject, shown by its Hilfe button and by F1.
 #pragma once
 
 constexpr int kHelpMainWindow = 700001001;
@@ -7,6 +7,11 @@ constexpr int kHelpEntryForm = 700002001;
 constexpr int kHelpSearchForm = 700002002;
 constexpr int kHelpChangeReport = 700002003;
 constexpr int kHelpRuleForm = 700002004;
+constexpr int kHelpLog = 700002005;
+constexpr int kHelpCountingRules = 700002006;
+constexpr int kHelpAwardSheet = 700002007;
+constexpr int kHelpStationData = 700002008;
+constexpr int kHelpExport = 700002009;
 constexpr int kHelpStandingsForm = 700002010;
 constexpr int kHelpAwardUnitsForm = 700002011;
 

@@ -1,8 +1,12 @@
 #include "forms/logimportdialog.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QShortcut>
 
+#include "forms/formhelp.h"
 #include "ui/uiroutines.h"
 #include "userlog/qsofile.h"
 
@@ -62,11 +66,39 @@ QString LogImportResultText(const QString& path, const LogImportSummary& s) {
   return text;
 }
 
+QString AskProgramFile(QWidget* owner, const FileQuestion& q) {
+  QFileDialog dialog(owner, q.Title, LastFolder(q.Folder), q.Filter);
+  // Qt's own dialog on every desktop: it speaks German with Qt's texts, and F1 can reach it.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(q.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(q.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (q.Save) {
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(q.Proposed);
+  }
+  // A Hilfe button beside the dialog's own ones, and F1, as in the program's dialogs.
+  if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
+    QPushButton* hilfe = box->addButton(QDialogButtonBox::Help);
+    hilfe->setText(QStringLiteral("Hilfe"));
+    QObject::connect(hilfe, &QPushButton::clicked, &dialog,
+                     [context = q.HelpContext] { ShowFormHelp(context); });
+  }
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), &dialog);
+  QObject::connect(help, &QShortcut::activated, &dialog,
+                   [context = q.HelpContext] { ShowFormHelp(context); });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  const QString path = dialog.selectedFiles().constFirst();
+  RememberFolder(q.Folder, path);
+  return path;
+}
+
 bool ImportLogFromWindow(QWidget* owner) {
-  const QString path = QFileDialog::getOpenFileName(
-      owner, QStringLiteral("Logbuch einlesen"), QString(),
-      QStringLiteral("ADIF-Logbuch (*.adi *.adx *.ADI *.ADX);;Alle Dateien (*)"), nullptr,
-      QFileDialog::DontUseNativeDialog);
+  FileQuestion q;
+  q.Title = QStringLiteral("Logbuch einlesen");
+  q.Filter = QStringLiteral("ADIF-Logbuch (*.adi *.adx *.ADI *.ADX);;Alle Dateien (*)");
+  q.Folder = FileFolder::kLog;
+  q.HelpContext = kHelpLog;
+  const QString path = AskProgramFile(owner, q);
   if (path.isEmpty()) return false;
   const LogImportSummary s = ImportLog(path.toStdString());
   ShowInfo(LogImportResultText(path, s));

@@ -24,6 +24,7 @@
 #include "forms/ruleform.h"
 #include "forms/searchform.h"
 #include "forms/standingsform.h"
+#include "forms/stationform.h"
 #include "ui/controltable.h"
 #include "ui/jpegimage.h"
 #include "ui/qtbridge.h"
@@ -348,14 +349,16 @@ void Tdiplomhauptwin::BuildPopupMenu() {
   sheet->OnClick = [this] { RunAction(&Tdiplomhauptwin::PrintSheetAction); };
   sheet->OnMeasureItem = MeasureMenuItem;
   sheet->OnDrawItem = DrawMenuItem;
-  // Further additions: the user's log and the counting rule of the award under the cursor.
+  // Further additions: the user's log, the counting rule of the award under the cursor and the
+  // user's station data (the applicant of the sheet).
   const struct {
     const char* name;
     const char* caption;
     void (Tdiplomhauptwin::*action)();
   } logItems[] = {{"menDiplomeLogbuch", kLogImportMenuText, &Tdiplomhauptwin::ImportLogAction},
                   {"menDiplomeRegel", kAwardRuleMenuText, &Tdiplomhauptwin::AwardRuleAction},
-                  {"menDiplomeStand", kStandingsMenuText, &Tdiplomhauptwin::StandingsAction}};
+                  {"menDiplomeStand", kStandingsMenuText, &Tdiplomhauptwin::StandingsAction},
+                  {"menDiplomeStation", kStationMenuText, &Tdiplomhauptwin::StationAction}};
   for (const auto& item : logItems) {
     TMenuItem* mi = popupDiplome->AddItem(item.name, QString::fromUtf8(item.caption));
     mi->OnClick = [this, a = item.action] { RunAction(a); };
@@ -521,7 +524,7 @@ void Tdiplomhauptwin::ChangeAwardAction() {
 }
 
 void Tdiplomhauptwin::PrintSheetAction() {
-  lastSheetPdf_ = PrintAwardSheet(*binding_);
+  lastSheetPdf_ = PrintAwardSheet(this, *binding_);
 }
 
 void Tdiplomhauptwin::ImportLogAction() {
@@ -545,6 +548,10 @@ void Tdiplomhauptwin::StandingsAction() {
 
 void Tdiplomhauptwin::RefreshStandings() {
   if (standings_ != nullptr && standings_->isVisible()) standings_->Refresh();
+}
+
+void Tdiplomhauptwin::StationAction() {
+  EditStationData(this);
 }
 
 void Tdiplomhauptwin::DeleteAwardAction() {

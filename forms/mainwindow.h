@@ -123,6 +123,7 @@ class Tdiplomhauptwin : public TMainForm, public UserIO {
   void PrintSheetAction();
   void ImportLogAction();
   void AwardRuleAction();
+  void StationAction();
   void SearchAction();
   // The standings window (not modal), and telling it to count again after a change.
   void StandingsAction();

@@ -23,6 +23,9 @@
 //   diplomctl [--dir DIR] progress NR [--json|--explain] | --all [--json|--csv]
 //                                                 what counts toward an award (and why), or
 //                                                 every award sorted by how close it is
+//   diplomctl [--dir DIR] station [--call C] [--name N] [--address A] [--dok D] [--locator L]
+//                                                 sets (or shows) the user's station data, the
+//                                                 applicant of every sheet
 //
 // Command-line text and output are UTF-8; the files stay Windows-1252. A file named on the command
 // line (log import, log export, sheet --pdf) is taken from the shell's current folder, also with
@@ -45,7 +48,9 @@
 #include "app/datetext.h"
 #include "app/ownaward.h"
 #include "app/startup.h"
+#include "app/stationdata.h"
 #include "app/textfiles.h"
+#include "app/textlines.h"
 #include "base/convert.h"
 #include "base/cp1252.h"
 #include "base/userio.h"
@@ -132,6 +137,8 @@ void PrintUsage(std::FILE* to) {
                "       diplomctl [--dir DIR] rule --import FILE\n"
                "       diplomctl [--dir DIR] progress NR [--json|--explain]\n"
                "       diplomctl [--dir DIR] progress --all [--json|--csv]\n"
+               "       diplomctl [--dir DIR] station [--call C] [--name N] [--address A] "
+               "[--dok D] [--locator L]\n"
                "       diplomctl --help | --version\n");
 }
 
@@ -352,6 +359,70 @@ int Sheet(int32_t number, const std::string& pdf) {
   std::fprintf(stderr, "diplomctl: built without PDF output\n");
 #endif
   return 1;
+}
+
+// A value of the command line (UTF-8) in Windows-1252; false when it holds a character the
+// code page lacks (it would be kept as "?").
+bool AnsiValue(const std::string& utf8, std::string& ansi) {
+  ansi = Utf8ToAnsi(utf8);
+  return AnsiToUtf8(ansi) == utf8;
+}
+
+// The options of `station` applied to `d`; false (with a message) on a wrong option or value.
+bool ApplyStationOptions(const std::vector<std::string>& args, StationData& d, bool& changed) {
+  changed = false;
+  for (size_t i = 1; i < args.size(); i += 2) {
+    const std::string& a = args[i];
+    std::string* field = a == "--call"      ? &d.Call
+                         : a == "--name"    ? &d.Name
+                         : a == "--address" ? &d.Address
+                         : a == "--dok"     ? &d.Dok
+                         : a == "--locator" ? &d.Locator
+                                            : nullptr;
+    if (field == nullptr || i + 1 >= args.size()) {
+      Usage();
+      return false;
+    }
+    if (!AnsiValue(args[i + 1], *field)) {
+      std::fprintf(stderr, "diplomctl: %s holds a character that Windows-1252 lacks\n",
+                   args[i + 1].c_str());
+      return false;
+    }
+    changed = true;
+  }
+  return true;
+}
+
+std::string StationText(const StationData& d) {
+  std::string address;
+  for (const std::string& line : SplitTextLines(d.Address)) {
+    address += (address.empty() ? "" : "\n           ") + AnsiToUtf8(line);
+  }
+  return "Rufzeichen: " + AnsiToUtf8(d.Call) + "\nName:       " + AnsiToUtf8(d.Name) +
+         "\nAnschrift:  " + address + "\nDOK:        " + AnsiToUtf8(d.Dok) +
+         "\nLocator:    " + AnsiToUtf8(d.Locator) + "\n";
+}
+
+// station [--call C] [--name N] [--address A] [--dok D] [--locator L]: sets the user's station
+// data (fields not given stay as they were) and shows them; without options only shows them.
+int Station(const std::vector<std::string>& args) {
+  StationData d;
+  if (const StationResult loaded = LoadStation(d); !loaded.Ok()) {
+    std::fprintf(stderr, "diplomctl: %s; nothing was changed\n",
+                 StationMessage(loaded, false).c_str());
+    return 1;
+  }
+  bool changed = false;
+  if (!ApplyStationOptions(args, d, changed)) return 2;
+  if (changed) {
+    if (const StationResult saved = SaveStation(d); !saved.Ok()) {
+      std::fprintf(stderr, "diplomctl: %s; nothing was changed\n",
+                   StationMessage(saved, false).c_str());
+      return 1;
+    }
+    if (!LoadStation(d).Ok()) return 1;  // shown as the file now holds them
+  }
+  return PutOut(StationText(d)) ? 0 : 1;
 }
 
 std::string Padded(std::string s, size_t width) {
@@ -817,6 +888,7 @@ int Run(const std::vector<std::string>& args) {
     return LogList(args.size() == 3);
   }
   if (cmd == "log" && args.size() == 2 && args[1] == "count") return LogCount();
+  if (cmd == "station") return Station(args);
   if (cmd == "import" && args.size() == 1) return Import();
   if (cmd == "export") return Export(args);
   if (cmd == "sheet" && (args.size() == 2 || (args.size() == 4 && args[2] == "--pdf"))) {

@@ -11,6 +11,7 @@
 #include "base/convert.h"
 #include "ui/help.h"
 #include "ui/qtbridge.h"
+#include "ui/qttexts.h"
 
 namespace {
 
@@ -110,7 +111,9 @@ TMainForm::TMainForm(QWidget* owner, const QString& name) : TFormBase(owner, nam
 
 // ---- TApplication ----
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  qtTextsGerman_ = LoadQtGermanTexts(*this);
+}
 
 TApplication::~TApplication() {
   delete help_.data();
@@ -131,9 +134,32 @@ bool TApplication::HelpCommand(int command, int data) {
     const QString folder = base + "/help";
     help_ = new THelpWindow(folder);
   }
+  // A help window of its own would be blocked by the modal dialog it was asked from (no link, no
+  // scrolling): while a dialog is modal, the help window is a window of that dialog.
+  QWidget* modal = activeModalWidget();
+  if (help_->parentWidget() != modal) {
+    KeepHelpWith(modal);
+    if (modal != nullptr) modal->installEventFilter(this);
+  }
   if (command == HELP_TAB) return help_->ShowContents();
   if (command == HELP_CONTEXT) return help_->ShowContext(data);
   return false;
+}
+
+void TApplication::KeepHelpWith(QWidget* owner) {
+  const bool shown = help_->isVisible();
+  help_->setParent(owner, Qt::Window);
+  if (shown) help_->show();
+}
+
+// When the dialog the help window belongs to goes, the help window stays open on its own (a
+// dialog's Hilfe button may close the dialog and leave its page to read).
+bool TApplication::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Hide && help_ && help_->parentWidget() == watched) {
+    watched->removeEventFilter(this);
+    KeepHelpWith(nullptr);
+  }
+  return QApplication::eventFilter(watched, event);
 }
 
 void TApplication::ShowException(const std::exception& e) {

@@ -70,7 +70,8 @@ constexpr int HELP_QUIT = 2;
 constexpr int HELP_TAB = 15;
 
 // The application: title, help file and the main loop's handling of exceptions that reach it (a
-// conversion error is shown in a message box and the program goes on).
+// conversion error is shown in a message box and the program goes on). It loads Qt's German
+// texts, so that Qt's own dialogs and menus speak German as the program does.
 class TApplication : public QApplication {
   Q_OBJECT
 
@@ -89,11 +90,20 @@ class TApplication : public QApplication {
   bool HelpCommand(int command, int data);
   bool HelpContext(int context) { return HelpCommand(HELP_CONTEXT, context); }
   THelpWindow* HelpWindow() const { return help_; }
+  // Whether Qt's German texts were found and loaded at start-up.
+  bool QtTextsGerman() const { return qtTextsGerman_; }
   // Shows an exception's message in a message box.
   void ShowException(const std::exception& e);
 
   bool notify(QObject* receiver, QEvent* event) override;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // Makes the help window a window of `owner` (null: a window of its own), as shown as it was.
+  void KeepHelpWith(QWidget* owner);
+
   QPointer<THelpWindow> help_;
+  bool qtTextsGerman_ = false;
 };

@@ -144,8 +144,11 @@ std::string ShownTime(const Qso& q) {
   return t;
 }
 
+// Only one report known is named as given or received: "59/" would read as a report cut short.
 std::string ShownReport(const Qso& q) {
   if (q.RstSent.empty() && q.RstRcvd.empty()) return {};
+  if (q.RstRcvd.empty()) return q.RstSent + " (gegeben)";
+  if (q.RstSent.empty()) return q.RstRcvd + " (erhalten)";
   return q.RstSent + "/" + q.RstRcvd;
 }
 

@@ -53,6 +53,7 @@ LogResult QsoFromAdif(const AdifRecord& record, Qso& qso);
 // Test seam: the program takes it only inside QsoFromAdif.
 std::string BandOfFrequency(const std::string& freq);
 
-// A contact's time as "HH:MM" (or "HH:MM:SS"), and its report as "sent/received".
+// A contact's time as "HH:MM" (or "HH:MM:SS"), and its report as "sent/received" ("59
+// (gegeben)" or "57 (erhalten)" when only one of them is known, empty when neither is).
 std::string ShownTime(const Qso& qso);
 std::string ShownReport(const Qso& qso);

@@ -62,17 +62,24 @@ row_ink() {
     -format '%[fx:standard_deviation*1000>5]' info:
 }
 
+# The file dialogs' folders are kept in the settings of this run, not in the user's.
+export XDG_CONFIG_HOME=$work/config
+
 # The list's first row, in the main window; the list is put on a found award in the cursor's row.
 list_row1_y=154
 
-# "Diplomantrag drucken" from the popup of the list's first row (the fourth entry from the end,
-# before the log's two and the standings): the number of the award there, from the name of the PDF. Empty when no
-# sheet was made.
+# "Diplomantrag drucken" from the popup of the list's first row (the fifth entry from the end,
+# before the log's two, the standings and the station data): the number of the award there, from
+# the name of the PDF, which the save dialog proposes and which is put into the program folder.
+# Empty when no sheet was made.
 cursor_award() {
   rm -f Diplomantrag-*.pdf
   xdotool mousemove --window "$wid" 300 $list_row1_y click 3
   sleep 0.5
-  xdotool key Up Up Up Up Return
+  xdotool key Up Up Up Up Up Return
+  keys_to "$(window_named 'Diplomantrag als PDF speichern')" key Home
+  xdotool type "$work/"
+  xdotool key Return
   local pdf=""
   for _ in $(seq 50); do
     pdf=$(ls Diplomantrag-*.pdf 2>/dev/null | head -1 || true)

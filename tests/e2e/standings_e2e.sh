@@ -59,18 +59,18 @@ save_as() {
 
 start
 step "import the award list (from the popup: its place does not depend on the screen's scale)"
-popup_item_from_end 6
+popup_item_from_end 7
 keys_to "$(window_named 'Bestätigung')" key Return
 for _ in $(seq 100); do [ -s QXDIPD.DAT ] && [ ! -e QXDIPDT.DIA ] && break; sleep 0.1; done
 sleep 1
 step "read the log from the popup"
-popup_item_from_end 3
+popup_item_from_end 4
 dialog=$(window_named 'Logbuch einlesen')
 keys_to "$dialog" type --delay 10 "$work/log.adi"
 keys_to "$dialog" key Return
 keys_to "$(window_named 'Information')" key Return
 step "open the standings from the popup and filter to award 28"
-popup_item_from_end 1
+popup_item_from_end 2
 stand=$(window_named 'Diplomstand')
 sleep 1
 snap "$stand" all

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -71,6 +73,24 @@ TEST_F(ChangeReportTest, RowsSortByEveryColumn) {
             (QStringList{"Alpen", QString::fromUtf8("Küstendiplom"), "Zugspitze"}));
 }
 
+// Above the rows the report file's summary line, below them where the report was saved (the
+// full name of the file in the program folder), or that it was saved nowhere.
+TEST_F(ChangeReportTest, ShowsTheSummaryLineAndTheSavedFile) {
+  TChangeReportForm form(nullptr, Sample(), "", "Listenaenderungen-2026-12-13.txt");
+  EXPECT_EQ(Control<QLabel>(&form, "lSumme")->text(),
+            QString::fromUtf8("neu: 1, zurückgezogen: 1, geändert: 1, davon mit eigenem Diplom "
+                              "gleicher Nummer: 1"));
+  EXPECT_EQ(Control<QLabel>(&form, "lDatei")->text(),
+            QString::fromUtf8("Der Bericht wurde in der Datei \"%1\" gespeichert.")
+                .arg(QDir::current().absoluteFilePath("Listenaenderungen-2026-12-13.txt")));
+  EXPECT_NE(ChangeReportText(Sample(), "13.12.2026 20:00")
+                .find("\n" + ChangeSummaryText(Sample()) + "\n"),
+            std::string::npos);
+  TChangeReportForm unsaved(nullptr, Sample(), "", "");
+  EXPECT_EQ(Control<QLabel>(&unsaved, "lDatei")->text(),
+            QString::fromUtf8("Der Bericht wurde in keiner Datei gespeichert."));
+}
+
 // The program's own window handling, as the other dialogs have it: the form's colours, centred on
 // the screen, and F1 opens its help page.
 TEST_F(ChangeReportTest, StyledCentredAndF1ShowsItsHelpPage) {
@@ -87,6 +107,10 @@ TEST_F(ChangeReportTest, StyledCentredAndF1ShowsItsHelpPage) {
   EXPECT_LE(std::abs(form.frameGeometry().center().y() - screen.center().y()), 1);
   QTest::keyClick(Control<QTableWidget>(&form, "Table"), Qt::Key_F1);
   ASSERT_NE(app->HelpWindow(), nullptr);
+  EXPECT_TRUE(app->HelpWindow()->isVisible());
+  EXPECT_EQ(app->HelpWindow()->CurrentPage(), QString::number(kHelpChangeReport) + ".html");
+  app->HelpCommand(HELP_QUIT, 0);
+  Control<QPushButton>(&form, "btnHilfe")->click();
   EXPECT_TRUE(app->HelpWindow()->isVisible());
   EXPECT_EQ(app->HelpWindow()->CurrentPage(), QString::number(kHelpChangeReport) + ".html");
   app->HelpCommand(HELP_QUIT, 0);

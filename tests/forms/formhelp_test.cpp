@@ -14,7 +14,8 @@ TEST(FormHelp, EachWindowShowsItsOwnPage) {
   QTemporaryDir dir;
   app->HelpFile = dir.filePath("Zertano.hlp");
   for (int context : {kHelpMainWindow, kHelpEntryForm, kHelpSearchForm, kHelpChangeReport,
-                      kHelpRuleForm, kHelpStandingsForm, kHelpAwardUnitsForm}) {
+                      kHelpRuleForm, kHelpLog, kHelpCountingRules, kHelpAwardSheet,
+                      kHelpStationData, kHelpExport, kHelpStandingsForm, kHelpAwardUnitsForm}) {
     ASSERT_TRUE(ShowFormHelp(context)) << context;
     EXPECT_EQ(QString::number(context) + ".html", app->HelpWindow()->CurrentPage());
   }

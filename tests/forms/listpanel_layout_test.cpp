@@ -10,6 +10,7 @@
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
 #include "tests/forms/listpanelfixture.h"
+#include "tests/ui/textfit.h"
 #include "tests/ui/uitestsupport.h"
 #include "ui/qtbridge.h"
 
@@ -125,6 +126,29 @@ TEST_F(ListLayout, PicturesOfTheBoundPanel) {
       white |= grid.pixel(x, y) == qRgb(255, 255, 255);
   }
   EXPECT_TRUE(white);
+}
+
+// The list's titles, numbers, prefixes and dates are whole on every page, in the grid's font at
+// the grid's column widths. The test runs again at the screen scales 1.5 and 2 (see the test
+// list), where the texts are drawn in finer pixels than the widths were measured in.
+TEST_F(ListLayout, TextsFitAtThisScale) {
+  MakePanel(700, 300);
+  for (int page = 0; page < 4; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    QStringList cut = CutTexts(panel_->Grid);
+    textfit::Report cells;
+    textfit::CheckGridCells(cells, panel_->Grid, {1, 3, 4});
+    cut += cells.cut;
+    EXPECT_TRUE(cut.isEmpty()) << cut.join("; ").toStdString();
+    QTest::keyClick(panel_->Grid, Qt::Key_PageDown);
+  }
+  // The widest numbers: the end of the number order.
+  panel_->SortBox->setCurrentIndex(panel_->SortBox->findText(QStringLiteral("Diplomnummer")));
+  QApplication::processEvents();
+  QTest::keyClick(panel_->Grid, Qt::Key_End, Qt::ControlModifier);
+  textfit::Report last;
+  textfit::CheckGridCells(last, panel_->Grid, {1, 3, 4});
+  EXPECT_TRUE(last.cut.isEmpty()) << last.cut.join("; ").toStdString();
 }
 
 class BigList : public BigListTest {};

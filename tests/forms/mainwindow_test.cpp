@@ -6,11 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -21,6 +24,7 @@
 #include "app/awardfiles.h"
 #include "app/awardimport.h"
 #include "app/awardlistactions.h"
+#include "app/stationdata.h"
 #include "browserqt/qvedit.h"
 #include "engine/dbobject.h"
 #include "engine/opframe.h"
@@ -159,10 +163,21 @@ TEST_F(MainWindowTest, ChangedListIsShownAfterTheImport) {
   EXPECT_TRUE(shown.endsWith(QStringLiteral("||1"))) << shown.toStdString();
 }
 
+// The texts of a Qt file dialog the user reads: its labels and its buttons.
+QStringList DialogTexts(QWidget* dialog) {
+  QStringList texts;
+  for (auto* l : dialog->findChildren<QLabel*>()) texts << l->text();
+  for (auto* b : dialog->findChildren<QAbstractButton*>()) texts << b->text();
+  return texts;
+}
+
 // The popup's sheet entry prints the sheet of the award under the cursor; without a printer it
-// goes to a PDF in the program directory.
+// asks where the PDF goes (Qt's file dialog, in German), with the applicant from the station
+// data; the next sheet's dialog opens in the folder chosen.
 TEST_F(MainWindowTest, PopupPrintsTheApplicationSheetOfTheCursorAward) {
   if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is installed";
+  ASSERT_TRUE(TApplication::Instance()->QtTextsGerman());
+  ASSERT_TRUE(SaveStation({"DL9ZZZ", "", "", "", ""}).Ok());
   window_->show();
   OnNextModal([](QWidget* box) { ButtonWithText(box, "&Ja")->click(); });
   Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->click();
@@ -170,18 +185,55 @@ TEST_F(MainWindowTest, PopupPrintsTheApplicationSheetOfTheCursorAward) {
   ASSERT_TRUE(Awards().ReadAward(window_->List()->CurrentAwardRef(), cursor));
   const int32_t nr = cursor.GetInt(diplom::DipNr);
   const QString name = QString::fromLatin1(cursor.Get(diplom::DName));
-  OnNextModal([](QWidget* box) { box->close(); });  // the note naming the PDF
-  Control<TPopupMenu>(window_.get(), "popupDiplome")
-      ->ItemByCaption(QStringLiteral("Diplomantrag drucken"))
-      ->trigger();
+  const QString folder = QString::fromStdString(dir_.Path()) + "/Antraege";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QStringList texts;
+  QString proposed;
+  QString told;
+  OnNextModal([&](QWidget* chooser) {
+    auto* files = qobject_cast<QFileDialog*>(chooser);
+    ASSERT_NE(files, nullptr) << chooser->metaObject()->className();
+    texts = DialogTexts(files);
+    proposed = files->findChild<QLineEdit*>("fileNameEdit")->text();
+    OnNextModal([&](QWidget* box) {
+      if (auto* message = qobject_cast<QMessageBox*>(box)) told = message->text();
+      box->close();
+    });
+    files->setDirectory(folder);
+    files->selectFile(QStringLiteral("antrag"));
+    static_cast<QDialog*>(files)->accept();  // as the dialog's Save button does
+  });
+  const auto print = [this] {
+    Control<TPopupMenu>(window_.get(), "popupDiplome")
+        ->ItemByCaption(QStringLiteral("Diplomantrag drucken"))
+        ->trigger();
+  };
+  print();
+  EXPECT_EQ(proposed, QStringLiteral("Diplomantrag-%1.pdf").arg(nr));
+  for (const char* german : {"Speichern", "Abbrechen", "Dateiname:", "Suchen in:"}) {
+    EXPECT_TRUE(texts.join("|").remove('&').contains(QString::fromUtf8(german)))
+        << german << ": " << texts.join("|").toStdString();
+  }
   const QString pdf = window_->LastSheetPdf();
-  EXPECT_TRUE(pdf.endsWith(QStringLiteral("/Diplomantrag-%1.pdf").arg(nr))) << pdf.toStdString();
+  EXPECT_EQ(pdf, folder + "/antrag.pdf");
+  EXPECT_EQ(told, QString::fromUtf8("Der Diplomantrag wurde in die Datei \"%1\" geschrieben.")
+                      .arg(folder + "/antrag.pdf"));
   QProcess p;
   p.start(QStringLiteral("pdftotext"), {"-enc", "UTF-8", pdf, "-"});
   ASSERT_TRUE(p.waitForFinished(30000));
   const QString printed = QString::fromUtf8(p.readAllStandardOutput());
   EXPECT_TRUE(printed.contains(name)) << printed.toStdString();
   EXPECT_TRUE(printed.contains(QStringLiteral("Rufzeichen")));
+  EXPECT_TRUE(printed.contains(QStringLiteral("DL9ZZZ")));
+  // The next sheet's dialog opens where the last one went; cancelling it writes nothing.
+  QString openedIn;
+  OnNextModal([&](QWidget* chooser) {
+    openedIn = qobject_cast<QFileDialog*>(chooser)->directory().absolutePath();
+    static_cast<QDialog*>(chooser)->reject();
+  });
+  print();
+  EXPECT_EQ(openedIn, folder);
+  EXPECT_TRUE(window_->LastSheetPdf().isEmpty());
 }
 
 // The sheet entry goes through the window's busy lock as every other action does: while another
@@ -218,9 +270,11 @@ TEST_F(MainWindowTest, PopupImportsALogAndOpensTheRuleDialog) {
   bool progressShown = false;
   auto* bar = window_->findChild<QProgressBar*>("eFortschritt");
   ASSERT_NE(bar, nullptr);
+  QStringList texts;
   OnNextModal([&](QWidget* chooser) {
     auto* files = qobject_cast<QFileDialog*>(chooser);
     ASSERT_NE(files, nullptr) << chooser->metaObject()->className();
+    texts = DialogTexts(files);
     OnNextModal([&](QWidget* box) {
       if (auto* message = qobject_cast<QMessageBox*>(box)) told = message->text();
       box->close();
@@ -238,6 +292,39 @@ TEST_F(MainWindowTest, PopupImportsALogAndOpensTheRuleDialog) {
   EXPECT_TRUE(progressShown);
   EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(LogQsoCount(), 4);
+  // Qt's own dialog speaks German (Qt's translations are loaded at start-up).
+  for (const char* german :
+       {"Öffnen", "Abbrechen", "Dateiname:", "Suchen in:", "Dateien des Typs:"}) {
+    EXPECT_TRUE(texts.join("|").remove('&').contains(QString::fromUtf8(german)))
+        << german << ": " << texts.join("|").toStdString();
+  }
+  // The next log's dialog opens in the folder the last log came from; F1 and its Hilfe button
+  // show the log's help page.
+  QString openedIn;
+  QString helpPage;
+  QTemporaryDir helpDir;
+  TApplication::Instance()->HelpFile = helpDir.filePath("Zertano.hlp");  // the build's help
+  OnNextModal([&](QWidget* chooser) {
+    openedIn = qobject_cast<QFileDialog*>(chooser)->directory().absolutePath();
+    chooser->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(chooser));
+    QTest::keyClick(chooser->focusWidget() ? chooser->focusWidget() : chooser, Qt::Key_F1);
+    if (auto* help = TApplication::Instance()->HelpWindow()) helpPage = help->CurrentPage();
+    TApplication::Instance()->HelpCommand(HELP_QUIT, 0);
+    ButtonWithText(chooser, "Hilfe")->click();
+    if (auto* help = TApplication::Instance()->HelpWindow()) {
+      EXPECT_TRUE(help->isVisible());
+      helpPage += "|" + help->CurrentPage();
+    }
+    TApplication::Instance()->HelpCommand(HELP_QUIT, 0);
+    static_cast<QDialog*>(chooser)->reject();
+  });
+  Control<TPopupMenu>(window_.get(), "popupDiplome")
+      ->ItemByCaption(QStringLiteral("Logbuch einlesen (ADIF)"))
+      ->trigger();
+  EXPECT_EQ(openedIn, QDir(QStringLiteral(ADIF_DIR)).absolutePath());
+  EXPECT_EQ(helpPage, QStringLiteral("700002005.html|700002005.html"));
+  delete TApplication::Instance()->HelpWindow();
   QString title;
   OnNextModal([&](QWidget* form) {
     title = form->windowTitle();
@@ -292,10 +379,10 @@ TEST_F(MainWindowTest, InformationPageAndPopupMenu) {
   for (QAction* a : Control<TPopupMenu>(window_.get(), "popupDiplome")->actions())
     items << (a->isSeparator() ? "-" : a->text());
   // The list's own items, then the additions behind their own separator: the application sheet,
-  // the log import, the counting rule and the standings.
+  // the log import, the counting rule, the standings and the station data.
   EXPECT_EQ(QStringList({"Neu", "Ändern", "Löschen", "-", "erweiterte Suche", "Datenbank einlesen",
                          "-", "Schließen", "-", "Diplomantrag drucken", "Logbuch einlesen (ADIF)",
-                         "Zählregel und QSOs", "Diplomstand"}),
+                         "Zählregel und QSOs", "Diplomstand", "Eigene Stationsdaten"}),
             items);
   // "Schließen" closes the window, as the button does.
   window_->show();
@@ -554,6 +641,10 @@ TEST_F(FilledWindowTest, NoWindowCutsItsTexts) {
   };
   auto* pages = Control<TPageControl>(window_.get(), "pcLC");
   check("mainwindow", window_.get());
+  // The list's numbers, prefixes and dates, whole in every row shown.
+  textfit::Report cells;
+  textfit::CheckGridCells(cells, Control<TqvBrow>(window_.get(), "BrowDiplom")->Grid, {1, 3, 4});
+  cut["list-cells"] = cells.cut;
   pages->SetActivePage(Control<TTabSheet>(window_.get(), "psAuswertungen"));
   check("mainwindow-auswertungen", window_.get());
   pages->SetActivePage(Control<TTabSheet>(window_.get(), "psDiplome"));
@@ -592,7 +683,7 @@ TEST_F(FilledWindowTest, NoWindowCutsItsTexts) {
   });
   Control<TSpeedButton>(window_.get(), "btnDiplomEinlesen")->click();
 
-  EXPECT_EQ(8u, cut.size());
+  EXPECT_EQ(9u, cut.size());
   for (const auto& [name, texts] : cut) {
     EXPECT_TRUE(texts.isEmpty()) << name << ": " << texts.join("; ").toStdString();
   }

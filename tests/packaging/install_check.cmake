@@ -36,7 +36,10 @@ set(expected
   share/diplome/help/index.html share/diplome/help/700001001.html
   share/diplome/help/700002001.html share/diplome/help/700002002.html
   share/diplome/help/700002003.html share/diplome/help/700002004.html
-  share/diplome/help/700002010.html share/diplome/help/700002011.html
+  share/diplome/help/700002005.html share/diplome/help/700002006.html
+  share/diplome/help/700002007.html share/diplome/help/700002008.html
+  share/diplome/help/700002009.html share/diplome/help/700002010.html
+  share/diplome/help/700002011.html
   share/diplome/samples/DIPLOME.DBF share/diplome/samples/DIPLOME.DBT
   share/applications/${id}.desktop
   share/metainfo/${id}.metainfo.xml

@@ -17,7 +17,8 @@ TEST(InstalledHelp, TheInstalledProgramFindsTheInstalledPages) {
   EXPECT_EQ(QDir::cleanPath(prefix + "/share/diplome/help"), folder);
   for (const char* page :
        {"index.html", "700001001.html", "700002001.html", "700002002.html", "700002003.html",
-        "700002004.html", "700002010.html", "700002011.html"}) {
+        "700002004.html", "700002005.html", "700002006.html", "700002007.html", "700002008.html",
+        "700002009.html", "700002010.html", "700002011.html"}) {
     EXPECT_TRUE(QFileInfo::exists(folder + "/" + page)) << page;
   }
 }

@@ -169,6 +169,44 @@ TEST_F(Diplomctl, SheetAsPdfAndHtml) {
   EXPECT_EQ(Ctl(dir_, "sheet " + nr + " --png x").Status, 2);
 }
 
+// The station data: set field by field (the others stay), shown, and printed as the applicant of
+// the sheet, in HTML and in the PDF; refusals change nothing.
+TEST_F(Diplomctl, StationDataSetShownAndOnTheSheet) {
+  EXPECT_EQ(Ctl(dir_, "station").Out,
+            "Rufzeichen: \nName:       \nAnschrift:  \nDOK:        \nLocator:    \n");
+  ASSERT_EQ(Ctl(dir_, "station --call dl9zzz --name 'Jörg Müller'").Status, 0);
+  const CtlRun set =
+      Ctl(dir_, "station --locator jo62qm --address \"$(printf 'Weg 1\\n12345 Köln')\"");
+  EXPECT_EQ(set, (CtlRun{0,
+                         "Rufzeichen: DL9ZZZ\nName:       Jörg Müller\nAnschrift:  Weg 1\n"
+                         "           12345 Köln\nDOK:        \nLocator:    JO62qm\n"}));
+  const std::string nr = FirstNumber();
+  const std::string html = Ctl(dir_, "sheet " + nr).Out;
+  EXPECT_NE(html.find("<td><b>Rufzeichen</b></td><td>DL9ZZZ</td>"), std::string::npos) << html;
+  EXPECT_NE(html.find("Weg 1<br>12345 Köln"), std::string::npos);
+  const std::string pdf = dir_.File("sheet.pdf");
+  ASSERT_EQ(Ctl(dir_, "sheet " + nr + " --pdf '" + pdf + "'").Status, 0);
+  const std::string text = PdfText(pdf);
+  for (const char* part :
+       {"Antragsteller", "DL9ZZZ", "Jörg Müller", "12345 Köln", "JO62qm", "Unterschrift"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  }
+  const auto content = [this] {
+    const std::vector<uint8_t> b = ReadFileBytes(dir_.File("Stationsdaten.txt"));
+    return std::string(b.begin(), b.end());
+  };
+  const std::string file = content();
+  for (const char* refused :
+       {"--locator XY", "--call 'DL 1'", "--name 'Łukasz'", "--dok", "--color red"}) {
+    const CtlRun r = Ctl(dir_, std::string("station ") + refused);
+    EXPECT_NE(r.Status, 0) << refused;
+    EXPECT_EQ(r.Out, "") << refused;
+    EXPECT_EQ(content(), file) << refused;
+  }
+  EXPECT_EQ(Ctl(dir_, "station --locator XY", true).Out,
+            "diplomctl: \"XY\" is no locator (such as JO62 or JO62qm); nothing was changed\n");
+}
+
 // The export's options: the format, the order, and refusals of anything else. The values
 // themselves are checked against the records in the application's tests.
 TEST_F(Diplomctl, ExportFormatsAndOrders) {

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "base/convert.h"
 #include "tests/ui/uitestsupport.h"
@@ -26,10 +27,11 @@ TEST(Help, ShowsTheContextPagesAndTheContents) {
   const struct {
     int context;
     QString title;
-  } pages[] = {{700001001, "Hauptfenster"},     {700002001, "Eingabe"},
-               {700002002, "erweiterte Suche"}, {700002003, "Diplomliste"},
-               {700002004, "Zählregel"},        {700002010, "Diplomstand"},
-               {700002011, "Einheiten"}};
+  } pages[] = {
+      {700001001, "Hauptfenster"}, {700002001, "Eingabe"},          {700002002, "erweiterte Suche"},
+      {700002003, "Diplomliste"},  {700002004, "Zählregel"},        {700002005, "Logbuch"},
+      {700002006, "Zählregeln"},   {700002007, "Diplomantrag"},     {700002008, "Stationsdaten"},
+      {700002009, "Export"},       {700002010, "Diplomstand"},      {700002011, "Einheiten"}};
   for (const auto& p : pages) {
     ASSERT_TRUE(app->HelpContext(p.context)) << p.context;
     EXPECT_TRUE(app->HelpWindow()->isVisible());
@@ -39,13 +41,42 @@ TEST(Help, ShowsTheContextPagesAndTheContents) {
   ASSERT_TRUE(app->HelpCommand(HELP_TAB, 0));
   EXPECT_EQ("index.html", app->HelpWindow()->CurrentPage());
   const QString contents = app->HelpWindow()->Browser()->toHtml();
-  for (const char* link : {"700001001.html", "700002001.html", "700002002.html", "700002003.html",
-                           "700002004.html", "700002010.html", "700002011.html"}) {
-    EXPECT_TRUE(contents.contains(link)) << link;
+  for (const auto& p : pages) {
+    const QString link = QString::number(p.context) + ".html";
+    EXPECT_TRUE(contents.contains(link)) << link.toStdString();
   }
   EXPECT_FALSE(app->HelpContext(12345));
   EXPECT_TRUE(app->HelpCommand(HELP_QUIT, 0));
   EXPECT_FALSE(app->HelpWindow()->isVisible());
+  delete app->HelpWindow();
+}
+
+// Help asked for from a modal dialog answers the mouse: a click on a link (through the window
+// system, where a modal dialog blocks the other windows) opens the linked page.
+TEST(Help, FromAModalDialogFollowsLinks) {
+  TApplication* app = TApplication::Instance();
+  QTemporaryDir dir;
+  app->HelpFile = dir.filePath("Zertano.hlp");  // no help beside it: the build's help is used
+  TForm form(nullptr, QStringLiteral("modal"));
+  QString page;
+  OnNextModal([&](QWidget* modal) {
+    ASSERT_TRUE(app->HelpContext(700002004));
+    THelpWindow* help = app->HelpWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    QTextBrowser* browser = help->Browser();
+    const QTextCursor link = browser->document()->find(QString::fromUtf8("Die Zählregeln"));
+    ASSERT_FALSE(link.isNull());
+    const QRect at = browser->cursorRect(link);
+    const QPoint inLink =
+        browser->viewport()->mapTo(help, at.center() - QPoint(at.width() + 20, 0));
+    QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, inLink);
+    QApplication::processEvents();
+    page = help->CurrentPage();
+    modal->close();
+  });
+  form.ShowModal();
+  EXPECT_EQ(page, QStringLiteral("700002006.html"));
+  app->HelpCommand(HELP_QUIT, 0);
   delete app->HelpWindow();
 }
 

@@ -1,6 +1,6 @@
 // Finds the texts of a window that its widgets cut: a caption wider or taller than the room its
-// widget gives it, a combo box item wider than the box's text field, a grid title wider than its
-// column, a popup item wider than its row. Only what is visible counts.
+// widget gives it, a combo box item wider than the box's text field, a grid title or a list's
+// number or date wider than its column, a popup item wider than its row. Only what is visible counts.
 #pragma once
 
 #include <QCheckBox>
@@ -105,6 +105,19 @@ inline void CheckGridTitles(Report& r, const TStringGrid* g) {
   for (int c = 0; c < g->ColCount(); ++c) {
     const QString title = g->Cells(c, 0);
     if (!title.isEmpty()) r.Check(g, title, fm.horizontalAdvance(title) + 4, g->ColWidths(c));
+  }
+}
+
+// Data cells of a list drawn as the list panel draws them: the text 3 pixels in (2 on the cursor
+// row) and 2 free on the right. Only the columns `cols` are checked: a free-text column (a name,
+// a text) is cut by design where the grid ends, a number or a date never.
+inline void CheckGridCells(Report& r, const TStringGrid* g, std::initializer_list<int> cols) {
+  const QFontMetrics fm(g->font());
+  for (int row = g->FixedRows(); row < g->RowCount(); ++row) {
+    for (const int c : cols) {
+      const QString text = g->Cells(c, row);
+      if (!text.isEmpty()) r.Check(g, text, fm.horizontalAdvance(text) + 3 + 2, g->ColWidths(c));
+    }
   }
 }
 

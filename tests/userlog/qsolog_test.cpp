@@ -222,3 +222,23 @@ TEST_F(QsoLogTest, NoLogIsAnEmptyLogAndNoFileIsMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// The report column: both reports, one of them named by its side, or nothing.
+TEST(ShownReport, NamesTheSideOfALoneReport) {
+  const struct {
+    const char* sent;
+    const char* received;
+    const char* shown;
+  } cases[] = {
+      {"59", "57", "59/57"}, {"59", "", "59 (gegeben)"}, {"", "57", "57 (erhalten)"}, {"", "", ""}};
+  for (const auto& c : cases) {
+    Qso q;
+    q.RstSent = c.sent;
+    q.RstRcvd = c.received;
+    EXPECT_EQ(ShownReport(q), c.shown) << c.sent << "/" << c.received;
+  }
+}
+
+}  // namespace
