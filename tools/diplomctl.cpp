@@ -137,6 +137,7 @@ void PrintUsage(std::FILE* to) {
                "       diplomctl [--dir DIR] rule --import FILE\n"
                "       diplomctl [--dir DIR] progress NR [--json|--explain]\n"
                "       diplomctl [--dir DIR] progress --all [--json|--csv]\n"
+               "       diplomctl [--dir DIR] mark NR --submitted|--blocked|--clear CALL DATE TIME\n"
                "       diplomctl [--dir DIR] station [--call C] [--name N] [--address A] "
                "[--dok D] [--locator L]\n"
                "       diplomctl --help | --version\n");
@@ -747,7 +748,8 @@ std::string StandingJson(const AwardStanding& s) {
          ", \"worked\": " + std::to_string(s.Answer.Worked) +
          ", \"confirmed\": " + std::to_string(s.Answer.Confirmed) +
          ", \"counted\": " + std::to_string(s.Counting) + ", \"goal\": " + orNull(s.Needed) +
-         ", \"needed\": " + orNull(missing) + "}";
+         ", \"needed\": " + orNull(missing) +
+         ", \"submitted\": " + std::to_string(s.Answer.Submitted) + "}";
 }
 
 std::string DateText(int32_t day) {
@@ -774,7 +776,8 @@ std::string ExplainText(const LoadedLog& log, const AwardRule& rule, int needed)
     out += Padded(q.Call, 14) + Padded(DateText(q.Date), 12) + Padded(q.Band, 8) +
            Padded(ModeText(q), 13) + Padded(e.Unit.empty() ? "-" : e.Unit, 28) +
            Padded(QslText(e.QslBy), 12) +
-           std::string(VerdictText(e.Verdict, LogLanguage::kGerman)) + "\n";
+           std::string(VerdictText(e.Verdict, LogLanguage::kGerman)) +
+           (e.Mark == QsoMark::kSubmitted ? " (eingereicht)" : "") + "\n";
   }
   out += "Gearbeitet, nicht bestätigt (" + std::to_string(x.Unconfirmed.size()) + "):\n";
   for (const ExplainedQso& e : x.Unconfirmed) {
@@ -785,6 +788,7 @@ std::string ExplainText(const LoadedLog& log, const AwardRule& rule, int needed)
   out += "gearbeitet " + std::to_string(x.Answer.Worked) + ", bestätigt " +
          std::to_string(x.Answer.Confirmed) + "; " + PointsText(x.Answer.Counted(), needed, false) +
          "\n";
+  out += "eingereicht " + std::to_string(x.Answer.Submitted) + "\n";
   return out;
 }
 
@@ -796,7 +800,10 @@ int Progress(int32_t number, ProgressForm form) {
   if (!FindAwardOrSay(number, award)) return 1;
   RuleSet rules;
   LoadedLog log;
-  if (const LogResult loaded = LoadRulesAndLog(rules, log); !loaded.Ok()) return Failed(loaded);
+  AwardMarks marks;
+  if (const LogResult loaded = LoadRulesAndLog(rules, log, marks); !loaded.Ok()) {
+    return Failed(loaded);
+  }
   AwardRule rule;
   if (const LogResult effective = RuleForAward(rules, award, rule); !effective.Ok()) {
     return Failed(effective);
@@ -837,7 +844,10 @@ enum class ListForm { kTable, kJson, kCsv };
 int ProgressAll(ListForm form) {
   RuleSet rules;
   LoadedLog log;
-  if (const LogResult loaded = LoadRulesAndLog(rules, log); !loaded.Ok()) return Failed(loaded);
+  AwardMarks marks;
+  if (const LogResult loaded = LoadRulesAndLog(rules, log, marks); !loaded.Ok()) {
+    return Failed(loaded);
+  }
   std::vector<AwardStanding> standings;
   if (!AllStandings(rules, log, standings)) {
     std::fprintf(stderr, "diplomctl: the award file cannot be read to its end\n");
@@ -862,6 +872,63 @@ int ProgressAll(ListForm form) {
     out += line + AnsiToUtf8(s.Name) + "\n";
   }
   return PutOut(out) ? 0 : 1;
+}
+
+// The one contact of the log with the call, on the date at the minute (any band and mode), or
+// why there is none.
+LogResult FindMarkedContact(const LoadedLog& log, const std::string& call, const std::string& date,
+                            const std::string& time, const Qso*& found) {
+  int32_t day = 0;
+  std::string minute;
+  if (LogResult r = ParseMarkDate(date, day); !r.Ok()) return r;
+  if (LogResult r = ParseMarkTime(time, minute); !r.Ok()) return r;
+  const std::string when = DayText(day) + " " + minute;
+  Qso asked;
+  asked.Call = call;
+  const std::string upper = MarkOf(0, asked, QsoMark::kNone).Call;
+  found = nullptr;
+  for (const Qso& q : log.Qsos()) {
+    const MarkedQso identity = MarkOf(0, q, QsoMark::kNone);
+    if (q.Date != day || identity.Time != minute || identity.Call != upper) continue;
+    if (found != nullptr) return LogResult::Fail(LogError::kMarkAmbiguous, call, when);
+    found = &q;
+  }
+  if (found == nullptr) return LogResult::Fail(LogError::kMarkNoContact, call, when);
+  return {};
+}
+
+// mark NR --submitted|--blocked|--clear CALL DATE TIME: sets the mark of a contact of the log for
+// the award. The marks file is written only once it was read whole.
+int Mark(const std::vector<std::string>& args) {
+  int32_t number = 0;
+  if (!AwardNumber(args[1], number)) return 2;
+  const std::string& flag = args[2];
+  const QsoMark mark = flag == "--submitted" ? QsoMark::kSubmitted
+                       : flag == "--blocked" ? QsoMark::kBlocked
+                                             : QsoMark::kNone;
+  if (mark == QsoMark::kNone && flag != "--clear") return Usage();
+  AwardRecord award;
+  if (!FindAwardOrSay(number, award)) return 1;
+  LoadedLog log;
+  if (const LogResult loaded = log.Load(); !loaded.Ok()) return Failed(loaded);
+  const Qso* contact = nullptr;
+  if (const LogResult r = FindMarkedContact(log, args[3], args[4], args[5], contact); !r.Ok()) {
+    return Failed(r, "nothing marked");
+  }
+  AwardMarks marks;
+  if (const LogResult loaded = marks.Load(); !loaded.Ok()) {
+    return Failed(loaded, "the file was left as it is");
+  }
+  marks.Set(MarkOf(number, *contact, mark));
+  if (const LogResult saved = marks.Save(); !saved.Ok()) return Failed(saved);
+  const std::string what = mark == QsoMark::kSubmitted ? "submitted"
+                           : mark == QsoMark::kBlocked ? "blocked"
+                                                       : "unmarked";
+  return PutOut("award " + std::to_string(number) + ": " + contact->Call + " " +
+                DayText(contact->Date) + " " + contact->Time.substr(0, 4) + " " + contact->Band +
+                " " + ModeText(*contact) + " " + what + "\n")
+             ? 0
+             : 1;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -889,6 +956,7 @@ int Run(const std::vector<std::string>& args) {
   }
   if (cmd == "log" && args.size() == 2 && args[1] == "count") return LogCount();
   if (cmd == "station") return Station(args);
+  if (cmd == "mark" && args.size() == 6) return Mark(args);
   if (cmd == "import" && args.size() == 1) return Import();
   if (cmd == "export") return Export(args);
   if (cmd == "sheet" && (args.size() == 2 || (args.size() == 4 && args[2] == "--pdf"))) {

@@ -172,6 +172,7 @@ std::string_view VerdictText(QsoVerdict v, LogLanguage language) {
       {"DXCC-Gebiet nicht in der Liste", "entity not in the list"},
       {"kein DXCC-Gebiet bekannt", "no entity"},
       {"Feld leer", "field empty"},
+      {"gesperrt", "blocked"},
   };
   return kTexts[static_cast<size_t>(v)][language == LogLanguage::kGerman ? 0 : 1];
 }
@@ -274,12 +275,48 @@ LogResult LoadedLog::Load() {
   }
   qsos_ = std::move(qsos);
   BuildColumns(&cty_);
+  FindMarks();
   return {};
 }
 
 void LoadedLog::Assign(std::vector<Qso> qsos, const CountryFile* cty) {
   qsos_ = std::move(qsos);
   BuildColumns(cty);
+  FindMarks();
+}
+
+void LoadedLog::SetMarks(const AwardMarks& marks) {
+  marks_ = marks.Marks();
+  FindMarks();
+}
+
+// Each mark's contact is looked for among the contacts of its day (the log is in date order).
+void LoadedLog::FindMarks() {
+  found_.clear();
+  for (const MarkedQso& m : marks_) {
+    auto it = std::lower_bound(qsos_.begin(), qsos_.end(), m.Date,
+                               [](const Qso& q, int32_t day) { return q.Date < day; });
+    while (it != qsos_.end() && it->Date == m.Date && !m.Names(*it)) ++it;
+    if (it == qsos_.end() || it->Date != m.Date) continue;
+    FoundMarks& f = found_[m.Award];
+    (m.Mark == QsoMark::kBlocked ? f.Blocked : f.Submitted).push_back(uint32_t(it - qsos_.begin()));
+  }
+  for (auto& [award, f] : found_) {
+    std::sort(f.Blocked.begin(), f.Blocked.end());
+    std::sort(f.Submitted.begin(), f.Submitted.end());
+  }
+}
+
+const LoadedLog::FoundMarks* LoadedLog::MarksOf(int32_t award) const {
+  const auto it = found_.find(award);
+  return it == found_.end() ? nullptr : &it->second;
+}
+
+std::vector<size_t> LoadedLog::MarkedQsos(int32_t award, QsoMark mark) const {
+  const FoundMarks* f = MarksOf(award);
+  if (f == nullptr || mark == QsoMark::kNone) return {};
+  const std::vector<uint32_t>& list = mark == QsoMark::kBlocked ? f->Blocked : f->Submitted;
+  return {list.begin(), list.end()};
 }
 
 void LoadedLog::BuildColumns(const CountryFile* cty) {
@@ -782,16 +819,24 @@ bool HasExactCalls(const AwardRule& r) {
                      [](const std::string& p) { return p[0] == '='; });
 }
 
+const std::vector<uint32_t> kNoContacts;
+
+// Whether the sorted list of contacts holds the contact.
+bool Holds(const std::vector<uint32_t>& list, uint32_t index) {
+  return !list.empty() && std::binary_search(list.begin(), list.end(), index);
+}
+
 // The figures contact by contact, for a rule with exact calls (a call's contacts are not one
-// stretch of PrefixRows).
-AwardAnswer AnswerByContact(const Compiled& k, Columns& c, const std::vector<Qso>& qsos) {
+// stretch of PrefixRows) or an award with blocked contacts (the stretches cannot leave one out).
+AwardAnswer AnswerByContact(const Compiled& k, Columns& c, const std::vector<Qso>& qsos,
+                            const std::vector<uint32_t>& blocked) {
   AwardAnswer a;
   a.NeedsQsl = k.NeedsQsl;
   c.Worked.Begin(k.Slots * k.UnitSpace);
   c.Confirmed.Begin(k.Slots * k.UnitSpace);
   ForCandidates(k, c, qsos, true, [&](const Columns::Row& row) {
     uint64_t key = 0;
-    if (Pass(k, c, row, key) != QsoVerdict::kCounts) return;
+    if (Holds(blocked, row.Index) || Pass(k, c, row, key) != QsoVerdict::kCounts) return;
     if (k.Rule->Unit == CountUnit::kQso || c.Worked.Insert(key)) ++a.Worked;
     const bool confirmed = (row.Qsl & k.Accepted) != 0;
     if (confirmed && (k.Rule->Unit == CountUnit::kQso || c.Confirmed.Insert(key))) ++a.Confirmed;
@@ -804,10 +849,17 @@ AwardAnswer AnswerByContact(const Compiled& k, Columns& c, const std::vector<Qso
 AwardAnswer LoadedLog::Answer(const AwardRule& rule) const {
   Columns& c = *c_;
   const Compiled k = Compile(rule, c, qsos_);
-  if (!k.EveryCall && HasExactCalls(rule)) return AnswerByContact(k, c, qsos_);
+  const FoundMarks* marks = MarksOf(rule.Number);
+  const size_t submitted = marks == nullptr ? 0 : marks->Submitted.size();
+  if ((marks != nullptr && !marks->Blocked.empty()) || (!k.EveryCall && HasExactCalls(rule))) {
+    AwardAnswer a = AnswerByContact(k, c, qsos_, marks == nullptr ? kNoContacts : marks->Blocked);
+    a.Submitted = submitted;
+    return a;
+  }
   const FastFilter f = FastFilterOf(k, c);
   AwardAnswer a;
   a.NeedsQsl = k.NeedsQsl;
+  a.Submitted = submitted;
   if (rule.Unit != CountUnit::kQso) c.FastWorked.Begin(f.Space), c.FastConfirmed.Begin(f.Space);
   if (k.EveryCall) {
     const auto before = [](const Columns::Row& row, int32_t day) { return row.Date < day; };
@@ -833,12 +885,22 @@ Explanation LoadedLog::Explain(const AwardRule& rule) const {
   std::sort(order.begin(), order.end());  // log order: the first contact of a unit counts
   Explanation x;
   x.Answer.NeedsQsl = k.NeedsQsl;
+  const FoundMarks* marks = MarksOf(rule.Number);
+  const std::vector<uint32_t>& blocked = marks == nullptr ? kNoContacts : marks->Blocked;
+  const std::vector<uint32_t>& submitted = marks == nullptr ? kNoContacts : marks->Submitted;
+  x.Answer.Submitted = submitted.size();
   for (KeyMarks* m : {&c.Worked, &c.Confirmed, &c.Counted}) m->Begin(k.Slots * k.UnitSpace);
   std::vector<std::pair<uint64_t, uint32_t>> firstWorked;
   x.Qsos.reserve(order.size());
   for (const uint32_t i : order) {
     ExplainedQso e{i, QsoVerdict::kCounts, UnitLabel(k, c, i), 0};
+    if (Holds(submitted, i)) e.Mark = QsoMark::kSubmitted;
     uint64_t key = 0;
+    if (Holds(blocked, i)) {
+      e.Verdict = QsoVerdict::kBlocked, e.Mark = QsoMark::kBlocked;
+      x.Qsos.push_back(std::move(e));
+      continue;
+    }
     e.Verdict = Pass(k, c, c.Rows[i], key);
     if (e.Verdict == QsoVerdict::kCounts) {
       e.QslBy = c.Qsl[i] & k.Accepted;

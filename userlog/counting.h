@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/diplomrec.h"
+#include "userlog/awardmarks.h"
 #include "userlog/countingrules.h"
 #include "userlog/countryfile.h"
 #include "userlog/logresult.h"
@@ -59,6 +60,7 @@ enum class QsoVerdict : uint8_t {
   kOtherEntity,      // in an entity the rule's DXCC list does not hold
   kNoEntity,         // no entity (continent, zone) known for it
   kNoValue,          // the field the rule counts by is empty
+  kBlocked,          // marked blocked for the award: never counts (awardmarks.h)
 };
 // German for the window, English for diplomctl's JSON ("counts", "unit already counted" …).
 std::string_view VerdictText(QsoVerdict verdict, LogLanguage language);
@@ -68,6 +70,7 @@ struct AwardAnswer {
   size_t Worked = 0;
   size_t Confirmed = 0;
   bool NeedsQsl = false;  // the rule asks for confirmations
+  size_t Submitted = 0;   // contacts of the log marked submitted for the award
   // What counts toward the points needed (invariant 3).
   size_t Counted() const { return NeedsQsl ? Confirmed : Worked; }
 };
@@ -76,8 +79,9 @@ struct AwardAnswer {
 struct ExplainedQso {
   size_t Index = 0;  // into LoadedLog::Qsos()
   QsoVerdict Verdict = QsoVerdict::kCounts;
-  std::string Unit;   // "20m 230 Germany", "" when it has none
-  uint8_t QslBy = 0;  // the accepted sources that confirm it (bits of 1 << QslSource)
+  std::string Unit;               // "20m 230 Germany", "" when it has none
+  uint8_t QslBy = 0;              // the accepted sources that confirm it (bits of 1 << QslSource)
+  QsoMark Mark = QsoMark::kNone;  // the user's mark of the contact for the award
 };
 
 struct Explanation {
@@ -126,6 +130,14 @@ class LoadedLog {
   // The name of an entity as the country file (or a contact's COUNTRY field) gives it.
   std::string EntityName(int dxcc) const;
 
+  // The user's marks of contacts per award, kept until the next call and found again in the log
+  // after Load or Assign. A contact marked blocked never counts for its award: Answer leaves it
+  // out, Explain gives it kBlocked; the contacts marked submitted are counted in Submitted. A mark
+  // whose contact is not in the log counts for nothing.
+  void SetMarks(const AwardMarks& marks);
+  // The contacts of the log with that mark for the award (indexes into Qsos(), in log order).
+  std::vector<size_t> MarkedQsos(int32_t award, QsoMark mark) const;
+
   struct Columns;  // counting.cpp
 
  private:
@@ -133,6 +145,14 @@ class LoadedLog {
   std::vector<Qso> qsos_;
   CountryFile cty_;
   std::unique_ptr<Columns> c_;
+  // The marks as set, and each award's marked contacts found in the log (sorted indexes).
+  struct FoundMarks {
+    std::vector<uint32_t> Blocked, Submitted;
+  };
+  void FindMarks();
+  const FoundMarks* MarksOf(int32_t award) const;
+  std::vector<MarkedQso> marks_;
+  std::unordered_map<int32_t, FoundMarks> found_;
 };
 
 // The points an award needs (its Punktziel field as a whole number), -1 when it gives none.

@@ -165,6 +165,23 @@ constexpr Wording kWordings[] = {
     {LogError::kCtyMisplaced, "im Eintrag „%1“ steht „%2“ an falscher Stelle",
      "the entry \"%1\" has \"%2\" out of place"},
     {LogError::kCtyEmpty, "die Datei enthält keinen Eintrag", "the file holds no entry"},
+    {LogError::kMarkFieldCount, "eine Marke hat sieben Felder, getrennt durch „;“",
+     "a mark has seven fields separated by \";\""},
+    {LogError::kMarkBadText, "ungültiges Rufzeichen, Band oder Betriebsart „%1“",
+     "invalid call, band or mode \"%1\""},
+    {LogError::kMarkBadDate, "kein Datum (TT.MM.JJJJ oder JJJJ-MM-TT): „%1“",
+     "not a date (dd.mm.yyyy or yyyy-mm-dd): \"%1\""},
+    {LogError::kMarkBadTime, "keine Uhrzeit (HHMM): „%1“", "not a time (HHMM): \"%1\""},
+    {LogError::kMarkBadWord, "keine Marke: „%1“ (eingereicht oder gesperrt)",
+     "not a mark: \"%1\" (eingereicht or gesperrt)"},
+    {LogError::kMarkTwice, "eine zweite Marke des QSOs mit %1 für Diplom %2",
+     "a second mark of the QSO with %1 for award %2"},
+    {LogError::kMarkNoContact, "kein QSO mit %1 am %2 im Logbuch",
+     "no QSO with %1 on %2 in the log"},
+    {LogError::kMarkAmbiguous,
+     "mehrere QSOs mit %1 am %2 im Logbuch (auf verschiedenen Bändern oder in verschiedenen "
+     "Betriebsarten)",
+     "several QSOs with %1 on %2 in the log (on different bands or in different modes)"},
 };
 
 // The table holds every reason once, in the order of the enumeration, so a reason is found by
@@ -176,7 +193,7 @@ constexpr bool InOrder() {
   return true;
 }
 static_assert(InOrder(), "kWordings must list every LogError in order");
-static_assert(static_cast<size_t>(LogError::kCtyEmpty) + 1 == std::size(kWordings),
+static_assert(static_cast<size_t>(LogError::kMarkAmbiguous) + 1 == std::size(kWordings),
               "kWordings must end with the last LogError");
 
 std::string Filled(const char* pattern, const LogResult& r) {

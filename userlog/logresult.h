@@ -104,6 +104,15 @@ enum class LogError : uint8_t {
   kCtyBadEntry,   // Value: the entry
   kCtyMisplaced,  // Value: the entry, Value2: the character
   kCtyEmpty,
+  // The marks of contacts per award (submitted, blocked).
+  kMarkFieldCount,
+  kMarkBadText,    // Value: the call, band or mode
+  kMarkBadDate,    // Value: the text
+  kMarkBadTime,    // Value: the text
+  kMarkBadWord,    // Value: the text
+  kMarkTwice,      // Value: the call, Value2: the award number
+  kMarkNoContact,  // Value: the call, Value2: the date and time
+  kMarkAmbiguous,  // Value: the call, Value2: the date and time
 };
 
 struct LogResult {

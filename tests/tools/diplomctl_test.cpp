@@ -416,6 +416,83 @@ TEST_F(Diplomctl, LogRuleProgressAndSheet) {
   EXPECT_EQ(text.find("OE1DDD"), std::string::npos);
 }
 
+// Contacts marked blocked fall out of the count (a unit stays while another contact gives it),
+// submitted ones are counted in the JSON and named in the explanation; a contact not in the log or
+// a marks file with a bad line is refused with the reason, the file left as it was.
+TEST_F(Diplomctl, MarksBlockAndSubmitContacts) {
+  const std::string nr = FirstNumber();
+  ASSERT_FALSE(nr.empty());
+  const std::string log = SmallLog();
+  WriteFileBytes(dir_.File("log.adi"), std::vector<uint8_t>(log.begin(), log.end()));
+  ASSERT_EQ(Ctl(dir_, "log import '" + dir_.File("log.adi") + "'").Status, 0);
+  ASSERT_EQ(Ctl(dir_, "rule " + nr + " --prefix dl --once").Status, 0);
+  const auto figures = [&] {
+    const std::string json = Ctl(dir_, "progress " + nr + " --json").Out;
+    const size_t at = json.find("\"worked\": ");
+    const size_t submitted = json.find("\"submitted\": ");
+    if (at == std::string::npos || submitted == std::string::npos) return json;
+    return json.substr(at, json.find(',', at) - at) + " " +
+           json.substr(submitted, json.find('}') - submitted);
+  };
+  EXPECT_EQ(figures(), "\"worked\": 3 \"submitted\": 0");
+
+  CtlRun r = CtlAll(dir_, "mark " + nr + " --blocked dl1aaa 2024-01-01 1000");
+  EXPECT_EQ(r.Status, 0) << r.Out;
+  EXPECT_EQ(r.Out, "award " + nr + ": DL1AAA 01.01.2024 1000 20m CW blocked\n");
+  EXPECT_EQ(figures(), "\"worked\": 3 \"submitted\": 0");  // DL1AAA/P gives the station
+  ASSERT_EQ(Ctl(dir_, "mark " + nr + " --blocked DL1AAA/P 02.01.2024 1100").Status, 0);
+  ASSERT_EQ(Ctl(dir_, "mark " + nr + " --submitted DL2BBB 03.01.2024 1200").Status, 0);
+  EXPECT_EQ(figures(), "\"worked\": 2 \"submitted\": 1");
+  const std::vector<uint8_t> bytes = ReadFileBytes(dir_.File("Diplommarken.txt"));
+  const std::string file(bytes.begin(), bytes.end());
+  EXPECT_NE(file.find("\r\n" + nr + ";DL1AAA;01.01.2024;1000;20m;CW;gesperrt\r\n" + nr +
+                      ";DL1AAA/P;02.01.2024;1100;20m;SSB;gesperrt\r\n" + nr +
+                      ";DL2BBB;03.01.2024;1200;20m;CW;eingereicht\r\n"),
+            std::string::npos)
+      << file;
+  const std::vector<std::string> explained = Lines(Ctl(dir_, "progress " + nr + " --explain").Out);
+  ASSERT_GE(explained.size(), 6u);
+  EXPECT_NE(explained[3].find("gesperrt"), std::string::npos) << explained[3];
+  EXPECT_NE(explained[5].find("zählt (eingereicht)"), std::string::npos) << explained[5];
+  EXPECT_EQ(explained.back(), "eingereicht 1");
+
+  const struct {
+    const char* Args;
+    int Status;
+    const char* Message;
+  } refused[] = {
+      {" --blocked DL9ZZZ 2024-01-01 1000", 1,
+       "no QSO with DL9ZZZ on 01.01.2024 1000 in the log; nothing marked"},
+      {" --blocked DL1AAA 2024-01-01 1001", 1,
+       "no QSO with DL1AAA on 01.01.2024 1001 in the log; nothing marked"},
+      {" --blocked DL1AAA 2024-13-01 1000", 1,
+       "not a date (dd.mm.yyyy or yyyy-mm-dd): \"2024-13-01\""},
+      {" --blocked DL1AAA 2024-01-01 10:00", 1, "not a time (HHMM): \"10:00\""},
+      {" --maybe DL1AAA 2024-01-01 1000", 2, "usage:"},
+  };
+  for (const auto& t : refused) {
+    r = CtlAll(dir_, "mark " + nr + t.Args);
+    EXPECT_EQ(r.Status, t.Status) << t.Args;
+    EXPECT_NE(r.Out.find(t.Message), std::string::npos) << r.Out;
+  }
+  EXPECT_EQ(ReadFileBytes(dir_.File("Diplommarken.txt")), bytes);
+
+  ASSERT_EQ(Ctl(dir_, "mark " + nr + " --clear DL1AAA/P 2024-01-02 1100").Status, 0);
+  EXPECT_EQ(figures(), "\"worked\": 3 \"submitted\": 1");
+
+  // A bad line: named with its line, for the mark and for the counting; the file stays.
+  const std::string damaged = file + nr + ";DL1AAA;01.01.2024;1000;20m;CW;vielleicht\r\n";
+  WriteFileBytes(dir_.File("Diplommarken.txt"),
+                 std::vector<uint8_t>(damaged.begin(), damaged.end()));
+  r = CtlAll(dir_, "mark " + nr + " --clear DL2BBB 2024-01-03 1200");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Out.find("Diplommarken.txt, line 7: not a mark: \"vielleicht\""), std::string::npos)
+      << r.Out;
+  EXPECT_EQ(CtlAll(dir_, "progress " + nr + " --json").Status, 1);
+  const std::vector<uint8_t> after = ReadFileBytes(dir_.File("Diplommarken.txt"));
+  EXPECT_EQ(std::string(after.begin(), after.end()), damaged);
+}
+
 // A rule of the further fields set from the command line and kept in the rules file; the award's
 // figures as JSON, alone and for every award; the explanation of each contact; the rule
 // exchanged through a file, the import saying which rule it replaced.

@@ -10,7 +10,7 @@ namespace logresult_test {
 // line must never print a German reason inside an English sentence.
 TEST(LogResult, EveryReasonHasAGermanAndAnEnglishWording) {
   const char* const kGermanMarks[] = {"ä", "ö", "ü", "ß", "Zeile", "Datei", " nicht", " kein"};
-  for (int e = 1; e <= static_cast<int>(LogError::kCtyEmpty); ++e) {
+  for (int e = 1; e <= static_cast<int>(LogError::kMarkAmbiguous); ++e) {
     const LogResult r = LogResult::Fail(static_cast<LogError>(e), "X1", "X2");
     const std::string german = LogReason(r, LogLanguage::kGerman);
     const std::string english = LogReason(r, LogLanguage::kEnglish);
