@@ -204,7 +204,8 @@ bool EditAwardRule(QWidget* owner, AwardListPanel& list) {
   }
   RuleSet rules;
   LoadedLog log;
-  if (const LogResult loaded = LoadRulesAndLog(rules, log); !loaded.Ok()) {
+  AwardMarks marks;
+  if (const LogResult loaded = LoadRulesAndLog(rules, log, marks); !loaded.Ok()) {
     ShowInfo(LogMessageText(loaded));
     return false;
   }

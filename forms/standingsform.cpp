@@ -164,6 +164,11 @@ void TStandingsForm::Refresh() {
   model_->Reset(awards);
   Progress->setRange(0, int(awards.size()));
   Progress->setValue(0);
+  // The marks are handed to the log before it is read: they are found in it once it is there.
+  if (AwardMarks marks; loadError_.isEmpty()) {
+    if (const LogResult r = marks.Load(); !r.Ok()) loadError_ = LogMessageText(r);
+    log_->SetMarks(marks);
+  }
   if (loadError_.isEmpty()) {
     // A log of the earlier record form is read here: the record files are the window's.
     const bool loadThere = QFileInfo::exists(QString::fromLatin1(kLogFileName));

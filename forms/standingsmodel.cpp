@@ -8,8 +8,8 @@
 
 namespace {
 
-const char* const kTitles[kStandingsColumns] = {"Nr",        "Name", "zählt", "gearbeitet",
-                                                "bestätigt", "Ziel", "fehlt", "Stand"};
+const char* const kTitles[kStandingsColumns] = {"Nr",   "Name",  "zählt", "gearbeitet", "bestätigt",
+                                                "Ziel", "fehlt", "Stand", "eingereicht"};
 
 double Share(size_t n, int needed) {
   return needed > 0 ? std::min(1.0, double(n) / needed) : 0.0;
@@ -72,6 +72,8 @@ QVariant StandingsModel::Display(const AwardStanding& s, bool counted, int colum
       return qulonglong(s.Answer.Confirmed);
     case kColMissing:
       return StillNeeded(s) >= 0 ? QVariant(StillNeeded(s)) : QVariant(QStringLiteral("–"));
+    case kColSubmitted:
+      return qulonglong(s.Answer.Submitted);
     default:
       return Percent(s);
   }
@@ -107,6 +109,8 @@ QVariant StandingsModel::data(const QModelIndex& index, int role) const {
         return s.Needed;
       case kColMissing:
         return StillNeeded(s);
+      case kColSubmitted:
+        return qlonglong(s.Answer.Submitted);
       default:
         return s.Number;
     }

@@ -25,6 +25,7 @@ enum StandingsColumn {
   kColGoal,
   kColMissing,
   kColShare,
+  kColSubmitted,  // the contacts marked submitted for the award (userlog/awardmarks.h)
   kStandingsColumns
 };
 
