@@ -10,6 +10,10 @@
 //              or a prefix counted and sorted; the loading and the counting also on their own
 //   one award  the figures and the explanation of one award counting every call by entity per
 //              band with confirmations (the rule dialog recounting as the user types)
+//   useful     what "diplomctl useful CALL" does once rules and log are loaded: every award asked
+//              whether a contact with a station would count and what it would add; the first
+//              question after loading (the log's contacts grouped by unit on the way) and the
+//              slowest of several calls of busy and rare prefixes, with and without band and mode
 //   hostile    ReadAdif over inputs that a reader searching ahead from every "<" takes quadratic
 //              time on, each as long as the log file: one value of "<" only, "<EOR>" only, "<"
 //              only, and "<A:1>" without a ">" after it; reading stays linear, so each takes
@@ -46,6 +50,7 @@
 #include "userlog/logimport.h"
 #include "userlog/logloader.h"
 #include "userlog/qsofile.h"
+#include "userlog/usefulcall.h"
 
 namespace {
 
@@ -219,6 +224,38 @@ std::vector<Measured> HostileReads(size_t bytes, int runs) {
   return rows;
 }
 
+// The question what a contact would be good for, as the standings window asks it at each key
+// press: the awards read once, then each call put to every award.
+void TimeUseful(const RuleSet& rules, const LoadedLog& log, Measured& first, Measured& next) {
+  std::vector<AwardToCount> awards;
+  Check(AwardsToCount(rules, awards), "useful: the award file");
+  const struct {
+    const char *Call, *Band, *Mode;
+  } asked[] = {{"DL1ABC", "", ""},   {"DL9ZZ", "20m", "CW"}, {"W1AW", "40m", "FT8"},
+               {"EA8XX", "", "SSB"}, {"JA1QQ", "10m", ""},   {"HB9ABC/P", "6m", "RTTY"}};
+  double slowest = -1, slowestCpu = 0;
+  for (size_t i = 0; i < std::size(asked); ++i) {
+    Measured one{"", {}, {}};
+    size_t found = 0;
+    Time(one, [&] {
+      ProspectQso q;
+      Check(MakeProspect(asked[i].Call, asked[i].Band, asked[i].Mode, CurrentDayNumber(),
+                         &log.Cty(), q)
+                .Ok(),
+            "useful: the call");
+      found = UsefulFor(awards, log, q).size();
+    });
+    Check(found > 0, std::string("useful: no award for ") + asked[i].Call);
+    if (i == 0) {
+      first.Seconds.push_back(one.Seconds[0]), first.Cpu.push_back(one.Cpu[0]);
+    } else if (one.Seconds[0] > slowest) {
+      slowest = one.Seconds[0], slowestCpu = one.Cpu[0];
+    }
+  }
+  next.Seconds.push_back(slowest);
+  next.Cpu.push_back(slowestCpu);
+}
+
 void Run(const Options& o, const std::string& dir) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -243,6 +280,8 @@ void Run(const Options& o, const std::string& dir) {
   Measured counting{"  of it: count and sort every award", {}, {}};
   Measured figures{"one award's figures (every call, dxcc/band)", {}, {}};
   Measured explained{"one award's explanation (same rule)", {}, {}};
+  Measured usefulFirst{"useful CALL, every award (first after load)", {}, {}};
+  Measured usefulNext{"useful CALL, every award (slowest of 6)", {}, {}};
   size_t standingsCount = 0;
   for (int run = 0; run < o.Runs; ++run) {
     Time(read, [&] { Check(ReadAdif(log).Records.size() == size_t(o.Qsos), "read"); });
@@ -275,11 +314,12 @@ void Run(const Options& o, const std::string& dir) {
     Time(figures, [&] { worked = loaded.Answer(one).Worked; });
     Time(explained, [&] { Check(loaded.Explain(one).Answer.Worked == worked, "explain"); });
     Check(worked > 0, "one award counted nothing");
+    TimeUseful(rules, loaded, usefulFirst, usefulNext);
   }
   ShutDown();
   std::printf("progress --all: %zu awards with a rule or a prefix\n", standingsCount);
-  std::vector<Measured> rows = {read,    import,   again,   progress,
-                                loading, counting, figures, explained};
+  std::vector<Measured> rows = {read,     import,  again,     progress,    loading,
+                                counting, figures, explained, usefulFirst, usefulNext};
   for (Measured& m : HostileReads(log.size(), o.Runs)) rows.push_back(m);
   PrintTable(rows);
   std::printf("\nimport / read (median): %.2f\npeak RSS of the process: %.0f MB\n",

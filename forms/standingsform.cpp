@@ -11,8 +11,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 
+#include "engine/dateconv.h"
 #include "forms/awardunitsform.h"
 #include "forms/formhelp.h"
 #include "forms/formstyle.h"
@@ -23,6 +25,7 @@
 #include "ui/qtbridge.h"
 #include "ui/uiroutines.h"
 #include "userlog/qsofile.h"
+#include "userlog/usefulcall.h"
 
 namespace {
 
@@ -62,6 +65,7 @@ TStandingsForm::TStandingsForm(QWidget* owner) : TForm(owner, QStringLiteral("st
   Table->setSortingEnabled(true);
   SizeColumns();
   layout->addWidget(Table, 1);
+  layout->addLayout(BuildUseful());
   BuildButtons();
   PrintText = new TRichEdit(this, QStringLiteral("PrintText"));
   PrintText->hide();
@@ -108,6 +112,84 @@ QHBoxLayout* TStandingsForm::BuildTop() {
   row->addWidget(lStatus);
   row->addWidget(Progress);
   return row;
+}
+
+QVBoxLayout* TStandingsForm::BuildUseful() {
+  auto* box = new QVBoxLayout;
+  auto* row = new QHBoxLayout;
+  const auto field = [&](const char* name, const QString& caption, int chars) {
+    auto* label = new QLabel(caption, this);
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setClearButtonEnabled(true);
+    edit->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QString(chars, QLatin1Char('M'))));
+    label->setBuddy(edit);
+    row->addWidget(label);
+    row->addWidget(edit, chars);
+    connect(edit, &QLineEdit::textChanged, this, &TStandingsForm::ShowUseful);
+    return edit;
+  };
+  eRufzeichen = field("eRufzeichen", QString::fromUtf8("&Wofür gut? Rufzeichen:"), 10);
+  eBand = field("eBand", QStringLiteral("Ba&nd:"), 4);
+  eBetriebsart = field("eBetriebsart", QStringLiteral("Betriebs&art:"), 5);
+  lNutzen = new QLabel(this);
+  lNutzen->setObjectName(QStringLiteral("lNutzen"));
+  row->addWidget(lNutzen, 6);
+  NutzenTable = new QTableWidget(0, 4, this);
+  NutzenTable->setObjectName(QStringLiteral("NutzenTable"));
+  NutzenTable->setHorizontalHeaderLabels({QStringLiteral("Nr"), QStringLiteral("Zugewinn"),
+                                          QStringLiteral("Einheit"), QStringLiteral("Name")});
+  NutzenTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  NutzenTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  NutzenTable->verticalHeader()->hide();
+  NutzenTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  NutzenTable->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
+  NutzenTable->setWordWrap(false);
+  NutzenTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  NutzenTable->horizontalHeader()->setStretchLastSection(true);
+  NutzenTable->setMaximumHeight((QFontMetrics(font()).height() + 8) * 7);
+  NutzenTable->hide();
+  box->addLayout(row);
+  box->addWidget(NutzenTable);
+  return box;
+}
+
+// The awards a contact with the typed station would count for; a few thousand rules are asked
+// in well under the time between two key presses, so it is answered at every one.
+void TStandingsForm::ShowUseful() {
+  NutzenTable->setRowCount(0);
+  const QString call = eRufzeichen->text().trimmed();
+  NutzenTable->setVisible(!call.isEmpty());
+  if (call.isEmpty()) {
+    lNutzen->clear();
+    return;
+  }
+  if (job_ == nullptr || !CountingDone() || !loadError_.isEmpty()) {
+    lNutzen->setText(loadError_.isEmpty() ? QString::fromUtf8("wartet auf die Zählung …")
+                                          : QString());
+    return;
+  }
+  ProspectQso qso;
+  const LogResult made =
+      MakeProspect(ToAnsi(call), ToAnsi(eBand->text()), ToAnsi(eBetriebsart->text()),
+                   CurrentDayNumber(), &log_->Cty(), qso);
+  if (!made.Ok()) {
+    lNutzen->setText(LogMessageText(made));
+    return;
+  }
+  const std::vector<UsefulAward> found = UsefulFor(job_->Awards(), *log_, qso);
+  int gains = 0;
+  NutzenTable->setRowCount(int(found.size()));
+  for (int r = 0; r < int(found.size()); ++r) {
+    const UsefulAward& a = found[size_t(r)];
+    gains += GainsSomething(a.Gain) ? 1 : 0;
+    const QString cells[] = {QString::number(a.Number),
+                             QString::fromUtf8(GainText(a.Gain, LogLanguage::kGerman)),
+                             QString::fromStdString(a.Unit), FromAnsi(a.Name)};
+    for (int c = 0; c < 4; ++c) NutzenTable->setItem(r, c, new QTableWidgetItem(cells[c]));
+  }
+  lNutzen->setText(
+      QString::fromUtf8("zählt für %1 Diplome, neu für %2").arg(found.size()).arg(gains));
 }
 
 void TStandingsForm::BuildButtons() {
@@ -199,6 +281,7 @@ void TStandingsForm::Poll() {
   if (done) {
     poll_->stop();
     if (!job_->LoadResult().Ok()) loadError_ = LogMessageText(job_->LoadResult());
+    ShowUseful();  // asked while the counting ran
   }
   ShowStatus();
 }

@@ -9,6 +9,11 @@
 // log to load or the awards to be counted. The log is the window's only once the counting is
 // done; what needs it (an award in depth) waits until then.
 //
+// Below the table the question "what is a contact with this station good for?": a call, and
+// optionally band and mode, typed in; the awards a contact would count for are listed at once
+// (userlog/usefulcall.h), those where it adds something first. It is answered once the counting
+// is done (the log is the window's only then).
+//
 // The sort and the filter are kept in Diplomstand.txt (userlog/standingsview.h) when the window
 // closes and taken up when it opens.
 #pragma once
@@ -27,11 +32,13 @@
 
 class QCheckBox;
 class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class QTableWidget;
 class QTimer;
 class StandingsFilter;
 class StandingsModel;
@@ -74,6 +81,8 @@ class TStandingsForm : public TForm {
 
  private:
   QHBoxLayout* BuildTop();
+  QVBoxLayout* BuildUseful();
+  void ShowUseful();
   void SaveView();
   void BuildButtons();
   void SizeColumns();
@@ -89,6 +98,11 @@ class TStandingsForm : public TForm {
   QLabel* lStatus;
   QProgressBar* Progress;
   QTableView* Table;
+  QLineEdit* eRufzeichen;
+  QLineEdit* eBand;
+  QLineEdit* eBetriebsart;
+  QLabel* lNutzen;
+  QTableWidget* NutzenTable;
   QPushButton* btnDetails;
   QPushButton* btnExport;
   QPushButton* btnDrucken;

@@ -23,6 +23,9 @@
 //   diplomctl [--dir DIR] progress NR [--json|--explain] | --all [--json|--csv]
 //                                                 what counts toward an award (and why), or
 //                                                 every award sorted by how close it is
+//   diplomctl [--dir DIR] useful CALL [--band B] [--mode M]
+//                                                 every award a contact with the station would
+//                                                 count for, and whether it gives a new unit
 //   diplomctl [--dir DIR] station [--call C] [--name N] [--address A] [--dok D] [--locator L]
 //                                                 sets (or shows) the user's station data, the
 //                                                 applicant of every sheet
@@ -68,6 +71,7 @@
 #include "userlog/rulesharing.h"
 #include "userlog/sheetrows.h"
 #include "userlog/standings.h"
+#include "userlog/usefulcall.h"
 #ifdef DIPLOMCTL_PDF
 #include "tools/sheetpdf.h"
 #endif
@@ -138,6 +142,7 @@ void PrintUsage(std::FILE* to) {
                "       diplomctl [--dir DIR] progress NR [--json|--explain]\n"
                "       diplomctl [--dir DIR] progress --all [--json|--csv]\n"
                "       diplomctl [--dir DIR] mark NR --submitted|--blocked|--clear CALL DATE TIME\n"
+               "       diplomctl [--dir DIR] useful CALL [--band B] [--mode M]\n"
                "       diplomctl [--dir DIR] station [--call C] [--name N] [--address A] "
                "[--dok D] [--locator L]\n"
                "       diplomctl --help | --version\n");
@@ -931,6 +936,39 @@ int Mark(const std::vector<std::string>& args) {
              : 1;
 }
 
+// useful CALL [--band B] [--mode M]: every award a contact made today with the station would
+// count for, what it adds to each first.
+int Useful(const std::vector<std::string>& args) {
+  std::string band, mode;
+  for (size_t i = 2; i < args.size(); i += 2) {
+    std::string* value = args[i] == "--band" ? &band : args[i] == "--mode" ? &mode : nullptr;
+    if (value == nullptr || i + 1 >= args.size()) return Usage();
+    *value = args[i + 1];
+  }
+  RuleSet rules;
+  LoadedLog log;
+  if (const LogResult loaded = LoadRulesAndLog(rules, log); !loaded.Ok()) return Failed(loaded);
+  ProspectQso qso;
+  if (const LogResult made = MakeProspect(args[1], band, mode, CurrentDayNumber(), &log.Cty(), qso);
+      !made.Ok()) {
+    Failed(made);
+    return 2;
+  }
+  std::vector<AwardToCount> awards;
+  if (!AwardsToCount(rules, awards)) {
+    std::fprintf(stderr, "diplomctl: the award file cannot be read to its end\n");
+    return 1;
+  }
+  std::string out = "      Nr  " + Padded("Zugewinn", 26) + Padded("Einheit", 30) + "Name\n";
+  char number[16];
+  for (const UsefulAward& a : UsefulFor(awards, log, qso)) {
+    std::snprintf(number, sizeof number, "%8d  ", a.Number);
+    out += number + Padded(std::string(GainText(a.Gain, LogLanguage::kGerman)), 26) +
+           Padded(a.Unit.empty() ? "-" : a.Unit, 29) + " " + AnsiToUtf8(a.Name) + "\n";
+  }
+  return PutOut(out) ? 0 : 1;
+}
+
 int Run(const std::vector<std::string>& args) {
   const std::string& cmd = args[0];
   if (cmd == "rule" && args.size() >= 2) return Rule(args);
@@ -957,6 +995,7 @@ int Run(const std::vector<std::string>& args) {
   if (cmd == "log" && args.size() == 2 && args[1] == "count") return LogCount();
   if (cmd == "station") return Station(args);
   if (cmd == "mark" && args.size() == 6) return Mark(args);
+  if (cmd == "useful" && args.size() >= 2) return Useful(args);
   if (cmd == "import" && args.size() == 1) return Import();
   if (cmd == "export") return Export(args);
   if (cmd == "sheet" && (args.size() == 2 || (args.size() == 4 && args[2] == "--pdf"))) {

@@ -226,6 +226,13 @@ struct LoadedLog::Columns {
   std::unordered_map<std::string, DenseKeys> Dense;
   // Each prefix item's contacts: [first, second) of PrefixRows, found when first asked.
   std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> PrefixRanges;
+  // For the question what a contact not logged would add: each contact's place in PrefixParts,
+  // and the contacts grouped by their value of a unit (a counting sort), made when first asked.
+  struct Groups {
+    std::vector<uint32_t> Start, Rows;  // value v's contacts: Rows[Start[v] .. Start[v + 1]]
+  };
+  std::vector<uint32_t> PrefixPos;
+  std::unordered_map<std::string, Groups> ByUnit;
   KeyMarks Worked, Confirmed, Counted, Candidate;
   StampMarks FastWorked, FastConfirmed;
 
@@ -965,4 +972,208 @@ bool AllStandings(const RuleSet& rules, const LoadedLog& log, std::vector<AwardS
   });
   SortByCloseness(out);
   return whole;
+}
+
+// ---- A contact not in the log -----------------------------------------------------------------
+//
+// Prospect answers for one rule without a walk of the log: the rule's filter is asked of the
+// contact itself, and only the logged contacts of its unit (its station, entity, zone, a field's
+// value) are looked at, the walk ending at the first that settles the answer.
+
+namespace {
+
+// Whether an item "=CALL" takes `call`: the station in every form, or that one form.
+bool ExactTakes(std::string_view item, std::string_view call) {
+  const std::string_view exact = item.substr(1);
+  return exact.find('/') != std::string_view::npos ? exact == call
+                                                   : StationOf(exact) == StationOf(call);
+}
+
+// Whether the rule's calls take `call` (as ForCandidates does for a logged one).
+bool TakesCall(const AwardRule& r, std::string_view call) {
+  if (EveryCall(r)) return true;
+  const std::string part = PrefixPartOf(call);
+  for (const std::string& p : r.Prefixes) {
+    if (p[0] == '=' ? ExactTakes(p, call) : StartsWith(part, p)) return true;
+  }
+  return false;
+}
+
+// Whether the rule's calls take logged contact i: its prefix part within an item's stretch, or
+// its station an exact item's.
+bool TakesLogged(const AwardRule& r, Columns& c, const std::vector<Qso>& qsos, uint32_t i) {
+  if (EveryCall(r)) return true;
+  for (const std::string& p : r.Prefixes) {
+    if (p[0] != '=') {
+      const auto [lo, hi] = PrefixRange(c, p);
+      if (c.PrefixPos[i] >= lo && c.PrefixPos[i] < hi) return true;
+    } else if (ExactTakes(p, qsos[i].Call)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The contacts grouped by a value of theirs (0 none, else below `space`).
+template <typename ValueOf>
+const Columns::Groups& GroupsFor(Columns& c, const std::string& kind, size_t space,
+                                 ValueOf valueOf) {
+  auto [it, made] = c.ByUnit.try_emplace(kind);
+  Columns::Groups& g = it->second;
+  if (!made) return g;
+  const size_t n = c.Rows.size();
+  g.Start.assign(space + 1, 0);
+  for (size_t i = 0; i < n; ++i) ++g.Start[valueOf(i)];
+  for (size_t v = 1; v <= space; ++v) g.Start[v] += g.Start[v - 1];
+  g.Rows.resize(n);
+  for (size_t i = n; i-- > 0;) g.Rows[--g.Start[valueOf(i)]] = uint32_t(i);
+  return g;
+}
+
+// The logged contacts that share the prospect's unit value `v` (of kind `r.Unit`).
+std::pair<const uint32_t*, const uint32_t*> SameUnit(const Compiled& k, Columns& c, uint64_t v) {
+  const AwardRule& r = *k.Rule;
+  const Columns::Groups* g = nullptr;
+  switch (r.Unit) {
+    case CountUnit::kQso:
+      return {nullptr, nullptr};
+    case CountUnit::kCall: {
+      const uint32_t* q = c.StationQsos.data();
+      return {q + c.StationStart[v - 1], q + c.StationStart[v]};
+    }
+    case CountUnit::kDxcc:
+      g = &GroupsFor(c, "dxcc", kDxccMost, [&](size_t i) { return c.Places[i].Dxcc; });
+      break;
+    case CountUnit::kCont:
+      g = &GroupsFor(c, "cont", 8, [&](size_t i) { return c.Places[i].Cont; });
+      break;
+    case CountUnit::kCqZone:
+      g = &GroupsFor(c, "cqz", 41, [&](size_t i) { return c.Places[i].Cq; });
+      break;
+    case CountUnit::kItuZone:
+      g = &GroupsFor(c, "ituz", 91, [&](size_t i) { return c.Places[i].Itu; });
+      break;
+    case CountUnit::kField:
+      g = &GroupsFor(c, "field " + r.UnitField + ":" + std::to_string(r.UnitChars), k.UnitSpace,
+                     [&](size_t i) { return k.Field->Value[i]; });
+      break;
+  }
+  return {g->Rows.data() + g->Start[v], g->Rows.data() + g->Start[v + 1]};
+}
+
+// The prospect's filter (invariant 1 without the call): kCounts, or why not.
+QsoVerdict ProspectFilter(const AwardRule& r, const ProspectQso& q) {
+  if (q.Date >= 0 && r.From >= 0 && q.Date < r.From) return QsoVerdict::kBeforeFirstDate;
+  if (q.Date >= 0 && r.To >= 0 && q.Date > r.To) return QsoVerdict::kAfterLastDate;
+  if (!q.Band.empty() && !r.Bands.empty() && !Listed(r.Bands, q.Band))
+    return QsoVerdict::kOtherBand;
+  if (!q.Mode.empty() && !r.Modes.empty()) {
+    const Columns::ModeKey m{q.Mode, q.Submode, std::string(ParentMode(q.Mode)),
+                             GroupOfMode(q.Mode, q.Submode)};
+    if (std::none_of(r.Modes.begin(), r.Modes.end(),
+                     [&](const std::string& item) { return ModeMatches(item, m); })) {
+      return QsoVerdict::kOtherMode;
+    }
+  }
+  if (!r.Dxcc.empty() && std::find(r.Dxcc.begin(), r.Dxcc.end(), q.Dxcc) == r.Dxcc.end()) {
+    return q.Dxcc == 0 ? QsoVerdict::kNoEntity : QsoVerdict::kOtherEntity;
+  }
+  return QsoVerdict::kCounts;
+}
+
+// The station's number in StationNames + 1, 0 when it is not in the log.
+uint64_t StationNumber(const Columns& c, const std::string& station) {
+  const auto s = std::lower_bound(c.StationNames.begin(), c.StationNames.end(), station);
+  return s == c.StationNames.end() || *s != station ? 0 : uint64_t(s - c.StationNames.begin()) + 1;
+}
+
+// The prospect's unit value as UnitKey numbers it (0: none) and as Explain shows it.
+uint64_t ProspectUnit(const Compiled& k, const Columns& c, const ProspectQso& q,
+                      std::string& label) {
+  const AwardRule& r = *k.Rule;
+  switch (r.Unit) {
+    case CountUnit::kQso:
+      return 1;
+    case CountUnit::kCall:
+      label = StationOf(q.Call);
+      return StationNumber(c, label);
+    case CountUnit::kDxcc:
+      if (q.Dxcc <= 0 || q.Dxcc >= int(kDxccMost)) return 0;
+      label = std::to_string(q.Dxcc) + (q.Country.empty() ? "" : " " + q.Country);
+      return uint64_t(q.Dxcc);
+    case CountUnit::kCont:
+      label = std::string(ContinentCode(q.Cont));
+      return uint64_t(q.Cont);
+    case CountUnit::kCqZone:
+      label = q.CqZone > 0 ? "CQ " + std::to_string(q.CqZone) : "";
+      return q.CqZone > 0 && q.CqZone < 41 ? uint64_t(q.CqZone) : 0;
+    case CountUnit::kItuZone:
+      label = q.ItuZone > 0 ? "ITU " + std::to_string(q.ItuZone) : "";
+      return q.ItuZone > 0 && q.ItuZone < 91 ? uint64_t(q.ItuZone) : 0;
+    case CountUnit::kField: {
+      // The station's latest contact that carries the field.
+      const uint64_t s = StationNumber(c, StationOf(q.Call));
+      uint32_t best = 0, value = 0;
+      for (uint32_t at = s == 0 ? 0 : c.StationStart[s - 1]; s != 0 && at < c.StationStart[s];
+           ++at) {
+        const uint32_t i = c.StationQsos[at];
+        if (k.Field->Value[i] != 0 && (value == 0 || i > best)) best = i, value = k.Field->Value[i];
+      }
+      if (value != 0) label = k.Field->Values[value - 1];
+      return value;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+ProspectAnswer LoadedLog::Prospect(const AwardRule& rule, const ProspectQso& q) const {
+  ProspectAnswer out;
+  if (!TakesCall(rule, q.Call)) return out;  // kNone, kCounts: not a call of the award
+  out.Verdict = ProspectFilter(rule, q);
+  if (out.Verdict != QsoVerdict::kCounts) return out;
+  Columns& c = *c_;
+  const Compiled k = Compile(rule, c, qsos_);
+  if (rule.Unit == CountUnit::kQso) return {ProspectGain::kNewUnit, QsoVerdict::kCounts, ""};
+  const uint64_t unit = ProspectUnit(k, c, q, out.Unit);
+  if (unit == 0 && rule.Unit == CountUnit::kField) {  // a station not logged with the field
+    out.Gain = ProspectGain::kUnitUnknown;
+    return out;
+  }
+  if (out.Unit.empty()) {
+    out.Verdict = QsoVerdict::kNoEntity;
+    return out;
+  }
+  // The slot: a dimension not known (no band given) matches every slot.
+  const bool byBand = rule.PerBand && !q.Band.empty();
+  const bool byMode = rule.PerModeGroup && !q.Mode.empty();
+  const ModeGroup group = GroupOfMode(q.Mode, q.Submode);
+  std::string slot;
+  if (byBand) slot += q.Band + " ";
+  if (byMode) slot += std::string(ModeGroupName(group)) + " ";
+  out.Unit = slot + out.Unit;
+  bool anyWorked = false, worked = false, confirmed = false;
+  if (unit != 0) {
+    if (c.PrefixPos.empty() && !c.PrefixParts.empty()) {
+      c.PrefixPos.resize(c.PrefixParts.size());
+      for (size_t p = 0; p < c.PrefixParts.size(); ++p)
+        c.PrefixPos[c.PrefixParts[p].second] = uint32_t(p);
+    }
+    const auto [from, to] = SameUnit(k, c, unit);
+    for (const uint32_t* it = from; it != to; ++it) {
+      const Columns::Row& row = c.Rows[*it];
+      if (Filter(k, row) != QsoVerdict::kCounts || !TakesLogged(rule, c, qsos_, *it)) continue;
+      anyWorked = true;
+      if (byBand && c.Bands[row.Band] != q.Band) continue;
+      if (byMode && c.Modes[row.Mode].Group != group) continue;
+      worked = true;
+      confirmed = confirmed || (row.Qsl & k.Accepted) != 0;
+      if (confirmed || !k.NeedsQsl) break;  // the unit counts already
+    }
+  }
+  out.Gain = !worked ? (anyWorked ? ProspectGain::kNewSlot : ProspectGain::kNewUnit)
+             : k.NeedsQsl && !confirmed ? ProspectGain::kUnconfirmed
+                                        : ProspectGain::kWorked;
+  return out;
 }

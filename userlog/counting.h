@@ -65,6 +65,36 @@ enum class QsoVerdict : uint8_t {
 // German for the window, English for diplomctl's JSON ("counts", "unit already counted" …).
 std::string_view VerdictText(QsoVerdict verdict, LogLanguage language);
 
+// A contact not in the log, as "what would a contact with this station be good for?" asks it:
+// its call, its band and mode when known (empty: any the rule takes), its date (-1: no date
+// test), its place (PlaceOfQso of the call) and the ADIF fields it is known to carry.
+struct ProspectQso {
+  std::string Call;
+  std::string Band;           // lower case
+  std::string Mode, Submode;  // as NormaliseMode leaves them
+  int32_t Date = -1;
+  int Dxcc = 0;         // 0: no entity
+  std::string Country;  // the entity's name (UTF-8), "" when not known
+  Continent Cont = Continent::kNone;
+  int CqZone = 0, ItuZone = 0;
+};
+
+// What such a contact would add to a rule's figures.
+enum class ProspectGain : uint8_t {
+  kNone,         // the rule does not take it (ProspectAnswer::Verdict says why)
+  kNewUnit,      // a unit worked in no slot yet (a new country, state, square …)
+  kNewSlot,      // a unit worked, but not in this contact's slot (band, mode group)
+  kUnconfirmed,  // its unit is worked but not confirmed by a source the rule accepts
+  kWorked,       // its unit counts already: the contact adds nothing
+  kUnitUnknown,  // it counts, but its unit (a field's value) shows only once it is logged
+};
+
+struct ProspectAnswer {
+  ProspectGain Gain = ProspectGain::kNone;
+  QsoVerdict Verdict = QsoVerdict::kCounts;  // why not, for kNone
+  std::string Unit;                          // as Explain shows it; "" when it has none
+};
+
 // The figures of one award.
 struct AwardAnswer {
   size_t Worked = 0;
@@ -121,6 +151,12 @@ class LoadedLog {
   std::vector<Qso> Counting(const AwardRule& rule) const;
   // Only what counts toward the points needed (Answer(rule).Counted()).
   size_t CountingNumber(const AwardRule& rule) const;
+
+  // Whether the rule takes a contact not in the log, and what it would add (invariants 1–3 as
+  // for a logged contact). Without a band (or mode) where the rule counts per band (mode group),
+  // the unit is judged over every slot: new when worked in none. A field's value is taken from
+  // the station's latest contact that carries it; none: kUnitUnknown.
+  ProspectAnswer Prospect(const AwardRule& rule, const ProspectQso& qso) const;
 
   // The contact's entity number (0: none), continent and zones as counted.
   int DxccOf(size_t index) const;

@@ -248,6 +248,45 @@ TEST_F(StandingsFormTest, ExportsTheRowsShown) {
 
 // No text of the two windows is cut (the test runs again at the screen scales 1.5 and 2, see the
 // test list), and their pictures for the gallery at that scale.
+// What a contact is good for: typed while the counting runs, answered once it is done; the award
+// counting DL stations lists a station of the log as counted, a new one as new, new ones first;
+// a band no band has is told, not listed.
+TEST_F(StandingsFormTest, WhatAContactIsGoodFor) {
+  Put("Zaehlregeln.txt", "28;DL;;;;J\r\n");
+  TStandingsForm form(nullptr);
+  auto* call = form.findChild<QLineEdit*>("eRufzeichen");
+  auto* table = form.findChild<QTableWidget*>("NutzenTable");
+  ASSERT_NE(call, nullptr);
+  ASSERT_NE(table, nullptr);
+  const auto rowOf28 = [table] {
+    for (int r = 0; r < table->rowCount(); ++r)
+      if (table->item(r, 0)->text() == "28") return r;
+    return -1;
+  };
+  QTest::keyClicks(call, "dl1abc/p");
+  WaitCounted(form);
+  int row = rowOf28();
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(table->item(row, 1)->text(), QString::fromUtf8("schon gezählt"));
+  EXPECT_EQ(table->item(row, 2)->text(), "DL1ABC");
+
+  call->setText("DL9NEW");
+  row = rowOf28();
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(table->item(row, 1)->text(), "neu");
+  EXPECT_EQ(table->item(row, 2)->text(), "DL9NEW");
+  for (int r = 0; r < row; ++r)
+    EXPECT_NE(table->item(r, 1)->text(), QString::fromUtf8("schon gezählt"));
+  EXPECT_TRUE(
+      form.findChild<QLabel*>("lNutzen")->text().startsWith(QString::fromUtf8("zählt für ")));
+
+  form.findChild<QLineEdit*>("eBand")->setText("20m;");
+  EXPECT_EQ(table->rowCount(), 0);
+  EXPECT_FALSE(form.findChild<QLabel*>("lNutzen")->text().isEmpty());
+  call->clear();
+  EXPECT_TRUE(table->isHidden());
+}
+
 TEST_F(StandingsFormTest, NoTextCutAndPictures) {
   const QDir out(QStringLiteral(GALLERY_OUT_DIR));
   ASSERT_TRUE(out.mkpath("."));
@@ -260,6 +299,7 @@ TEST_F(StandingsFormTest, NoTextCutAndPictures) {
   };
   TStandingsForm form(nullptr);
   WaitCounted(form);
+  form.findChild<QLineEdit*>("eRufzeichen")->setText("DL9NEW");
   check("standings", &form);
   RuleSet rules;
   LoadedLog log;

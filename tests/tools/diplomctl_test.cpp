@@ -555,4 +555,38 @@ TEST_F(Diplomctl, UnitsJsonExplanationAndSharedRules) {
   EXPECT_EQ(CtlAll(dir_, "rule --import shared.txt", shell.Path()).Status, 0);
 }
 
+// What a contact would be good for: the award counting entities per band lists the station with
+// its unit, new on a band where the entity is not worked; a bad call or option is refused.
+TEST_F(Diplomctl, UsefulListsWhatAContactWouldAdd) {
+  const std::string nr = FirstNumber();
+  ASSERT_FALSE(nr.empty());
+  const std::string log = SmallLog();
+  WriteFileBytes(dir_.File("log.adi"), std::vector<uint8_t>(log.begin(), log.end()));
+  ASSERT_EQ(Ctl(dir_, "log import '" + dir_.File("log.adi") + "'").Status, 0);
+  ASSERT_EQ(Ctl(dir_, "rule " + nr + " --prefix '*' --count dxcc --per-band").Status, 0);
+  const std::string padded = std::string(8 - nr.size(), ' ') + nr + "  ";
+  const auto lineOf = [&](const std::string& out) {
+    for (const std::string& l : Lines(out))
+      if (l.rfind(padded, 0) == 0) return l;
+    return std::string();
+  };
+  // Austria worked on 20m only (OE1DDD).
+  CtlRun r = Ctl(dir_, "useful oe2xx --band 40M --mode cw");
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(Lines(r.Out).at(0).substr(0, 18), "      Nr  Zugewinn");
+  std::string line = lineOf(r.Out);
+  EXPECT_NE(line.find(padded + "neu auf Band/Betriebsart  40m 206 "), std::string::npos) << r.Out;
+  line = lineOf(Ctl(dir_, "useful OE2XX --band 20m").Out);
+  EXPECT_NE(line.find(padded + "schon gezählt"), std::string::npos) << line;
+  // Without a band the entity is judged over every band: worked.
+  line = lineOf(Ctl(dir_, "useful OE2XX").Out);
+  EXPECT_NE(line.find("schon gezählt"), std::string::npos) << line;
+
+  r = CtlAll(dir_, "useful 'DL1;X'");
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_NE(r.Out.find("diplomctl: "), std::string::npos);
+  EXPECT_EQ(Ctl(dir_, "useful DL1AAA --band").Status, 2);
+  EXPECT_EQ(Ctl(dir_, "useful DL1AAA --freq 14").Status, 2);
+}
+
 }  // namespace
