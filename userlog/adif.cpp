@@ -190,18 +190,18 @@ class AdiReader {
   }
 
   // The length after the first ":" (a data type may follow after a second ":").
-  static bool ReadLength(std::string_view spec, size_t& len) {
+  static bool ReadLength(std::string_view lengthAndType, size_t& len) {
     size_t end = 0;
     len = 0;
-    while (end < spec.size() && spec[end] >= '0' && spec[end] <= '9') {
+    while (end < lengthAndType.size() && lengthAndType[end] >= '0' && lengthAndType[end] <= '9') {
       if (end >= 9) return false;
-      len = len * 10 + static_cast<size_t>(spec[end] - '0');
+      len = len * 10 + static_cast<size_t>(lengthAndType[end] - '0');
       ++end;
     }
     if (end == 0) return false;
-    if (end == spec.size()) return true;
-    if (spec[end] != ':') return false;
-    const std::string_view type = spec.substr(end + 1);
+    if (end == lengthAndType.size()) return true;
+    if (lengthAndType[end] != ':') return false;
+    const std::string_view type = lengthAndType.substr(end + 1);
     return type.size() <= 2 && std::none_of(type.begin(), type.end(), IsJunk);
   }
 
