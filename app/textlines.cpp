@@ -19,16 +19,15 @@ std::string FullName(const std::string& path) {
   char cwd[4096];
   return std::string(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".") + "/" + path;
 }
-bool TextFileEvent(FileEventKind kind, const std::string& path, const std::string& newPath = "",
-                   const std::string& bytes = "") {
+bool TraceEvent(FileEventKind kind, const std::string& path, const std::string& newPath,
+                std::string_view bytes) {
   const std::string name = FullName(path);
   const std::string newName = newPath.empty() ? "" : FullName(newPath);
   return TraceFileEvent(FileEvent{kind, name.c_str(), newName.empty() ? nullptr : newName.c_str(),
                                   0, static_cast<uint32_t>(bytes.size()), bytes.data()});
 }
 #else
-bool TextFileEvent(FileEventKind, const std::string&, const std::string& = "",
-                   const std::string& = "") {
+bool TraceEvent(FileEventKind, const std::string&, const std::string&, std::string_view) {
   return true;
 }
 #endif
@@ -47,6 +46,11 @@ bool SyncFolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+bool ShowFileEvent(FileEventKind kind, const std::string& path, const std::string& newPath,
+                   std::string_view bytes) {
+  return TraceEvent(kind, path, newPath, bytes);
+}
 
 bool ForEachLine(const std::string& path, const std::function<void(std::string_view)>& line) {
   FILE* in = std::fopen(path.c_str(), "rb");
@@ -94,36 +98,36 @@ bool SaveLines(const std::string& path, const TextLines& lines) {
   std::string all;
   all.reserve(size);
   for (const std::string& l : lines) all.append(l).append("\r\n");
-  if (!TextFileEvent(FileEventKind::kCreate, temp)) return false;
+  if (!ShowFileEvent(FileEventKind::kCreate, temp)) return false;
   FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) return false;
-  bool ok = TextFileEvent(FileEventKind::kWrite, temp, "", all) &&
+  bool ok = ShowFileEvent(FileEventKind::kWrite, temp, "", all) &&
             std::fwrite(all.data(), 1, all.size(), f) == all.size();
   ok = std::fflush(f) == 0 && ok;
-  ok = ok && TextFileEvent(FileEventKind::kSync, temp) && fsync(fileno(f)) == 0;
+  ok = ok && ShowFileEvent(FileEventKind::kSync, temp) && fsync(fileno(f)) == 0;
   ok = std::fclose(f) == 0 && ok;
   if (ok)
-    ok = TextFileEvent(FileEventKind::kRename, temp, path) &&
+    ok = ShowFileEvent(FileEventKind::kRename, temp, path) &&
          std::rename(temp.c_str(), path.c_str()) == 0;
   // The file counts as written only once its new name is on disk too.
-  if (ok) ok = TextFileEvent(FileEventKind::kSyncFolder, path) && SyncFolderOf(path);
-  if (!ok && TextFileEvent(FileEventKind::kDelete, temp)) std::remove(temp.c_str());
+  if (ok) ok = ShowFileEvent(FileEventKind::kSyncFolder, path) && SyncFolderOf(path);
+  if (!ok && ShowFileEvent(FileEventKind::kDelete, temp)) std::remove(temp.c_str());
   return ok;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  return TextFileEvent(FileEventKind::kRename, from, to) &&
+  return ShowFileEvent(FileEventKind::kRename, from, to) &&
          std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool RemoveFile(const std::string& path) {
   if (access(path.c_str(), F_OK) != 0) return errno == ENOENT;
-  return TextFileEvent(FileEventKind::kDelete, path) &&
+  return ShowFileEvent(FileEventKind::kDelete, path) &&
          (std::remove(path.c_str()) == 0 || errno == ENOENT);
 }
 
 bool SyncFolderOfFile(const std::string& path) {
-  return TextFileEvent(FileEventKind::kSyncFolder, path) && SyncFolderOf(path);
+  return ShowFileEvent(FileEventKind::kSyncFolder, path) && SyncFolderOf(path);
 }
 
 TextLines SplitTextLines(std::string_view text) {

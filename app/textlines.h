@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/filetrace.h"
+
 using TextLines = std::vector<std::string>;
 
 // Reads a file as lines. A missing file gives no lines (and true); lines may end in CR LF, LF or CR
@@ -29,6 +31,12 @@ bool SaveLines(const std::string& path, const TextLines& lines);
 bool RenameFile(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);
 bool SyncFolderOfFile(const std::string& path);
+
+// Shows a step on a file to the file seam of test builds (engine/filetrace.h), under the file's
+// full name: false when the seam refuses it. In other builds it does nothing and is true. For the
+// program's other writers of whole files, so that every change to a file is seen the same way.
+bool ShowFileEvent(FileEventKind kind, const std::string& path, const std::string& newPath = "",
+                   std::string_view bytes = {});
 
 // Splits a text with CR LF (or LF) line breaks into lines; an empty text gives one empty line.
 TextLines SplitTextLines(std::string_view text);

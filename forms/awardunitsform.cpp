@@ -10,6 +10,7 @@
 
 #include "app/awardfiles.h"
 #include "app/datetext.h"
+#include "forms/formbuttons.h"
 #include "forms/formhelp.h"
 #include "forms/formstyle.h"
 #include "forms/listexport.h"
@@ -64,13 +65,6 @@ bool Passes(QsoVerdict v) {
          v == QsoVerdict::kNotConfirmed;
 }
 
-QPushButton* Button(QWidget* owner, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, owner);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAutoDefault(false);
-  return b;
-}
-
 }  // namespace
 
 TAwardUnitsForm::TAwardUnitsForm(QWidget* owner, const AwardToCount& award, const LoadedLog& log)
@@ -110,12 +104,12 @@ TAwardUnitsForm::TAwardUnitsForm(QWidget* owner, const AwardToCount& award, cons
 }
 
 void TAwardUnitsForm::BuildButtons() {
-  btnHilfe = Button(this, "btnHilfe", QStringLiteral("Hilfe"));
-  btnRegel = Button(this, "btnRegel", QString::fromUtf8("&Zählregel …"));
-  btnListe = Button(this, "btnListe", QStringLiteral("In der &Liste zeigen"));
-  btnExport = Button(this, "btnExport", QString::fromUtf8("Nicht bestätigte als &CSV"));
-  btnDrucken = Button(this, "btnDrucken", QString::fromUtf8("Nicht bestätigte &drucken"));
-  btnSchliessen = Button(this, "btnSchliessen", QString::fromUtf8("Schließen"));
+  btnHilfe = FormButton(this, "btnHilfe", QStringLiteral("Hilfe"));
+  btnRegel = FormButton(this, "btnRegel", QString::fromUtf8("&Zählregel …"));
+  btnListe = FormButton(this, "btnListe", QStringLiteral("In der &Liste zeigen"));
+  btnExport = FormButton(this, "btnExport", QString::fromUtf8("Nicht bestätigte als &CSV"));
+  btnDrucken = FormButton(this, "btnDrucken", QString::fromUtf8("Nicht bestätigte &drucken"));
+  btnSchliessen = FormButton(this, "btnSchliessen", QString::fromUtf8("Schließen"));
   auto* row = new QHBoxLayout;
   row->addWidget(btnHilfe);
   row->addStretch();

@@ -15,6 +15,7 @@
 #include "base/userio.h"
 #include "browser/qvbrow.h"
 #include "engine/dateconv.h"
+#include "forms/formbuttons.h"
 #include "forms/formhelp.h"
 #include "forms/formstyle.h"
 #include "forms/logimportdialog.h"
@@ -94,18 +95,11 @@ TAwardRuleForm::TAwardRuleForm(QWidget* owner, const AwardRecord& award, const R
   Table->setHorizontalHeaderLabels(titles);
   Table->verticalHeader()->hide();
   Table->horizontalHeader()->setStretchLastSection(true);
-  btnok = new QPushButton(QStringLiteral("OK"), this);
-  btnok->setObjectName(QStringLiteral("btnok"));
-  btnok->setDefault(true);
-  btnabbruch = new QPushButton(QStringLiteral("Abbruch"), this);
-  btnabbruch->setObjectName(QStringLiteral("btnabbruch"));
-  btnhilfe = new QPushButton(QStringLiteral("Hilfe"), this);
-  btnhilfe->setObjectName(QStringLiteral("btnhilfe"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnhilfe);
-  buttons->addStretch();
-  buttons->addWidget(btnok);
-  buttons->addWidget(btnabbruch);
+  const OkCancelHelpRow row = MakeOkCancelHelpRow(this);
+  btnok = row.Ok;
+  btnabbruch = row.Cancel;
+  btnhilfe = row.Help;
+  QHBoxLayout* buttons = row.Row;
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(lStand);

@@ -16,6 +16,7 @@
 
 #include "engine/dateconv.h"
 #include "forms/awardunitsform.h"
+#include "forms/formbuttons.h"
 #include "forms/formhelp.h"
 #include "forms/formstyle.h"
 #include "forms/listexport.h"
@@ -32,14 +33,6 @@ namespace {
 // The counting thread's lines are taken up at this interval: often enough that the table fills
 // smoothly, seldom enough that the window spends its time on the user.
 constexpr int kPollMs = 20;
-
-QPushButton* Button(QWidget* owner, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, owner);
-  b->setObjectName(QString::fromLatin1(name));
-  // Enter in the table shows the award in depth: no button takes it as the default.
-  b->setAutoDefault(false);
-  return b;
-}
 
 }  // namespace
 
@@ -193,11 +186,11 @@ void TStandingsForm::ShowUseful() {
 }
 
 void TStandingsForm::BuildButtons() {
-  btnHilfe = Button(this, "btnHilfe", QStringLiteral("Hilfe"));
-  btnDetails = Button(this, "btnDetails", QStringLiteral("&Einheiten und QSOs"));
-  btnExport = Button(this, "btnExport", QStringLiteral("CSV e&xportieren"));
-  btnDrucken = Button(this, "btnDrucken", QStringLiteral("&Drucken"));
-  btnSchliessen = Button(this, "btnSchliessen", QString::fromUtf8("Schließen"));
+  btnHilfe = FormButton(this, "btnHilfe", QStringLiteral("Hilfe"));
+  btnDetails = FormButton(this, "btnDetails", QStringLiteral("&Einheiten und QSOs"));
+  btnExport = FormButton(this, "btnExport", QStringLiteral("CSV e&xportieren"));
+  btnDrucken = FormButton(this, "btnDrucken", QStringLiteral("&Drucken"));
+  btnSchliessen = FormButton(this, "btnSchliessen", QString::fromUtf8("Schließen"));
   auto* row = new QHBoxLayout;
   row->addWidget(btnHilfe);
   row->addStretch();

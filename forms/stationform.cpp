@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "base/cp1252.h"
+#include "forms/formbuttons.h"
 #include "forms/formhelp.h"
 #include "forms/formstyle.h"
 #include "ui/qtbridge.h"
@@ -59,18 +60,11 @@ TStationForm::TStationForm(QWidget* owner, const StationData& data)
   form->addRow(QStringLiteral("Anschrift"), eAnschrift);
   form->addRow(QStringLiteral("DOK"), eDOK);
   form->addRow(QStringLiteral("Locator"), eLocator);
-  btnok = new QPushButton(QStringLiteral("OK"), this);
-  btnok->setObjectName(QStringLiteral("btnok"));
-  btnok->setDefault(true);
-  btnabbruch = new QPushButton(QStringLiteral("Abbruch"), this);
-  btnabbruch->setObjectName(QStringLiteral("btnabbruch"));
-  btnhilfe = new QPushButton(QStringLiteral("Hilfe"), this);
-  btnhilfe->setObjectName(QStringLiteral("btnhilfe"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnhilfe);
-  buttons->addStretch();
-  buttons->addWidget(btnok);
-  buttons->addWidget(btnabbruch);
+  const OkCancelHelpRow row = MakeOkCancelHelpRow(this);
+  btnok = row.Ok;
+  btnabbruch = row.Cancel;
+  btnhilfe = row.Help;
+  QHBoxLayout* buttons = row.Row;
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addStretch();

@@ -469,29 +469,7 @@ int LogExport(const std::string& path) {
   return 0;
 }
 
-// A text as a JSON string.
-std::string JsonText(std::string_view s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 constexpr const char* kSourceNames[] = {"card", "lotw", "eqsl", "dcl"};
-
-std::string IsoDate(int32_t date) {
-  return date < 0 ? std::string() : std::string(FormatDatePicture("yyyy-mm-dd", date).View());
-}
 
 // A contact's confirmations, "lotw 2024-04-01, card" (those without a date without one).
 std::string ConfirmationsText(const Qso& q) {
@@ -516,12 +494,12 @@ std::string JsonLine(const Qso& q, const CountryFile& cty) {
     if (!q.Confirmed(s)) continue;
     if (!confirmed.empty()) confirmed += ", ";
     const int32_t on = q.ConfirmedOn(s);
-    confirmed += JsonText(kSourceNames[static_cast<size_t>(s)]) + ": " +
-                 (on >= 0 ? JsonText(IsoDate(on)) : std::string("null"));
+    confirmed += JsonString(kSourceNames[static_cast<size_t>(s)]) + ": " +
+                 (on >= 0 ? JsonString(IsoDate(on)) : std::string("null"));
   }
-  return "{\"call\": " + JsonText(q.Call) + ", \"date\": " + JsonText(IsoDate(q.Date)) +
-         ", \"time\": " + JsonText(q.Time) + ", \"band\": " + JsonText(q.Band) +
-         ", \"mode\": " + JsonText(q.Mode) + ", \"submode\": " + JsonText(q.Submode) +
+  return "{\"call\": " + JsonString(q.Call) + ", \"date\": " + JsonString(IsoDate(q.Date)) +
+         ", \"time\": " + JsonString(q.Time) + ", \"band\": " + JsonString(q.Band) +
+         ", \"mode\": " + JsonString(q.Mode) + ", \"submode\": " + JsonString(q.Submode) +
          ", \"confirmed\": {" + confirmed + "}, " + QsoPlaceJsonMembers(PlaceOfQso(q, &cty)) + "}";
 }
 

@@ -12,14 +12,6 @@
 
 namespace {
 
-std::string DateText(int32_t date) {
-  int d = 0, m = 0, y = 0;
-  SplitDayNumber(date, d, m, y);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, m % 100, d % 100);
-  return buf;
-}
-
 void PutTag(std::string& out, std::string_view name, std::string_view value) {
   if (value.empty()) return;
   char len[24];
@@ -45,7 +37,7 @@ void PutElement(std::string& out, std::string_view name, std::string_view value)
 
 template <typename Put>
 void PutFields(const Qso& q, Put put) {
-  put("QSO_DATE", DateText(q.Date));
+  put("QSO_DATE", AdifDateText(q.Date));
   put("CALL", q.Call);
   put("TIME_ON", q.Time);
   put("BAND", q.Band);

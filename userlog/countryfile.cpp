@@ -9,6 +9,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "userlog/wholefile.h"
+
 namespace {
 
 constexpr int kFieldCount = 10;
@@ -257,15 +259,8 @@ LogResult CountryFile::Load(std::string_view bytes) {
 
 LogResult CountryFile::LoadFile(const std::string& path) {
   Clear();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return LogResult::Fail(LogError::kFileUnreadable).At(path);
   std::string bytes;
-  char buffer[65536];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return LogResult::Fail(LogError::kFileUnreadable).At(path);
+  if (!ReadWholeFile(path, bytes)) return LogResult::Fail(LogError::kFileUnreadable).At(path);
   return Load(bytes).At(path);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <iterator>
 
 #include "engine/dateconv.h"
@@ -196,4 +197,12 @@ int32_t Qso::ConfirmedOn(QslSource source) const {
   if (!Confirmed(source)) return -1;
   const int32_t day = AdifDate(Field(QslDateField(source)));
   return day == NoDate ? -1 : day;
+}
+
+std::string AdifDateText(int32_t day) {
+  int d = 0, m = 0, y = 0;
+  SplitDayNumber(day, d, m, y);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, m % 100, d % 100);
+  return buf;
 }

@@ -53,6 +53,9 @@ LogResult QsoFromAdif(const AdifRecord& record, Qso& qso);
 // Test seam: the program takes it only inside QsoFromAdif.
 std::string BandOfFrequency(const std::string& freq);
 
+// A day number as the log format writes a date (YYYYMMDD).
+std::string AdifDateText(int32_t day);
+
 // A contact's time as "HH:MM" (or "HH:MM:SS"), and its report as "sent/received" ("59
 // (gegeben)" or "57 (erhalten)" when only one of them is known, empty when neither is).
 std::string ShownTime(const Qso& qso);

@@ -38,14 +38,6 @@ void PutField(std::string& out, std::string_view name, std::string_view value) {
   out += ' ';
 }
 
-std::string AdifDateText(int32_t date) {
-  int d = 0, m = 0, y = 0;
-  SplitDayNumber(date, d, m, y);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, m % 100, d % 100);
-  return buf;
-}
-
 void PutContact(std::string& out, const Qso& q) {
   PutField(out, "QSO_DATE", AdifDateText(q.Date));
   for (const auto& [name, member] : kMembers) PutField(out, name, q.*member);

@@ -7,32 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "engine/filetrace.h"
+#include "app/textlines.h"
 
 namespace {
 
 constexpr size_t kBlock = 1 << 20;
-
-// Test builds show every change to the file to the file primitives' observer (filetrace.h),
-// under the file's full name, and fail when it refuses; other builds carry no trace of this.
-#ifdef DIPLOME_FILE_TRACE
-std::string FullName(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[4096];
-  return std::string(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".") + "/" + path;
-}
-bool Event(FileEventKind kind, const std::string& path, const std::string& newPath = "",
-           std::string_view bytes = {}) {
-  const std::string name = FullName(path);
-  const std::string newName = newPath.empty() ? "" : FullName(newPath);
-  return TraceFileEvent(FileEvent{kind, name.c_str(), newName.empty() ? nullptr : newName.c_str(),
-                                  0, static_cast<uint32_t>(bytes.size()), bytes.data()});
-}
-#else
-bool Event(FileEventKind, const std::string&, const std::string& = "", std::string_view = {}) {
-  return true;
-}
-#endif
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -44,25 +23,12 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Syncs the entries of the folder holding `path`; a file system that cannot sync a folder
-// (EINVAL) offers nothing more.
-bool SyncFolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = fsync(fd) == 0 || errno == EINVAL;
-  close(fd);
-  return ok;
-}
-
 }  // namespace
 
 WholeFileWriter::WholeFileWriter(std::string path) : path_(std::move(path)), temp_(path_ + ".new") {
   block_.reserve(kBlock);
   errno = 0;
-  ok_ = Event(FileEventKind::kCreate, temp_);
+  ok_ = ShowFileEvent(FileEventKind::kCreate, temp_);
   if (ok_) fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   ok_ = ok_ && fd_ >= 0;
   Keep();
@@ -70,7 +36,7 @@ WholeFileWriter::WholeFileWriter(std::string path) : path_(std::move(path)), tem
 
 WholeFileWriter::~WholeFileWriter() {
   if (fd_ >= 0) close(fd_);
-  if (!committed_ && Event(FileEventKind::kDelete, temp_)) std::remove(temp_.c_str());
+  if (!committed_ && ShowFileEvent(FileEventKind::kDelete, temp_)) std::remove(temp_.c_str());
 }
 
 void WholeFileWriter::Append(std::string_view bytes) {
@@ -81,7 +47,7 @@ void WholeFileWriter::Append(std::string_view bytes) {
 
 void WholeFileWriter::Flush() {
   if (ok_ && !block_.empty()) {
-    ok_ = Event(FileEventKind::kWrite, temp_, "", block_) && WriteAll(fd_, block_);
+    ok_ = ShowFileEvent(FileEventKind::kWrite, temp_, "", block_) && WriteAll(fd_, block_);
     Keep();
   }
   block_.clear();
@@ -89,14 +55,13 @@ void WholeFileWriter::Flush() {
 
 bool WholeFileWriter::Commit() {
   Flush();
-  ok_ = ok_ && Event(FileEventKind::kSync, temp_) && fsync(fd_) == 0;
+  ok_ = ok_ && ShowFileEvent(FileEventKind::kSync, temp_) && fsync(fd_) == 0;
   if (fd_ >= 0) ok_ = close(fd_) == 0 && ok_;
   fd_ = -1;
-  ok_ = ok_ && Event(FileEventKind::kRename, temp_, path_) &&
-        std::rename(temp_.c_str(), path_.c_str()) == 0;
+  ok_ = ok_ && RenameFile(temp_, path_);
   Keep();
   committed_ = ok_;  // the new name is in place: NAME.new is gone
-  ok_ = ok_ && Event(FileEventKind::kSyncFolder, path_) && SyncFolderOf(path_);
+  ok_ = ok_ && SyncFolderOfFile(path_);
   Keep();
   return ok_;
 }
