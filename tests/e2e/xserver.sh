@@ -4,7 +4,9 @@
 # machine can pick the same number, and one of them then finds no display. Here the server picks
 # its number itself and tells it (-displayfd), so no two servers ever share one. A server that
 # ends before it answers (another test run's server going away with a name it still held) is
-# started again, up to three times, and its log shown when none comes up.
+# started again, up to three times, and its log shown when none comes up. The server never resets
+# (-noreset): by default it resets whenever its last client leaves, and a program started in that
+# moment (after an xdotool call, or between two runs of the program) finds no display.
 #
 #   xserver.sh "-screen 0 1024x768x24" COMMAND [ARGS...]
 set -euo pipefail
@@ -19,7 +21,7 @@ start_server() {
   rm -f "$fifo_dir/display"
   mkfifo "$fifo_dir/display"
   # shellcheck disable=SC2086  # the screen option is several words
-  Xvfb -displayfd 3 -nolisten tcp $screen 3> "$fifo_dir/display" 2> "$fifo_dir/xvfb.log" &
+  Xvfb -displayfd 3 -nolisten tcp -noreset $screen 3> "$fifo_dir/display" 2> "$fifo_dir/xvfb.log" &
   server=$!
   local number=""
   read -r number < "$fifo_dir/display" || true
