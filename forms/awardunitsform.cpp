@@ -1,13 +1,17 @@
 #include "forms/awardunitsform.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <algorithm>
+#include <iterator>
 #include <map>
 
+#include "app/awardexport.h"
 #include "app/awardfiles.h"
 #include "app/datetext.h"
 #include "forms/formbuttons.h"
@@ -35,25 +39,87 @@ QString SourcesOf(uint8_t qslBy) {
   return qslBy == 0 ? QStringLiteral("–") : Utf8(QslSourcesText(qslBy));
 }
 
-QTableWidget* MakeTable(QWidget* owner, const char* name, const QStringList& titles) {
+// A column of a table: its title, and its title in the CSV file when that differs ("Zeit").
+struct Column {
+  const char* Title;
+  const char* Csv = nullptr;
+};
+
+// The lists of contacts marked or confirmed: one column table for the three of them.
+constexpr Column kMarkedColumns[] = {{"Rufzeichen"}, {"Datum"},       {"Zeit (UTC)", "Zeit"},
+                                     {"Band"},       {"Betriebsart"}, {"Einheit"}};
+constexpr Column kUnitColumns[] = {{"Einheit"}, {"Stand"}, {"QSOs"},        {"Rufzeichen"},
+                                   {"Datum"},   {"Band"},  {"Betriebsart"}, {"Bestätigt durch"}};
+constexpr Column kContactColumns[] = {{"Rufzeichen"}, {"Datum"},       {"Zeit (UTC)"},
+                                      {"Band"},       {"Betriebsart"}, {"Einheit"},
+                                      {"Bestätigt"},  {"Grund"},       {"Markierung"}};
+constexpr Column kUnconfirmedColumns[] = {
+    {"Einheit"}, {"Rufzeichen"}, {"Datum"}, {"Zeit (UTC)", "Zeit"}, {"Band"}, {"Betriebsart"}};
+
+// The role of the first cell of a row that is one contact: its index into the log's contacts.
+constexpr int kContactRole = Qt::UserRole;
+// The role of a column title: the title in the CSV file.
+constexpr int kCsvTitleRole = Qt::UserRole;
+
+template <size_t N>
+QTableWidget* MakeTable(QWidget* owner, const char* name, const Column (&columns)[N]) {
   auto* t = new QTableWidget(owner);
   t->setObjectName(QString::fromLatin1(name));
-  t->setColumnCount(int(titles.size()));
-  t->setHorizontalHeaderLabels(titles);
+  t->setColumnCount(int(N));
+  for (int c = 0; c < int(N); ++c) {
+    auto* title = new QTableWidgetItem(QString::fromUtf8(columns[c].Title));
+    title->setData(kCsvTitleRole, QString::fromUtf8(columns[c].Csv != nullptr ? columns[c].Csv
+                                                                              : columns[c].Title));
+    t->setHorizontalHeaderItem(c, title);
+  }
   t->verticalHeader()->hide();
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
   t->setSelectionBehavior(QAbstractItemView::SelectRows);
+  t->setContextMenuPolicy(Qt::ActionsContextMenu);
   t->horizontalHeader()->setStretchLastSection(true);
   return t;
 }
 
-void SetRow(QTableWidget* t, int row, const QStringList& cells) {
+// A row's cells; `contact` (an index into the log's contacts) when the row is that one contact.
+void SetRow(QTableWidget* t, int row, const QStringList& cells, long long contact = -1) {
   for (int c = 0; c < int(cells.size()); ++c) {
     auto* item = new QTableWidgetItem(cells[c]);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    if (c == 0 && contact >= 0) item->setData(kContactRole, contact);
     t->setItem(row, c, item);
   }
 }
+
+// The table as CSV (UTF-8, RFC 4180, CR LF), as it shows: the columns' CSV titles, then the cells.
+std::string TableCsv(const QTableWidget* t) {
+  std::string out;
+  const auto line = [&out](const QStringList& fields) {
+    for (int c = 0; c < int(fields.size()); ++c)
+      out += (c == 0 ? "" : ",") + CsvField(fields[c].toUtf8().toStdString());
+    out += "\r\n";
+  };
+  QStringList titles;
+  for (int c = 0; c < t->columnCount(); ++c)
+    titles << t->horizontalHeaderItem(c)->data(kCsvTitleRole).toString();
+  line(titles);
+  for (int r = 0; r < t->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < t->columnCount(); ++c) cells << t->item(r, c)->text();
+    line(cells);
+  }
+  return out;
+}
+
+// The actions that mark the selected contacts, on the buttons and in the tables' context menu.
+struct MarkAction {
+  QsoMark Mark;
+  const char* Name;
+  const char* Text;
+};
+constexpr MarkAction kMarkActions[] = {
+    {QsoMark::kSubmitted, "btnEingereicht", "Als &eingereicht markieren"},
+    {QsoMark::kBlocked, "btnGesperrt", "Als &gesperrt markieren"},
+    {QsoMark::kNone, "btnEntfernen", "Markierung ent&fernen"}};
 
 // A contact's cells: call, date, time, band, mode.
 QStringList ContactCells(const Qso& q) {
@@ -78,37 +144,62 @@ TAwardUnitsForm::TAwardUnitsForm(QWidget* owner, const AwardToCount& award, cons
   layout->addWidget(lStand);
   Pages = new QTabWidget(this);
   Pages->setObjectName(QStringLiteral("Pages"));
-  Units = MakeTable(this, "Units",
-                    {QStringLiteral("Einheit"), QStringLiteral("Stand"), QStringLiteral("QSOs"),
-                     QStringLiteral("Rufzeichen"), QStringLiteral("Datum"), QStringLiteral("Band"),
-                     QStringLiteral("Betriebsart"), QString::fromUtf8("Bestätigt durch")});
-  Contacts = MakeTable(
-      this, "Contacts",
-      {QStringLiteral("Rufzeichen"), QStringLiteral("Datum"), QStringLiteral("Zeit (UTC)"),
-       QStringLiteral("Band"), QStringLiteral("Betriebsart"), QStringLiteral("Einheit"),
-       QString::fromUtf8("Bestätigt"), QStringLiteral("Grund")});
-  Unconfirmed = MakeTable(
-      this, "Unconfirmed",
-      {QStringLiteral("Einheit"), QStringLiteral("Rufzeichen"), QStringLiteral("Datum"),
-       QStringLiteral("Zeit (UTC)"), QStringLiteral("Band"), QStringLiteral("Betriebsart")});
+  Units = MakeTable(this, "Units", kUnitColumns);
+  Contacts = MakeTable(this, "Contacts", kContactColumns);
+  Unconfirmed = MakeTable(this, "Unconfirmed", kUnconfirmedColumns);
+  Submitted = MakeTable(this, "Submitted", kMarkedColumns);
+  Confirmed = MakeTable(this, "Confirmed", kMarkedColumns);
+  Blocked = MakeTable(this, "Blocked", kMarkedColumns);
   Pages->addTab(Units, QStringLiteral("Einheiten"));
-  Pages->addTab(Contacts, QStringLiteral("QSOs und Gründe"));
+  Pages->addTab(Contacts, QString::fromUtf8("QSOs und Gründe"));
   Pages->addTab(Unconfirmed, QString::fromUtf8("Gearbeitet, nicht bestätigt"));
+  Pages->addTab(Submitted, QStringLiteral("Eingereicht"));
+  Pages->addTab(Confirmed, QString::fromUtf8("Bestätigt"));
+  Pages->addTab(Blocked, QStringLiteral("Gesperrt"));
+  lists_ = {{Unconfirmed, QString::fromUtf8("gearbeitet, nicht bestätigt"),
+             QStringLiteral("Nicht_bestaetigt_%1")},
+            {Submitted, QStringLiteral("eingereicht"), QStringLiteral("Eingereicht_%1")},
+            {Confirmed, QString::fromUtf8("bestätigt"), QStringLiteral("Bestaetigt_%1")},
+            {Blocked, QStringLiteral("gesperrt"), QStringLiteral("Gesperrt_%1")}};
+  for (QTableWidget* t : {Units, Contacts, Unconfirmed, Submitted, Confirmed, Blocked})
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
   layout->addWidget(Pages, 1);
+  BuildMarkActions();
   BuildButtons();
+  connect(Pages, &QTabWidget::currentChanged, this, &TAwardUnitsForm::ShowPageButtons);
   PrintText = new TRichEdit(this, QStringLiteral("PrintText"));
   PrintText->hide();
   resize(860, 560);
   Fill();
+  ShowPageButtons();
   StyleForm(this);
+}
+
+// The three marks as actions: on a row of buttons under the pages and in the context menu of
+// every table (a table's rows that are no single contact are passed over).
+void TAwardUnitsForm::BuildMarkActions() {
+  auto* row = new QHBoxLayout;
+  QPushButton** buttons[] = {&btnEingereicht, &btnGesperrt, &btnEntfernen};
+  for (size_t i = 0; i < std::size(kMarkActions); ++i) {
+    const MarkAction& m = kMarkActions[i];
+    auto* action = new QAction(QString::fromUtf8(m.Text), this);
+    connect(action, &QAction::triggered, this, [this, mark = m.Mark] { MarkSelected(mark); });
+    for (QTableWidget* t : {Units, Contacts, Unconfirmed, Submitted, Confirmed, Blocked})
+      t->addAction(action);
+    *buttons[i] = FormButton(this, m.Name, QString::fromUtf8(m.Text));
+    connect(*buttons[i], &QPushButton::clicked, action, &QAction::trigger);
+    row->addWidget(*buttons[i]);
+  }
+  row->addStretch();
+  static_cast<QVBoxLayout*>(layout())->addLayout(row);
 }
 
 void TAwardUnitsForm::BuildButtons() {
   btnHilfe = FormButton(this, "btnHilfe", QStringLiteral("Hilfe"));
   btnRegel = FormButton(this, "btnRegel", QString::fromUtf8("&Zählregel …"));
   btnListe = FormButton(this, "btnListe", QStringLiteral("In der &Liste zeigen"));
-  btnExport = FormButton(this, "btnExport", QString::fromUtf8("Nicht bestätigte als &CSV"));
-  btnDrucken = FormButton(this, "btnDrucken", QString::fromUtf8("Nicht bestätigte &drucken"));
+  btnExport = FormButton(this, "btnExport", QStringLiteral("Liste als &CSV"));
+  btnDrucken = FormButton(this, "btnDrucken", QStringLiteral("Liste &drucken"));
   btnSchliessen = FormButton(this, "btnSchliessen", QString::fromUtf8("Schließen"));
   auto* row = new QHBoxLayout;
   row->addWidget(btnHilfe);
@@ -123,11 +214,27 @@ void TAwardUnitsForm::BuildButtons() {
     accept();
   });
   connect(btnExport, &QPushButton::clicked, this, [this] {
-    const QString path = AskCsvPath(this, QStringLiteral("Nicht_bestaetigt_%1").arg(award_.Number));
-    if (!path.isEmpty()) ExportUnconfirmed(path);
+    const QString path = AskCsvPath(this, CurrentList().FileName.arg(award_.Number));
+    if (!path.isEmpty()) ExportPage(path);
   });
-  connect(btnDrucken, &QPushButton::clicked, this, &TAwardUnitsForm::PrintUnconfirmed);
+  connect(btnDrucken, &QPushButton::clicked, this, &TAwardUnitsForm::PrintPage);
   connect(btnSchliessen, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+// The list the export and the print take: the current page's, else the unconfirmed units.
+const TAwardUnitsForm::ListPage& TAwardUnitsForm::CurrentList() const {
+  for (const ListPage& l : lists_)
+    if (l.Table == Pages->currentWidget()) return l;
+  return lists_.front();
+}
+
+// Export and print name the list they take: the current page's when it is one.
+void TAwardUnitsForm::ShowPageButtons() {
+  const bool list = CurrentList().Table == Pages->currentWidget();
+  btnExport->setText(list ? QStringLiteral("Liste als &CSV")
+                          : QString::fromUtf8("Nicht bestätigte als &CSV"));
+  btnDrucken->setText(list ? QStringLiteral("Liste &drucken")
+                           : QString::fromUtf8("Nicht bestätigte &drucken"));
 }
 
 void TAwardUnitsForm::Fill() {
@@ -140,14 +247,24 @@ void TAwardUnitsForm::Fill() {
   text += award_.Needed > 0
               ? QString::fromUtf8(" · %1 von %2 Punkten").arg(a.Counted()).arg(award_.Needed)
               : QString::fromUtf8(" · kein Punktziel angegeben");
+  if (a.Submitted > 0) text += QString::fromUtf8(" · eingereicht %1").arg(a.Submitted);
   lStand->setText(text);
   FillUnits(explained_);
   FillContacts(explained_);
   FillUnconfirmed(explained_);
+  std::vector<size_t> confirmed;
+  for (const ExplainedQso& e : explained_.Qsos)
+    if (e.Verdict == QsoVerdict::kCounts && e.QslBy != 0) confirmed.push_back(e.Index);
+  FillMarked(Submitted, log_.MarkedQsos(award_.Number, QsoMark::kSubmitted),
+             QStringLiteral("Eingereicht"));
+  FillMarked(Confirmed, confirmed, QString::fromUtf8("Bestätigt"));
+  FillMarked(Blocked, log_.MarkedQsos(award_.Number, QsoMark::kBlocked),
+             QStringLiteral("Gesperrt"));
 }
 
 // One row per unit, in the order the units were first worked: confirmed when a contact of it is
-// confirmed by a source the rule accepts, with the contact it counts by (else its first).
+// confirmed by a source the rule accepts, with the contact it counts by (else its first). A unit
+// of one contact is that contact's row (it can be marked).
 void TAwardUnitsForm::FillUnits(const Explanation& x) {
   struct UnitRow {
     size_t Contact = 0;
@@ -177,7 +294,8 @@ void TAwardUnitsForm::FillUnits(const Explanation& x) {
     SetRow(Units, row,
            {Utf8(order[size_t(row)]),
             u.QslBy != 0 ? QString::fromUtf8("bestätigt") : QStringLiteral("gearbeitet"),
-            QString::number(u.Qsos), c[0], c[1], c[3], c[4], SourcesOf(u.QslBy)});
+            QString::number(u.Qsos), c[0], c[1], c[3], c[4], SourcesOf(u.QslBy)},
+           u.Qsos == 1 ? (long long)u.Contact : -1);
   }
   Units->resizeColumnsToContents();
 }
@@ -188,8 +306,9 @@ void TAwardUnitsForm::FillContacts(const Explanation& x) {
     const ExplainedQso& e = x.Qsos[size_t(row)];
     QStringList cells = ContactCells(log_.Qsos()[e.Index]);
     cells << (e.Unit.empty() ? QStringLiteral("–") : Utf8(e.Unit)) << SourcesOf(e.QslBy)
-          << Utf8(std::string(VerdictText(e.Verdict, LogLanguage::kGerman)));
-    SetRow(Contacts, row, cells);
+          << Utf8(std::string(VerdictText(e.Verdict, LogLanguage::kGerman)))
+          << Utf8(std::string(MarkWord(e.Mark)));
+    SetRow(Contacts, row, cells, (long long)e.Index);
   }
   Contacts->resizeColumnsToContents();
 }
@@ -200,26 +319,91 @@ void TAwardUnitsForm::FillUnconfirmed(const Explanation& x) {
     const ExplainedQso& e = x.Unconfirmed[size_t(row)];
     const Qso& q = log_.Qsos()[e.Index];
     SetRow(Unconfirmed, row,
-           QStringList{e.Unit.empty() ? Utf8(q.Call) : Utf8(e.Unit)} + ContactCells(q));
+           QStringList{e.Unit.empty() ? Utf8(q.Call) : Utf8(e.Unit)} + ContactCells(q),
+           (long long)e.Index);
   }
   Unconfirmed->resizeColumnsToContents();
   Pages->setTabText(
-      2, QString::fromUtf8("Gearbeitet, nicht bestätigt (%1)").arg(x.Unconfirmed.size()));
+      Pages->indexOf(Unconfirmed),
+      QString::fromUtf8("Gearbeitet, nicht bestätigt (%1)").arg(x.Unconfirmed.size()));
 }
 
-bool TAwardUnitsForm::ExportUnconfirmed(const QString& path) {
-  return SaveCsv(path, UnconfirmedCsv(log_, explained_));
+// The contacts in log order, each with its unit as the rule counts it ("–" for a contact the
+// rule's calls do not take, or one without a unit).
+void TAwardUnitsForm::FillMarked(QTableWidget* table, const std::vector<size_t>& contacts,
+                                 const QString& tab) {
+  std::map<size_t, const std::string*> unitOf;
+  for (const ExplainedQso& e : explained_.Qsos) unitOf[e.Index] = &e.Unit;
+  table->setRowCount(int(contacts.size()));
+  for (int row = 0; row < int(contacts.size()); ++row) {
+    const size_t i = contacts[size_t(row)];
+    const auto unit = unitOf.find(i);
+    const bool has = unit != unitOf.end() && !unit->second->empty();
+    SetRow(table, row,
+           ContactCells(log_.Qsos()[i]) << (has ? Utf8(*unit->second) : QStringLiteral("–")),
+           (long long)i);
+  }
+  table->resizeColumnsToContents();
+  Pages->setTabText(Pages->indexOf(table), QStringLiteral("%1 (%2)").arg(tab).arg(contacts.size()));
 }
 
-void TAwardUnitsForm::PrintUnconfirmed() {
+// ---- marks ----
+
+// The contacts of the selected rows of the current page, each once.
+std::vector<size_t> TAwardUnitsForm::SelectedContacts() const {
+  std::vector<size_t> out;
+  const auto* table = qobject_cast<const QTableWidget*>(Pages->currentWidget());
+  if (table == nullptr) return out;
+  for (const QModelIndex& row : table->selectionModel()->selectedRows()) {
+    const QVariant contact = table->item(row.row(), 0)->data(kContactRole);
+    if (contact.isValid()) out.push_back(size_t(contact.toLongLong()));
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+bool TAwardUnitsForm::MarkSelected(QsoMark mark) {
+  const std::vector<size_t> picked = SelectedContacts();
+  if (picked.empty() || !OnMarksChanged) {
+    ShowInfo(
+        QString::fromUtf8("Bitte erst ein oder mehrere QSOs wählen (auf der Seite "
+                          "„Einheiten“ nur Einheiten mit einem QSO)."));
+    return false;
+  }
+  // Read anew: diplomctl may have changed the file since the window counted.
+  AwardMarks marks;
+  if (const LogResult read = marks.Load(); !read.Ok()) {
+    ShowInfo(QString::fromUtf8("Die Markierungen wurden nicht geändert.\n") + LogMessageText(read));
+    return false;
+  }
+  for (const size_t i : picked) marks.Set(MarkOf(award_.Number, log_.Qsos()[i], mark));
+  if (const LogResult saved = marks.Save(); !saved.Ok()) {
+    ShowInfo(QString::fromUtf8("Die Markierungen wurden nicht geändert.\n") +
+             LogMessageText(saved));
+    return false;
+  }
+  OnMarksChanged(marks);
+  Fill();
+  return true;
+}
+
+// ---- export and print ----
+
+bool TAwardUnitsForm::ExportPage(const QString& path) {
+  return SaveCsv(path, TableCsv(CurrentList().Table));
+}
+
+void TAwardUnitsForm::PrintPage() {
+  const ListPage& page = CurrentList();
   PrintedList list;
-  list.Title = QString::fromUtf8("Diplom %1: gearbeitet, nicht bestätigt").arg(award_.Number);
+  list.Title = QStringLiteral("Diplom %1: %2").arg(award_.Number).arg(page.Title);
   list.Note = FromAnsi(award_.Name);
-  for (int c = 0; c < Unconfirmed->columnCount(); ++c)
-    list.Columns << Unconfirmed->horizontalHeaderItem(c)->text();
-  for (int r = 0; r < Unconfirmed->rowCount(); ++r) {
+  for (int c = 0; c < page.Table->columnCount(); ++c)
+    list.Columns << page.Table->horizontalHeaderItem(c)->text();
+  for (int r = 0; r < page.Table->rowCount(); ++r) {
     QStringList cells;
-    for (int c = 0; c < Unconfirmed->columnCount(); ++c) cells << Unconfirmed->item(r, c)->text();
+    for (int c = 0; c < page.Table->columnCount(); ++c) cells << page.Table->item(r, c)->text();
     list.Rows.push_back(cells);
   }
   lastPdf_ = PrintList(PrintText, list);

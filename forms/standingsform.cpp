@@ -356,15 +356,32 @@ void TStandingsForm::ShowCurrentAward() {
     return;
   }
   if (!loadError_.isEmpty()) return;
-  const int row = filter_->mapToSource(current).row();
-  const AwardToCount& award = job_->Awards()[size_t(row)];
-  TAwardUnitsForm form(this, award, *log_);
+  const size_t row = size_t(filter_->mapToSource(current).row());
+  // The award and the log are kept for the award in depth: a Refresh meanwhile replaces both.
+  const AwardToCount award = job_->Awards()[row];
+  const std::shared_ptr<LoadedLog> log = log_;
+  TAwardUnitsForm form(this, award, *log);
   form.OnGoToAward = OnGoToAward;
+  form.OnMarksChanged = [this, log, row](const AwardMarks& marks) { ApplyMarks(*log, row, marks); };
   form.ShowModal();
   if (form.RuleChanged()) {
     Refresh();
     if (OnRuleChanged) OnRuleChanged();
   }
+}
+
+// The marks the award in depth saved, handed to the log it shows, and the award's row counted
+// again. The log may be changed only while no counting thread holds it (invariant 1 of the job):
+// the award in depth opens only once the counting is done, but should a counting have started
+// on this log since, it is stopped and started anew (it reads the marks file itself); a log
+// replaced by a Refresh before is held by no thread any more.
+void TStandingsForm::ApplyMarks(LoadedLog& log, size_t row, const AwardMarks& marks) {
+  if (job_ != nullptr && job_->Done() && poll_->isActive()) Poll();  // the last lines first
+  if (log_.get() == &log && !CountingDone()) Refresh();
+  log.SetMarks(marks);
+  if (job_ == nullptr || log_.get() != &log) return;  // counted anew
+  model_->SetCounted(row, CountAward(job_->Awards()[row], log));
+  model_->Changed(row, row);
 }
 
 std::vector<AwardStanding> TStandingsForm::ShownLines() const {

@@ -91,6 +91,7 @@ class TStandingsForm : public TForm {
   void ApplyView(const StandingsView& view);
   StandingsView CurrentView() const;
   std::vector<AwardStanding> ShownLines() const;
+  void ApplyMarks(LoadedLog& log, size_t row, const AwardMarks& marks);
   void btnExportClick();
 
   QLineEdit* eFilter;

@@ -226,7 +226,7 @@ TEST_F(StandingsFormTest, OneAwardInDepth) {
   auto* open = form.findChild<QTableWidget*>("Unconfirmed");
   ASSERT_EQ(open->rowCount(), 1);
   EXPECT_EQ(open->item(0, 1)->text(), "OE3XYZ");
-  ASSERT_TRUE(form.ExportUnconfirmed(QDir::current().absoluteFilePath("karten.csv")));
+  ASSERT_TRUE(form.ExportPage(QDir::current().absoluteFilePath("karten.csv")));
   const std::string csv = Content("karten.csv");
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "Einheit,Rufzeichen,Datum,Zeit,Band,Betriebsart");
   EXPECT_NE(csv.find(",OE3XYZ,31.12.2023,23:59,40m,CW\r\n"), std::string::npos) << csv;
