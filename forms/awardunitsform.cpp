@@ -364,8 +364,9 @@ std::vector<size_t> TAwardUnitsForm::SelectedContacts() const {
 }
 
 bool TAwardUnitsForm::MarkSelected(QsoMark mark) {
+  if (!OnMarksChanged) return false;  // no owner to count with the marks: nothing to do
   const std::vector<size_t> picked = SelectedContacts();
-  if (picked.empty() || !OnMarksChanged) {
+  if (picked.empty()) {
     ShowInfo(
         QString::fromUtf8("Bitte erst ein oder mehrere QSOs wählen (auf der Seite "
                           "„Einheiten“ nur Einheiten mit einem QSO)."));

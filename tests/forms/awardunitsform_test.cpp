@@ -15,6 +15,7 @@
 #include "forms/standingsform.h"
 #include "forms/standingsmodel.h"
 #include "tests/forms/formfixture.h"
+#include "tests/ui/textfit.h"
 #include "userlog/logimport.h"
 #include "userlog/logloader.h"
 
@@ -214,7 +215,8 @@ TEST_F(AwardMarksFormTest, OnTheUnitsPageOnlyUnitsOfOneContactAreMarked) {
   EXPECT_EQ(Child<QTableWidget>(&form, "Submitted")->rowCount(), 2);
 }
 
-// The window with marks set, its pictures for the gallery at the screen's scale.
+// The window with marks set cuts none of its texts (six pages, two rows of buttons; run again at
+// the scales 1.5 and 2), and its picture for the gallery at the screen's scale.
 TEST_F(AwardMarksFormTest, PictureWithMarks) {
   Put(kMarkFile, std::string(kSubmittedLines) + kBlockedLine);
   RuleSet rules;
@@ -225,6 +227,7 @@ TEST_F(AwardMarksFormTest, PictureWithMarks) {
   Child<QTabWidget>(&form, "Pages")->setCurrentWidget(Child<QTableWidget>(&form, "Contacts"));
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_TRUE(CutTexts(&form).isEmpty()) << CutTexts(&form).join("; ").toStdString();
   const QDir out(QStringLiteral(GALLERY_OUT_DIR));
   ASSERT_TRUE(out.mkpath("."));
   const QString file = QStringLiteral("awardunits-marks@%1x.png").arg(form.devicePixelRatioF());
