@@ -230,6 +230,7 @@ TEST_F(StandingsFormTest, OneAwardInDepth) {
   const std::string csv = Content("karten.csv");
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "Einheit,Rufzeichen,Datum,Zeit,Band,Betriebsart");
   EXPECT_NE(csv.find(",OE3XYZ,31.12.2023,23:59,40m,CW\r\n"), std::string::npos) << csv;
+  EXPECT_EQ(csv, UnconfirmedCsv(log, log.Explain(award.Rule)));  // the file as the list writes it
 }
 
 // The standings exported as CSV are the rows as the view shows them.
