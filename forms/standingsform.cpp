@@ -372,12 +372,13 @@ void TStandingsForm::ShowCurrentAward() {
 
 // The marks the award in depth saved, handed to the log it shows, and the award's row counted
 // again. The log may be changed only while no counting thread holds it (invariant 1 of the job):
-// the award in depth opens only once the counting is done, but should a counting have started
-// on this log since, it is stopped and started anew (it reads the marks file itself); a log
-// replaced by a Refresh before is held by no thread any more.
+// the award in depth opens only once the counting is done. Should the window have started
+// counting since (a Refresh, on this log or a new one), that counting read the marks file before
+// this change: it is started anew and reads it again; the log the award in depth shows is then
+// held by no thread any more.
 void TStandingsForm::ApplyMarks(LoadedLog& log, size_t row, const AwardMarks& marks) {
   if (job_ != nullptr && job_->Done() && poll_->isActive()) Poll();  // the last lines first
-  if (log_.get() == &log && !CountingDone()) Refresh();
+  if (log_.get() != &log || !CountingDone()) Refresh();
   log.SetMarks(marks);
   if (job_ == nullptr || log_.get() != &log) return;  // counted anew
   model_->SetCounted(row, CountAward(job_->Awards()[row], log));

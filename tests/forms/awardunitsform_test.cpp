@@ -89,6 +89,16 @@ class AwardMarksFormTest : public SampleListTest {
     const int row = int(Column(t, 0).indexOf(call));
     return row < 0 ? QString() : t->item(row, 7)->text() + "|" + t->item(row, 8)->text();
   }
+  // Waits for the counting and puts the cursor on award 28.
+  static void OpenAward28(TStandingsForm& form) {
+    for (int i = 0; i < 500 && !form.CountingDone(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(form.CountingDone());
+    ASSERT_EQ(StandingsCell(form, kColWorked), "3");
+    auto* table = form.findChild<QTableView*>("Table");
+    for (int r = 0; r < table->model()->rowCount(); ++r)
+      if (table->model()->index(r, kColNr).data().toString() == "28")
+        table->setCurrentIndex(table->model()->index(r, 0));
+  }
   static QString StandingsCell(TStandingsForm& form, int column) {
     QAbstractItemModel* m = form.findChild<QTableView*>("Table")->model();
     for (int r = 0; r < m->rowCount(); ++r)
@@ -104,13 +114,7 @@ class AwardMarksFormTest : public SampleListTest {
 // marks takes them out of the file and brings the figures back.
 TEST_F(AwardMarksFormTest, MarksFromTheWindowAreSavedCountedAndListed) {
   TStandingsForm standings(nullptr);
-  for (int i = 0; i < 500 && !standings.CountingDone(); ++i) QTest::qWait(10);
-  ASSERT_TRUE(standings.CountingDone());
-  ASSERT_EQ(StandingsCell(standings, kColWorked), "3");
-  auto* table = standings.findChild<QTableView*>("Table");
-  for (int r = 0; r < table->model()->rowCount(); ++r)
-    if (table->model()->index(r, kColNr).data().toString() == "28")
-      table->setCurrentIndex(table->model()->index(r, 0));
+  OpenAward28(standings);
   bool ran = false;
   InNextModal<TAwardUnitsForm>([&](TAwardUnitsForm* form) {
     ran = true;
@@ -155,6 +159,27 @@ TEST_F(AwardMarksFormTest, MarksFromTheWindowAreSavedCountedAndListed) {
     EXPECT_EQ(ReasonOf(form, "F5AAA").section('|', 1), "");
     EXPECT_EQ(StandingsCell(standings, kColWorked), "3");
     EXPECT_EQ(StandingsCell(standings, kColSubmitted), "0");
+    form->reject();
+  });
+  standings.ShowCurrentAward();
+  EXPECT_TRUE(ran);
+}
+
+// The standings counted anew while the award in depth is open (a log import told it): the award
+// in depth keeps the log it shows and marks there, and the new counting takes the marks file.
+TEST_F(AwardMarksFormTest, MarksWhileTheStandingsCountAnew) {
+  TStandingsForm standings(nullptr);
+  OpenAward28(standings);
+  bool ran = false;
+  InNextModal<TAwardUnitsForm>([&](TAwardUnitsForm* form) {
+    ran = true;
+    standings.Refresh();
+    Select(form, "Contacts", {"F5AAA"});
+    Click(form, "btnGesperrt");
+    EXPECT_EQ(MarkLines(), kBlockedLine);
+    EXPECT_EQ(ReasonOf(form, "F5AAA").section('|', 1), "gesperrt");
+    for (int i = 0; i < 500 && !standings.CountingDone(); ++i) QTest::qWait(10);
+    EXPECT_EQ(StandingsCell(standings, kColWorked), "2");
     form->reject();
   });
   standings.ShowCurrentAward();
