@@ -1,5 +1,6 @@
 #include "forms/ruleform.h"
 
+#include <QAbstractTableModel>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,7 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include "app/awardfiles.h"
@@ -65,10 +66,22 @@ std::string Text(const QLineEdit* e) {
   return e->text().toStdString();
 }
 
-QTableWidgetItem* Item(const std::string& text) {
-  auto* item = new QTableWidgetItem(Utf8(text));
-  item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-  return item;
+// A cell of the table of contacts, by the column of kColumns.
+std::string Cell(const Qso& q, int column) {
+  switch (column) {
+    case 0:
+      return q.Call;
+    case 1:
+      return RuleDateText(q.Date);
+    case 2:
+      return ShownTime(q);
+    case 3:
+      return q.Band;
+    case 4:
+      return q.Submode.empty() ? q.Mode : q.Mode + " (" + q.Submode + ")";
+    default:
+      return ShownReport(q);
+  }
 }
 
 QLineEdit* Field(QWidget* owner, const char* name, const QString& text, const QString& hint) {
@@ -114,6 +127,43 @@ QString PrefixHint(const AwardRecord& award) {
 
 }  // namespace
 
+// The contacts that count, as the table shows them: each cell made when the view draws it, so
+// that a rule taking a whole log of 100,000 contacts shows them at once (a table of items would
+// make 600,000 of them on every count).
+class AwardRuleQsoModel : public QAbstractTableModel {
+ public:
+  AwardRuleQsoModel(const LoadedLog& log, QObject* owner) : QAbstractTableModel(owner), log_(log) {}
+
+  // The contacts shown, as indexes into the log's contacts.
+  void Show(std::vector<size_t> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : int(rows_.size());
+  }
+  int columnCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : int(std::size(kColumns));
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= rows_.size())
+      return {};
+    return Utf8(Cell(log_.Qsos()[rows_[size_t(index.row())]], index.column()));
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < int(std::size(kColumns))) {
+      return QString::fromUtf8(kColumns[section]);
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+
+ private:
+  const LoadedLog& log_;
+  std::vector<size_t> rows_;
+};
+
 TAwardRuleForm::TAwardRuleForm(QWidget* owner, const AwardRecord& award, const RuleSet& rules,
                                const LoadedLog& log)
     : TForm(owner, QStringLiteral("awardrule")), award_(award), rules_(rules), log_(log) {
@@ -136,12 +186,10 @@ TAwardRuleForm::TAwardRuleForm(QWidget* owner, const AwardRecord& award, const R
   lStand = new QLabel(this);
   lStand->setObjectName(QStringLiteral("lStand"));
   lStand->setWordWrap(true);
-  Table = new QTableWidget(this);
+  qsos_ = new AwardRuleQsoModel(log, this);
+  Table = new QTableView(this);
   Table->setObjectName(QStringLiteral("Table"));
-  Table->setColumnCount(int(std::size(kColumns)));
-  QStringList titles;
-  for (const char* c : kColumns) titles << QString::fromUtf8(c);
-  Table->setHorizontalHeaderLabels(titles);
+  Table->setModel(qsos_);
   Table->verticalHeader()->hide();
   Table->horizontalHeader()->setStretchLastSection(true);
   const OkCancelHelpRow row = MakeOkCancelHelpRow(this);
@@ -324,7 +372,7 @@ LogResult TAwardRuleForm::RuleFromFields(AwardRule& rule) const {
 // The contacts that the rule as typed takes; a field that is no part of a rule says so instead.
 void TAwardRuleForm::Recount() {
   AwardRule typed;
-  Table->setRowCount(0);
+  qsos_->Show({});
   if (const LogResult typedOk = RuleFromFields(typed); !typedOk.Ok()) {
     lStand->setText(LogMessageText(typedOk));
     return;
@@ -337,17 +385,10 @@ void TAwardRuleForm::Recount() {
     return;
   }
   const Explanation x = log_.Explain(rule);
-  for (const ExplainedQso& e : x.Qsos) {
-    if (e.Verdict != QsoVerdict::kCounts) continue;
-    const Qso& q = log_.Qsos()[e.Index];
-    const std::string mode = q.Submode.empty() ? q.Mode : q.Mode + " (" + q.Submode + ")";
-    const std::string cells[] = {q.Call, RuleDateText(q.Date), ShownTime(q), q.Band,
-                                 mode,   ShownReport(q)};
-    const int row = Table->rowCount();
-    Table->insertRow(row);
-    for (int col = 0; col < int(std::size(cells)); ++col)
-      Table->setItem(row, col, Item(cells[col]));
-  }
+  std::vector<size_t> counting;
+  for (const ExplainedQso& e : x.Qsos)
+    if (e.Verdict == QsoVerdict::kCounts) counting.push_back(e.Index);
+  qsos_->Show(std::move(counting));
   lStand->setText(StandText(x.Answer, PointsNeeded(award_)));
 }
 

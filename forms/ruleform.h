@@ -13,6 +13,7 @@
 #include "userlog/logresult.h"
 
 class AwardListPanel;
+class AwardRuleQsoModel;
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
@@ -20,7 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
+class QTableView;
 class QTimer;
 
 inline constexpr const char* kAwardRuleMenuText = "Zählregel und QSOs";
@@ -77,7 +78,8 @@ class TAwardRuleForm : public TForm {
   QComboBox* cbBestaetigung;
   QCheckBox* cbQsl[4];  // by QslSource: cbKarte, cbLotw, cbEqsl, cbDcl
   QLabel* lStand;
-  QTableWidget* Table;
+  QTableView* Table;
+  AwardRuleQsoModel* qsos_;
   QPushButton* btnok;
   QPushButton* btnabbruch;
   QPushButton* btnhilfe;

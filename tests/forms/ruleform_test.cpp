@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +45,14 @@ void Enter(QWidget* form, const char* name, const QString& value) {
   }
 }
 
+int Rows(QTableView* t) {
+  return t->model()->rowCount();
+}
+
+QString Cell(QTableView* t, int row, int column) {
+  return t->model()->index(row, column).data().toString();
+}
+
 struct Entry {
   const char* Name;
   const char* Value;
@@ -62,9 +70,9 @@ class RuleFormTest : public SampleListTest {
     ASSERT_TRUE(log_.Load().Ok());
     award_ = Award(28);  // prefix DL, 25 points needed
   }
-  static QStringList Calls(QTableWidget* t) {
+  static QStringList Calls(QTableView* t) {
     QStringList calls;
-    for (int r = 0; r < t->rowCount(); ++r) calls << t->item(r, 0)->text();
+    for (int r = 0; r < Rows(t); ++r) calls << Cell(t, r, 0);
     return calls;
   }
   // The rules file as RuleSet writes it, with the one rule of that line.
@@ -94,15 +102,15 @@ class RuleFormTest : public SampleListTest {
 // prefixes, bands and date; a field that is no part of a rule says so and counts nothing.
 TEST_F(RuleFormTest, CountsAsTheFieldsAreTyped) {
   TAwardRuleForm form(nullptr, award_, RuleSet(), log_);
-  auto* table = form.findChild<QTableWidget*>("Table");
+  auto* table = form.findChild<QTableView*>("Table");
   auto* stand = form.findChild<QLabel*>("lStand");
   EXPECT_EQ(Calls(table), QStringList({"DL1ABC"}));
   EXPECT_EQ(stand->text(), QString::fromUtf8("gearbeitet 1 · 1 von 25 Punkten"));
   form.findChild<QLineEdit*>("ePrefixe")->setText("*");
   form.RecountNow();
   EXPECT_EQ(Calls(table), QStringList({"F5ÄÖÜ", "EA8/DL2XX/P", "OE3XYZ", "DL1ABC"}));
-  EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("MFSK (FT4)"));
-  EXPECT_EQ(table->item(2, 2)->text(), QStringLiteral("23:59:59"));
+  EXPECT_EQ(Cell(table, 0, 4), QStringLiteral("MFSK (FT4)"));
+  EXPECT_EQ(Cell(table, 2, 2), QStringLiteral("23:59:59"));
   form.findChild<QLineEdit*>("eBaender")->setText("20m, 40m");
   form.RecountNow();
   EXPECT_EQ(Calls(table), QStringList({"OE3XYZ", "DL1ABC"}));
@@ -111,14 +119,14 @@ TEST_F(RuleFormTest, CountsAsTheFieldsAreTyped) {
   EXPECT_EQ(Calls(table), QStringList({"DL1ABC"}));
   form.findChild<QLineEdit*>("eAbDatum")->setText("1.1.24");
   form.RecountNow();
-  EXPECT_EQ(table->rowCount(), 0);
+  EXPECT_EQ(Rows(table), 0);
   EXPECT_TRUE(stand->text().startsWith("Kein Datum (TT.MM.JJJJ)")) << stand->text().toStdString();
 }
 
 // Keystrokes count nothing while the user types: the count follows once the typing pauses.
 TEST_F(RuleFormTest, CountsOnceTheTypingPauses) {
   TAwardRuleForm form(nullptr, award_, RuleSet(), log_);
-  auto* table = form.findChild<QTableWidget*>("Table");
+  auto* table = form.findChild<QTableView*>("Table");
   auto* prefixes = form.findChild<QLineEdit*>("ePrefixe");
   QTest::keyClicks(prefixes, "DL,OE");
   EXPECT_EQ(Calls(table), QStringList({"DL1ABC"}));  // still the count before the typing
@@ -248,7 +256,7 @@ TEST_F(RuleFormTest, AWrongEntryIsRefusedWithItsReason) {
     EnterAll(&form, c.Entries);
     form.RecountNow();
     EXPECT_EQ(form.findChild<QLabel*>("lStand")->text(), reason);
-    EXPECT_EQ(form.findChild<QTableWidget*>("Table")->rowCount(), 0);
+    EXPECT_EQ(Rows(form.findChild<QTableView*>("Table")), 0);
     QString told;
     OnNextModal([&told](QWidget* box) {
       if (auto* message = qobject_cast<QMessageBox*>(box)) told = message->text();
@@ -361,7 +369,7 @@ TEST_F(RuleFormTest, StatusLineShowsWorkedConfirmedAndPoints) {
     EnterAll(&form, c.Entries);
     form.RecountNow();
     EXPECT_EQ(form.findChild<QLabel*>("lStand")->text(), QString::fromUtf8(c.Stand));
-    EXPECT_EQ(Calls(form.findChild<QTableWidget*>("Table")), c.Calls);
+    EXPECT_EQ(Calls(form.findChild<QTableView*>("Table")), c.Calls);
   }
 }
 
@@ -436,7 +444,7 @@ TEST_F(RuleFormTest, NoTextCutAndPicture) {
   EXPECT_TRUE(CutTexts(&form).isEmpty()) << CutTexts(&form).join("; ").toStdString();
   Enter(&form, "cbBestaetigung", "gearbeitet genügt");  // the picture with contacts that count
   form.RecountNow();
-  EXPECT_EQ(form.findChild<QTableWidget*>("Table")->rowCount(), 3);
+  EXPECT_EQ(Rows(form.findChild<QTableView*>("Table")), 3);
   EXPECT_TRUE(CutTexts(&form).isEmpty()) << CutTexts(&form).join("; ").toStdString();
   const QDir out(QStringLiteral(GALLERY_OUT_DIR));
   ASSERT_TRUE(out.mkpath("."));
