@@ -78,20 +78,6 @@ bool FieldNameChar(char c) {
   return AlphaNumeric(c) || c == '_';
 }
 
-// The rules file keeps no date as an empty field.
-std::string DateText(int32_t day) {
-  return day < 0 ? std::string() : DayText(day);
-}
-
-LogResult ParseDate(std::string_view text, int32_t& day) {
-  day = -1;
-  const std::string_view t = TrimBlanks(text);
-  if (t.empty()) return {};
-  day = t.size() == 10 ? ParseDatePicture(kDatePicture, t) : NoDate;
-  if (day == NoDate) return LogResult::Fail(LogError::kRuleBadDate, std::string(t));
-  return {};
-}
-
 // "J"/"N" and the unit of field 8 together: J is "call", and no other unit.
 LogResult ParseOnceAndUnit(std::string_view once, std::string_view unit, AwardRule& r) {
   once = TrimBlanks(once);
@@ -115,6 +101,20 @@ bool ModeChar(char c) {
 }
 
 }  // namespace
+
+// The rules file keeps no date as an empty field.
+std::string RuleDateText(int32_t day) {
+  return day < 0 ? std::string() : DayText(day);
+}
+
+LogResult ParseRuleDate(std::string_view text, int32_t& day) {
+  day = -1;
+  const std::string_view t = TrimBlanks(text);
+  if (t.empty()) return {};
+  day = t.size() == 10 ? ParseDatePicture(kDatePicture, t) : NoDate;
+  if (day == NoDate) return LogResult::Fail(LogError::kRuleBadDate, std::string(t));
+  return {};
+}
 
 LogResult ParsePrefixList(std::string_view text, std::vector<std::string>& out) {
   LogResult r = ParseList(text, true, PrefixChar, LogError::kRuleBadPrefix, out);
@@ -147,9 +147,9 @@ std::string FormatRuleLine(const AwardRule& r) {
                                 JoinList(r.Prefixes),
                                 JoinList(r.Bands),
                                 JoinList(r.Modes),
-                                DateText(r.From),
+                                RuleDateText(r.From),
                                 stations ? "J" : "N",
-                                DateText(r.To),
+                                RuleDateText(r.To),
                                 ownUnit ? UnitText(r) : "",
                                 SlotsText(r),
                                 DxccListText(r.Dxcc),
@@ -174,13 +174,13 @@ LogResult ParseRuleLine(std::string_view line, AwardRule& r) {
   r.Number = static_cast<int32_t>(number);
   for (LogResult field :
        {ParsePrefixList(f[1], r.Prefixes), ParseBandList(f[2], r.Bands),
-        ParseModeList(f[3], r.Modes), ParseDate(f[4], r.From), ParseOnceAndUnit(f[5], f[7], r),
-        ParseDate(f[6], r.To), ParseSlots(f[8], r), ParseDxccList(f[9], r.Dxcc),
+        ParseModeList(f[3], r.Modes), ParseRuleDate(f[4], r.From), ParseOnceAndUnit(f[5], f[7], r),
+        ParseRuleDate(f[6], r.To), ParseSlots(f[8], r), ParseDxccList(f[9], r.Dxcc),
         ParseQslSources(f[10], r.Qsl)}) {
     if (!field.Ok()) return field;
   }
   if (r.From >= 0 && r.To >= 0 && r.To < r.From) {
-    return LogResult::Fail(LogError::kRuleDatesReversed, DateText(r.From), DateText(r.To));
+    return LogResult::Fail(LogError::kRuleDatesReversed, RuleDateText(r.From), RuleDateText(r.To));
   }
   return {};
 }

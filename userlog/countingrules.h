@@ -71,6 +71,11 @@ std::string DxccListText(const std::vector<int>& list);
 LogResult ParseQslSources(std::string_view text, uint8_t& sources);
 std::string QslSourcesText(uint8_t sources);
 
+// A first or last date as the file writes it (dd.mm.yyyy, blanks around it dropped), and back;
+// empty is no date (-1). Not ok (kRuleBadDate), naming the text, for any other text.
+LogResult ParseRuleDate(std::string_view text, int32_t& day);
+std::string RuleDateText(int32_t day);
+
 // A line of the file, and back. Not ok, with the reason, when the line is no rule.
 std::string FormatRuleLine(const AwardRule& rule);
 LogResult ParseRuleLine(std::string_view line, AwardRule& rule);
