@@ -19,6 +19,10 @@
 //              only, and "<A:1>" without a ">" after it; reading stays linear, so each takes
 //              about as long as the read of the log itself
 //
+// Each row also shows the peak memory of the process while that operation ran (the high water mark
+// is started anew before each run, so a row is not blurred by the ones before it; it includes what
+// the benchmark itself holds, the generated file's bytes among it).
+//
 //   build/bench/log_bench [--qsos 100000] [--awards 5000] [--runs 3] [--dir DIR]
 //
 // The awards are a generated published list (bench/award_sample.h), imported as the user imports
@@ -82,17 +86,46 @@ struct Measured {
   std::string Operation;
   std::vector<double> Seconds;
   std::vector<double> Cpu;
+  double PeakMb = 0;  // the most memory the process held during any run of it
 };
 
-// Runs `f` once, keeping its wall-clock and processor time: on a machine shared with other work
-// the processor time tells what the operation itself costs.
+// The most memory the process has held since the last ResetPeakRss(), in MB (the kernel's high
+// water mark; where it cannot be reset, since the process began).
+double PeakRssMb() {
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    double kb = -1;
+    while (std::fgets(line, sizeof line, f)) {
+      if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
+    }
+    std::fclose(f);
+    if (kb >= 0) return kb / 1024.0;
+  }
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
+// Starts the high water mark anew at what the process holds now, so that the peak of one
+// operation is not blurred by the rows before it.
+void ResetPeakRss() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// Runs `f` once, keeping its wall-clock and processor time (on a machine shared with other work
+// the processor time tells what the operation itself costs) and the peak memory while it ran.
 void Time(Measured& m, const std::function<void()>& f) {
+  ResetPeakRss();
   const double cpu = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   f();
   m.Seconds.push_back(
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   m.Cpu.push_back(CpuSeconds() - cpu);
+  m.PeakMb = std::max(m.PeakMb, PeakRssMb());
 }
 
 // A small fixed-seed generator (the same log on every machine).
@@ -176,25 +209,18 @@ void RemoveLog() {
   std::remove(kLogFileName);
 }
 
-// The most memory the process has held so far, in MB.
-double PeakRssMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
-}
-
 double Median(std::vector<double> s) {
   std::sort(s.begin(), s.end());
   return s[s.size() / 2];
 }
 
 void PrintTable(const std::vector<Measured>& rows) {
-  std::printf("\n%-44s %4s %10s %10s %10s %12s\n", "operation", "runs", "median s", "min s",
-              "max s", "median cpu s");
+  std::printf("\n%-44s %4s %10s %10s %10s %12s %8s\n", "operation", "runs", "median s", "min s",
+              "max s", "median cpu s", "peak MB");
   for (const Measured& m : rows) {
     const auto [lo, hi] = std::minmax_element(m.Seconds.begin(), m.Seconds.end());
-    std::printf("%-44s %4zu %10.3f %10.3f %10.3f %12.3f\n", m.Operation.c_str(), m.Seconds.size(),
-                Median(m.Seconds), *lo, *hi, Median(m.Cpu));
+    std::printf("%-44s %4zu %10.3f %10.3f %10.3f %12.3f %8.0f\n", m.Operation.c_str(),
+                m.Seconds.size(), Median(m.Seconds), *lo, *hi, Median(m.Cpu), m.PeakMb);
   }
 }
 
@@ -322,8 +348,10 @@ void Run(const Options& o, const std::string& dir) {
                                 counting, figures, explained, usefulFirst, usefulNext};
   for (Measured& m : HostileReads(log.size(), o.Runs)) rows.push_back(m);
   PrintTable(rows);
+  double peak = PeakRssMb();
+  for (const Measured& m : rows) peak = std::max(peak, m.PeakMb);
   std::printf("\nimport / read (median): %.2f\npeak RSS of the process: %.0f MB\n",
-              Median(import.Seconds) / Median(read.Seconds), PeakRssMb());
+              Median(import.Seconds) / Median(read.Seconds), peak);
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, Options& o) {

@@ -6,11 +6,13 @@
 #include "userlog/logmerge.h"
 #include "userlog/wholefile.h"
 
-LogImportSummary ImportLogBytes(std::string_view bytes) {
-  LogImportSummary s;
-  std::vector<Qso> qsos;
+namespace {
+
+// The contacts of a file's bytes into `qsos`, what was read and skipped into `s`; false (with
+// s.Result) when the file was refused whole. Each record becomes its QSO as it is read, so the
+// parsed records are never held beside the contacts; one that makes none is skipped with its line.
+bool ReadQsos(std::string_view bytes, LogImportSummary& s, std::vector<Qso>& qsos) {
   qsos.reserve(bytes.size() / 128);  // about a record's length in a logger's file
-  // Each record becomes its QSO as it is read; one that makes none is skipped with its line.
   std::vector<LogResult> notQsos;
   AdifResult parsed = ReadAdif(bytes, [&](const AdifRecord& record) {
     qsos.emplace_back();
@@ -23,7 +25,8 @@ LogImportSummary ImportLogBytes(std::string_view bytes) {
   });
   if (!parsed.Ok()) {
     s.Result = parsed.Result;
-    return s;
+    qsos.clear();
+    return false;
   }
   s.Parsed = true;
   s.Records = static_cast<int>(qsos.size());
@@ -32,6 +35,15 @@ LogImportSummary ImportLogBytes(std::string_view bytes) {
   std::merge(parsed.Skipped.begin(), parsed.Skipped.end(), notQsos.begin(), notQsos.end(),
              s.Skipped.begin(),
              [](const LogResult& a, const LogResult& b) { return a.Line < b.Line; });
+  return true;
+}
+
+}  // namespace
+
+LogImportSummary ImportLogBytes(std::string_view bytes) {
+  LogImportSummary s;
+  std::vector<Qso> qsos;
+  if (!ReadQsos(bytes, s, qsos)) return s;
   s.Result = StoreQsos(std::move(qsos), SourceOfFile(bytes), s.Stored);
   return s;
 }
@@ -39,10 +51,13 @@ LogImportSummary ImportLogBytes(std::string_view bytes) {
 LogImportSummary ImportLog(const std::string& path) {
   std::string bytes;
   LogImportSummary s;
+  std::vector<Qso> qsos;
   if (!ReadWholeFile(path, bytes)) {
     s.Result = LogResult::Fail(FileError(errno));
-  } else {
-    s = ImportLogBytes(bytes);
+  } else if (ReadQsos(bytes, s, qsos)) {
+    const LogSource source = SourceOfFile(bytes);
+    std::string().swap(bytes);  // the file's bytes are not needed beside the log
+    s.Result = StoreQsos(std::move(qsos), source, s.Stored);
   }
   if (!s.Result.Ok() && s.Result.File.empty()) s.Result.File = path;
   return s;

@@ -67,12 +67,16 @@ std::string Value(const AdifRecord& r, const char* name) {
   return v == nullptr ? std::string() : Trimmed(*v);
 }
 
-// Every further field, in file order.
-std::vector<AdifField> FurtherFields(const AdifRecord& r) {
-  std::vector<AdifField> further;
-  further.reserve(r.Fields.size());
+// Every further field, in file order, with room for these alone.
+QsoFields FurtherFields(const AdifRecord& r) {
+  size_t bytes = 0, count = 0;
   for (const AdifField& f : r.Fields) {
-    if (!Known(f.Name)) further.push_back(f);
+    if (!Known(f.Name)) bytes += f.Name.size() + f.Value.size(), ++count;
+  }
+  QsoFields further;
+  further.Reserve(bytes, count);
+  for (const AdifField& f : r.Fields) {
+    if (!Known(f.Name)) further.Add(f.Name, f.Value);
   }
   return further;
 }
@@ -182,10 +186,8 @@ std::string_view Qso::Field(std::string_view name) const {
   for (const auto& [member, value] : members) {
     if (member == name) return *value;
   }
-  for (const AdifField& f : Fields) {
-    if (f.Name == name) return f.Value;
-  }
-  return {};
+  std::string_view value;
+  return Fields.Find(name, value) ? value : std::string_view();
 }
 
 bool Qso::Confirmed(QslSource source) const {

@@ -41,7 +41,7 @@ void PutField(std::string& out, std::string_view name, std::string_view value) {
 void PutContact(std::string& out, const Qso& q) {
   PutField(out, "QSO_DATE", AdifDateText(q.Date));
   for (const auto& [name, member] : kMembers) PutField(out, name, q.*member);
-  for (const AdifField& f : q.Fields) PutField(out, f.Name, f.Value);
+  for (const FieldView& f : q.Fields) PutField(out, f.Name, f.Value);
   out += "<EOR>\r\n";
 }
 
@@ -131,7 +131,15 @@ class LogParser {
       if (!NextField(name, value) || name != member) return false;
       q.*field = value;
     }
-    while (NextField(name, value)) q.Fields.push_back({std::string(name), std::string(value)});
+    // The further fields are found first, so that the contact gets room for exactly them.
+    further_.clear();
+    size_t bytes = 0;
+    while (NextField(name, value)) {
+      further_.push_back({name, value});
+      bytes += name.size() + value.size();
+    }
+    q.Fields.Reserve(bytes, further_.size());
+    for (const FieldView& f : further_) q.Fields.Add(f.Name, f.Value);
     return name == "EOR";
   }
 
@@ -147,6 +155,7 @@ class LogParser {
 
   std::string_view s_;
   size_t pos_ = 0;
+  std::vector<FieldView> further_;  // of the contact being read
 };
 
 // The bytes of the log file: 1 read, 0 there is none, -1 it cannot be read.
