@@ -274,9 +274,11 @@ void TimeUseful(const RuleSet& rules, const LoadedLog& log, Measured& first, Mea
     Check(found > 0, std::string("useful: no award for ") + asked[i].Call);
     if (i == 0) {
       first.Seconds.push_back(one.Seconds[0]), first.Cpu.push_back(one.Cpu[0]);
+      first.PeakMb = std::max(first.PeakMb, one.PeakMb);
     } else if (one.Seconds[0] > slowest) {
       slowest = one.Seconds[0], slowestCpu = one.Cpu[0];
     }
+    next.PeakMb = std::max(next.PeakMb, one.PeakMb);
   }
   next.Seconds.push_back(slowest);
   next.Cpu.push_back(slowestCpu);

@@ -53,16 +53,18 @@ bool ValidTime(std::string_view s) {
          (s.size() == 4 || Number(s.substr(4, 2)) < 60);
 }
 
-// The fields the record keeps in fields of their own.
-constexpr const char* kKnownFields[] = {"CALL", "QSO_DATE", "TIME_ON",  "BAND", "MODE",   "SUBMODE",
-                                        "FREQ", "RST_SENT", "RST_RCVD", "DXCC", "COUNTRY"};
+// The fields the record keeps in fields of their own (views: a name is compared by its length
+// first, and every field of every record is compared with all of them).
+constexpr std::string_view kKnownFields[] = {"CALL",     "QSO_DATE", "TIME_ON", "BAND",
+                                             "MODE",     "SUBMODE",  "FREQ",    "RST_SENT",
+                                             "RST_RCVD", "DXCC",     "COUNTRY"};
 
-bool Known(const std::string& name) {
-  return std::any_of(std::begin(kKnownFields), std::end(kKnownFields),
-                     [&](const char* k) { return name == k; });
+bool Known(std::string_view name) {
+  return std::find(std::begin(kKnownFields), std::end(kKnownFields), name) !=
+         std::end(kKnownFields);
 }
 
-std::string Value(const AdifRecord& r, const char* name) {
+std::string Value(const AdifRecord& r, std::string_view name) {
   const std::string* v = r.Find(name);
   return v == nullptr ? std::string() : Trimmed(*v);
 }

@@ -20,7 +20,7 @@ constexpr std::string_view kFirstLine = "Diplome log\r\n";
 constexpr std::string_view kForm = "2";
 
 // Fields 2 to 11 of a contact: the named members in the file's order (QSO_DATE is first).
-constexpr std::pair<const char*, std::string Qso::*> kMembers[] = {
+constexpr std::pair<std::string_view, std::string Qso::*> kMembers[] = {
     {"CALL", &Qso::Call},        {"TIME_ON", &Qso::Time},     {"BAND", &Qso::Band},
     {"MODE", &Qso::Mode},        {"SUBMODE", &Qso::Submode},  {"FREQ", &Qso::Freq},
     {"RST_SENT", &Qso::RstSent}, {"RST_RCVD", &Qso::RstRcvd}, {"DXCC", &Qso::Dxcc},
