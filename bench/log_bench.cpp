@@ -10,6 +10,7 @@
 //              or a prefix counted and sorted; the loading and the counting also on their own
 //   one award  the figures and the explanation of one award counting every call by entity per
 //              band with confirmations (the rule dialog recounting as the user types)
+//   the log    LoadLog alone: QXDIPLOG.ADI read and every contact made
 //   useful     what "diplomctl useful CALL" does once rules and log are loaded: every award asked
 //              whether a contact with a station would count and what it would add; the first
 //              question after loading (the log's contacts grouped by unit on the way) and the
@@ -306,6 +307,7 @@ void Run(const Options& o, const std::string& dir) {
   Measured progress{"progress --all over " + std::to_string(c.Awards()) + " awards", {}, {}};
   Measured loading{"  of it: load rules, log and country file", {}, {}};
   Measured counting{"  of it: count and sort every award", {}, {}};
+  Measured logOnly{"  the log file alone (LoadLog)", {}, {}};
   Measured figures{"one award's figures (every call, dxcc/band)", {}, {}};
   Measured explained{"one award's explanation (same rule)", {}, {}};
   Measured usefulFirst{"useful CALL, every award (first after load)", {}, {}};
@@ -336,6 +338,10 @@ void Run(const Options& o, const std::string& dir) {
     LoadedLog loaded;
     Time(loading, [&] { Check(LoadRulesAndLog(rules, loaded).Ok(), "load"); });
     Time(counting, [&] { Check(AllStandings(rules, loaded, standings), "count"); });
+    Time(logOnly, [&] {
+      std::vector<Qso> qsos;
+      Check(LoadLog(qsos).Ok() && qsos.size() == size_t(o.Qsos), "the log alone");
+    });
     AwardRule one;
     Check(ParseRuleLine("1;*;;;;N;;dxcc;band;;lotw,card", one).Ok(), "rule");
     size_t worked = 0;
@@ -346,8 +352,8 @@ void Run(const Options& o, const std::string& dir) {
   }
   ShutDown();
   std::printf("progress --all: %zu awards with a rule or a prefix\n", standingsCount);
-  std::vector<Measured> rows = {read,     import,  again,     progress,    loading,
-                                counting, figures, explained, usefulFirst, usefulNext};
+  std::vector<Measured> rows = {read,    import,  again,     progress,    loading,   counting,
+                                logOnly, figures, explained, usefulFirst, usefulNext};
   for (Measured& m : HostileReads(log.size(), o.Runs)) rows.push_back(m);
   PrintTable(rows);
   double peak = PeakRssMb();

@@ -12,6 +12,7 @@
 
 #include "engine/dateconv.h"
 #include "userlog/oldlog.h"
+#include "userlog/prefault.h"
 #include "userlog/wholefile.h"
 
 namespace {
@@ -78,6 +79,7 @@ class LogParser {
     }
     qsos.clear();
     qsos.reserve(n);
+    PrefaultForWriting(qsos.data(), n * sizeof(Qso));
     for (size_t i = 0; i < n; ++i) {
       qsos.emplace_back();
       if (!Contact(qsos.back())) return Damaged();
