@@ -4,9 +4,13 @@
 #include <cerrno>
 
 #include "userlog/logmerge.h"
+#include "userlog/prefault.h"
 #include "userlog/wholefile.h"
 
 namespace {
+
+// How many contacts' room is mapped at once while a file is read (a megabyte and a half).
+constexpr size_t kPrefaultAhead = 4096;
 
 // The contacts of a file's bytes into `qsos`, what was read and skipped into `s`; false (with
 // s.Result) when the file was refused whole. Each record becomes its QSO as it is read, so the
@@ -15,6 +19,11 @@ bool ReadQsos(std::string_view bytes, LogImportSummary& s, std::vector<Qso>& qso
   qsos.reserve(bytes.size() / 128);  // about a record's length in a logger's file
   std::vector<LogResult> notQsos;
   AdifResult parsed = ReadAdif(bytes, [&](const AdifRecord& record) {
+    // The room reserved is a guess: its pages are mapped a stretch ahead of the contacts only.
+    if (qsos.size() % kPrefaultAhead == 0 && qsos.size() < qsos.capacity()) {
+      const size_t ahead = std::min(kPrefaultAhead, qsos.capacity() - qsos.size());
+      PrefaultForWriting(qsos.data() + qsos.size(), ahead * sizeof(Qso));
+    }
     qsos.emplace_back();
     LogResult made = QsoFromAdif(record, qsos.back());
     if (!made.Ok()) {
