@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::string_view kFirstLine = "Diplome log\r\n";
 constexpr std::string_view kForm = "2";
+// The fewest bytes a contact takes: its eleven fields, empty but the date, and <EOR>.
+constexpr size_t kLeastContactBytes = 100;
 
 // Fields 2 to 11 of a contact: the named members in the file's order (QSO_DATE is first).
 constexpr std::pair<std::string_view, std::string Qso::*> kMembers[] = {
@@ -77,6 +79,9 @@ class LogParser {
         count.empty()) {
       return Damaged();
     }
+    // The header's count is taken for room only as far as the file can hold that many contacts:
+    // a damaged count is refused below like any other fault, never asked for as memory.
+    if (n > (s_.size() - pos_) / kLeastContactBytes) return Damaged();
     qsos.clear();
     qsos.reserve(n);
     PrefaultForWriting(qsos.data(), n * sizeof(Qso));
