@@ -10,6 +10,7 @@
 //              or a prefix counted and sorted; the loading and the counting also on their own
 //   one award  the figures and the explanation of one award counting every call by entity per
 //              band with confirmations (the rule dialog recounting as the user types)
+//   the log    LoadLog alone: QXDIPLOG.ADI read and every contact made
 //   useful     what "diplomctl useful CALL" does once rules and log are loaded: every award asked
 //              whether a contact with a station would count and what it would add; the first
 //              question after loading (the log's contacts grouped by unit on the way) and the
@@ -18,6 +19,10 @@
 //              time on, each as long as the log file: one value of "<" only, "<EOR>" only, "<"
 //              only, and "<A:1>" without a ">" after it; reading stays linear, so each takes
 //              about as long as the read of the log itself
+//
+// Each row also shows the peak memory of the process while that operation ran (the high water mark
+// is started anew before each run, so a row is not blurred by the ones before it; it includes what
+// the benchmark itself holds, the generated file's bytes among it).
 //
 //   build/bench/log_bench [--qsos 100000] [--awards 5000] [--runs 3] [--dir DIR]
 //
@@ -82,17 +87,46 @@ struct Measured {
   std::string Operation;
   std::vector<double> Seconds;
   std::vector<double> Cpu;
+  double PeakMb = 0;  // the most memory the process held during any run of it
 };
 
-// Runs `f` once, keeping its wall-clock and processor time: on a machine shared with other work
-// the processor time tells what the operation itself costs.
+// The most memory the process has held since the last ResetPeakRss(), in MB (the kernel's high
+// water mark; where it cannot be reset, since the process began).
+double PeakRssMb() {
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    double kb = -1;
+    while (std::fgets(line, sizeof line, f)) {
+      if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
+    }
+    std::fclose(f);
+    if (kb >= 0) return kb / 1024.0;
+  }
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
+// Starts the high water mark anew at what the process holds now, so that the peak of one
+// operation is not blurred by the rows before it.
+void ResetPeakRss() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// Runs `f` once, keeping its wall-clock and processor time (on a machine shared with other work
+// the processor time tells what the operation itself costs) and the peak memory while it ran.
 void Time(Measured& m, const std::function<void()>& f) {
+  ResetPeakRss();
   const double cpu = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   f();
   m.Seconds.push_back(
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   m.Cpu.push_back(CpuSeconds() - cpu);
+  m.PeakMb = std::max(m.PeakMb, PeakRssMb());
 }
 
 // A small fixed-seed generator (the same log on every machine).
@@ -176,25 +210,18 @@ void RemoveLog() {
   std::remove(kLogFileName);
 }
 
-// The most memory the process has held so far, in MB.
-double PeakRssMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024.0;
-}
-
 double Median(std::vector<double> s) {
   std::sort(s.begin(), s.end());
   return s[s.size() / 2];
 }
 
 void PrintTable(const std::vector<Measured>& rows) {
-  std::printf("\n%-44s %4s %10s %10s %10s %12s\n", "operation", "runs", "median s", "min s",
-              "max s", "median cpu s");
+  std::printf("\n%-44s %4s %10s %10s %10s %12s %8s\n", "operation", "runs", "median s", "min s",
+              "max s", "median cpu s", "peak MB");
   for (const Measured& m : rows) {
     const auto [lo, hi] = std::minmax_element(m.Seconds.begin(), m.Seconds.end());
-    std::printf("%-44s %4zu %10.3f %10.3f %10.3f %12.3f\n", m.Operation.c_str(), m.Seconds.size(),
-                Median(m.Seconds), *lo, *hi, Median(m.Cpu));
+    std::printf("%-44s %4zu %10.3f %10.3f %10.3f %12.3f %8.0f\n", m.Operation.c_str(),
+                m.Seconds.size(), Median(m.Seconds), *lo, *hi, Median(m.Cpu), m.PeakMb);
   }
 }
 
@@ -248,9 +275,11 @@ void TimeUseful(const RuleSet& rules, const LoadedLog& log, Measured& first, Mea
     Check(found > 0, std::string("useful: no award for ") + asked[i].Call);
     if (i == 0) {
       first.Seconds.push_back(one.Seconds[0]), first.Cpu.push_back(one.Cpu[0]);
+      first.PeakMb = std::max(first.PeakMb, one.PeakMb);
     } else if (one.Seconds[0] > slowest) {
       slowest = one.Seconds[0], slowestCpu = one.Cpu[0];
     }
+    next.PeakMb = std::max(next.PeakMb, one.PeakMb);
   }
   next.Seconds.push_back(slowest);
   next.Cpu.push_back(slowestCpu);
@@ -278,6 +307,7 @@ void Run(const Options& o, const std::string& dir) {
   Measured progress{"progress --all over " + std::to_string(c.Awards()) + " awards", {}, {}};
   Measured loading{"  of it: load rules, log and country file", {}, {}};
   Measured counting{"  of it: count and sort every award", {}, {}};
+  Measured logOnly{"  the log file alone (LoadLog)", {}, {}};
   Measured figures{"one award's figures (every call, dxcc/band)", {}, {}};
   Measured explained{"one award's explanation (same rule)", {}, {}};
   Measured usefulFirst{"useful CALL, every award (first after load)", {}, {}};
@@ -308,6 +338,10 @@ void Run(const Options& o, const std::string& dir) {
     LoadedLog loaded;
     Time(loading, [&] { Check(LoadRulesAndLog(rules, loaded).Ok(), "load"); });
     Time(counting, [&] { Check(AllStandings(rules, loaded, standings), "count"); });
+    Time(logOnly, [&] {
+      std::vector<Qso> qsos;
+      Check(LoadLog(qsos).Ok() && qsos.size() == size_t(o.Qsos), "the log alone");
+    });
     AwardRule one;
     Check(ParseRuleLine("1;*;;;;N;;dxcc;band;;lotw,card", one).Ok(), "rule");
     size_t worked = 0;
@@ -318,12 +352,14 @@ void Run(const Options& o, const std::string& dir) {
   }
   ShutDown();
   std::printf("progress --all: %zu awards with a rule or a prefix\n", standingsCount);
-  std::vector<Measured> rows = {read,     import,  again,     progress,    loading,
-                                counting, figures, explained, usefulFirst, usefulNext};
+  std::vector<Measured> rows = {read,    import,  again,     progress,    loading,   counting,
+                                logOnly, figures, explained, usefulFirst, usefulNext};
   for (Measured& m : HostileReads(log.size(), o.Runs)) rows.push_back(m);
   PrintTable(rows);
+  double peak = PeakRssMb();
+  for (const Measured& m : rows) peak = std::max(peak, m.PeakMb);
   std::printf("\nimport / read (median): %.2f\npeak RSS of the process: %.0f MB\n",
-              Median(import.Seconds) / Median(read.Seconds), PeakRssMb());
+              Median(import.Seconds) / Median(read.Seconds), peak);
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, Options& o) {

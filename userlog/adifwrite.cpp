@@ -48,7 +48,7 @@ void PutFields(const Qso& q, Put put) {
   put("RST_RCVD", q.RstRcvd);
   put("DXCC", q.Dxcc);
   put("COUNTRY", q.Country);
-  for (const AdifField& f : q.Fields) put(f.Name, f.Value);
+  for (const FieldView& f : q.Fields) put(f.Name, f.Value);
 }
 
 std::string Timestamp() {

@@ -48,7 +48,7 @@ std::string_view ProgramOf(std::string_view bytes) {
 
 bool HasLotwField(const Qso& q) {
   return std::any_of(q.Fields.begin(), q.Fields.end(),
-                     [](const AdifField& f) { return f.Name.starts_with("APP_LOTW_"); });
+                     [](const FieldView& f) { return f.Name.starts_with("APP_LOTW_"); });
 }
 
 // ---- Fields of a contact ----------------------------------------------------------------------
@@ -57,26 +57,12 @@ bool IsYes(std::string_view v) {
   return v == "Y" || v == "y" || v == "V" || v == "v";
 }
 
-// The field of that name in `q`, looked for first at `hint` (a file imported again has its
-// fields in the same order); nullptr when there is none.
-AdifField* FindField(Qso& q, std::string_view name, size_t hint) {
-  if (hint < q.Fields.size() && q.Fields[hint].Name == name) return &q.Fields[hint];
-  for (AdifField& f : q.Fields) {
-    if (f.Name == name) return &f;
-  }
-  return nullptr;
-}
-
 void SetField(Qso& q, std::string_view name, std::string_view value) {
-  if (AdifField* f = FindField(q, name, q.Fields.size())) {
-    f->Value = value;
-  } else {
-    q.Fields.push_back({std::string(name), std::string(value)});
-  }
+  q.Fields.Set(name, value);
 }
 
 void RemoveField(Qso& q, std::string_view name) {
-  std::erase_if(q.Fields, [&](const AdifField& f) { return f.Name == name; });
+  q.Fields.Remove(name);
 }
 
 // A LoTW download's confirmation written as a card's becomes the service's.
@@ -137,7 +123,7 @@ void MergeConfirmations(Qso& into, const Qso& from, Gain& gain) {
 
 Gain Merge(Qso& into, const Qso& from) {
   Gain gain;
-  const auto named = [](const AdifField& f) { return IsConfirmationField(f.Name); };
+  const auto named = [](const FieldView& f) { return IsConfirmationField(f.Name); };
   if (std::any_of(from.Fields.begin(), from.Fields.end(), named)) {
     MergeConfirmations(into, from, gain);
   }
@@ -145,14 +131,23 @@ Gain Merge(Qso& into, const Qso& from) {
        {&Qso::Submode, &Qso::Freq, &Qso::RstSent, &Qso::RstRcvd, &Qso::Dxcc, &Qso::Country}) {
     MergeValue(into.*m, from.*m, gain);
   }
-  for (size_t i = 0; i < from.Fields.size(); ++i) {
-    const AdifField& f = from.Fields[i];
+  size_t i = 0;
+  for (auto it = from.Fields.begin(); it != from.Fields.end(); ++it, ++i) {
+    const FieldView& f = *it;
     if (IsConfirmationField(f.Name) || f.Value.empty()) continue;
-    if (AdifField* mine = FindField(into, f.Name, i)) {
-      MergeValue(mine->Value, f.Value, gain);
-    } else {
-      into.Fields.push_back(f);
+    const size_t mine = into.Fields.IndexOf(f.Name, i);
+    if (mine == std::string_view::npos) {
+      into.Fields.Add(f.Name, f.Value);
       gain.Field = true;
+      continue;
+    }
+    // Rules 2 and 3, as MergeValue.
+    const std::string_view have = into.Fields.ValueAt(mine);
+    if (have.empty()) {
+      into.Fields.SetAt(mine, f.Value);
+      gain.Field = true;
+    } else if (have != f.Value) {
+      ++gain.Differing;
     }
   }
   return gain;
@@ -286,60 +281,85 @@ std::vector<uint32_t> IdentityOrder(const std::vector<Identity>& keys) {
   return order;
 }
 
-// The new contacts in log order, each moved once.
-std::vector<Qso> InLogOrder(std::vector<Qso>& added) {
-  std::vector<uint32_t> order(added.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return LogOrderLess(added[a], added[b]); });
-  std::vector<Qso> sorted;
-  sorted.reserve(added.size());
-  for (const uint32_t i : order) sorted.push_back(std::move(added[i]));
-  return sorted;
+// The file's contacts at `added` (their indices, in the order they were added) kept in log order
+// at the front of `qsos`, the rest dropped; in place, so that the file's contacts are never held
+// twice. Contacts added are never equal in log order (they would share an identity and have been
+// merged), so the order is that of LogOrderLess alone.
+void KeepAdded(std::vector<Qso>& qsos, const std::vector<uint32_t>& added) {
+  std::vector<uint32_t> ordered(added);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [&](uint32_t a, uint32_t b) { return LogOrderLess(qsos[a], qsos[b]); });
+  // First the added ones to the front in file order (each moves only towards the front)...
+  std::vector<uint32_t> kept(added);
+  std::sort(kept.begin(), kept.end());
+  std::vector<uint32_t> at(qsos.size());  // where a contact of the file now is
+  for (uint32_t k = 0; k < kept.size(); ++k) {
+    if (kept[k] != k) qsos[k] = std::move(qsos[kept[k]]);
+    at[kept[k]] = k;
+  }
+  qsos.resize(kept.size());
+  // ... then put in log order by following each cycle of the permutation once.
+  std::vector<uint32_t> from(ordered.size());
+  for (size_t k = 0; k < ordered.size(); ++k) from[k] = at[ordered[k]];
+  for (uint32_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) continue;
+    Qso held = std::move(qsos[start]);
+    uint32_t j = start;
+    for (uint32_t next = from[j]; next != start; j = next, next = from[j]) {
+      qsos[j] = std::move(qsos[next]);
+      from[j] = j;
+    }
+    qsos[j] = std::move(held);
+    from[j] = j;
+  }
 }
 
-// Merges or adds the file's contacts into `log`; true when the log changed.
+// Merges or adds the file's contacts into `log`; true when the log changed. The contacts added
+// stay where they are in `qsos` until the end, where they become the log (an empty one) or are
+// merged into it in log order.
 bool Combine(std::vector<Qso>& log, std::vector<Qso>& qsos, LogSource source, StoreCounts& c) {
   const bool lotw = source == LogSource::kLotw;
   if (lotw) std::for_each(qsos.begin(), qsos.end(), CardToLotw);
   const size_t before = log.size();
-  const LogIndex index(log, lotw);
-  const std::vector<Identity> keys = IdentitiesOf(qsos);  // taken before a contact is moved
-  const std::vector<uint32_t> order = IdentityOrder(keys);
-  std::vector<bool> twice(order.size(), false);  // the same identity as the one before
-  for (size_t i = 1; i < order.size(); ++i) twice[i] = keys[order[i - 1]] == keys[order[i]];
-  std::vector<Qso> added;
-  int64_t inLog = -1, inAdded = -1;  // where the one before went
+  std::vector<uint32_t> added;  // indices into qsos, in the order they were added
   bool changed = false;
-  User().ProgressShow("Logbuch einlesen", 0, static_cast<int>(qsos.size()));
-  for (size_t i = 0; i < order.size(); ++i) {
-    Qso& q = qsos[order[i]];
-    if (!twice[i]) {
-      inLog = index.Find(keys[order[i]]);
-      if (inLog < 0 && lotw) inLog = index.FindLotw(q);
-      inAdded = -1;
+  {
+    const LogIndex index(log, lotw);
+    const std::vector<Identity> keys = IdentitiesOf(qsos);
+    const std::vector<uint32_t> order = IdentityOrder(keys);
+    int64_t inLog = -1, inAdded = -1;  // where the one before went
+    User().ProgressShow("Logbuch einlesen", 0, static_cast<int>(qsos.size()));
+    for (size_t i = 0; i < order.size(); ++i) {
+      Qso& q = qsos[order[i]];
+      // The same identity as the one before goes where that one went.
+      if (i == 0 || keys[order[i - 1]] != keys[order[i]]) {
+        inLog = index.Find(keys[order[i]]);
+        if (inLog < 0 && lotw) inLog = index.FindLotw(q);
+        inAdded = -1;
+      }
+      if (inLog < 0 && inAdded < 0) {
+        inAdded = order[i];
+        added.push_back(order[i]);
+        ++c.Added;
+        changed = true;
+      } else {
+        const Gain gain = Merge(inLog >= 0 ? log[inLog] : qsos[inAdded], q);
+        Count(gain, c);
+        changed = changed || gain.Confirmation || gain.Field;
+      }
+      if (i % 4096 == 0) User().ProgressPosition(static_cast<int>(i));
     }
-    if (inLog < 0 && inAdded < 0) {
-      added.push_back(std::move(q));
-      inAdded = static_cast<int64_t>(added.size()) - 1;
-      ++c.Added;
-      changed = true;
-    } else {
-      const Gain gain = Merge(inLog >= 0 ? log[inLog] : added[inAdded], q);
-      Count(gain, c);
-      changed = changed || gain.Confirmation || gain.Field;
-    }
-    if (i % 4096 == 0) User().ProgressPosition(static_cast<int>(i));
+    User().ProgressPosition(static_cast<int>(qsos.size()));
+    User().ProgressHide();
   }
-  User().ProgressPosition(static_cast<int>(qsos.size()));
-  User().ProgressHide();
-  added = InLogOrder(added);
+  KeepAdded(qsos, added);
   if (before == 0) {
-    log = std::move(added);
+    log = std::move(qsos);
     return changed;
   }
-  log.insert(log.end(), std::make_move_iterator(added.begin()),
-             std::make_move_iterator(added.end()));
+  log.reserve(before + qsos.size());
+  log.insert(log.end(), std::make_move_iterator(qsos.begin()), std::make_move_iterator(qsos.end()));
+  qsos = std::vector<Qso>();
   std::inplace_merge(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(before), log.end(),
                      LogOrderLess);
   return changed;

@@ -104,10 +104,11 @@ class LogFile {
 };
 
 // The further fields in the tag form ("<NAME:bytes>value"), as many whole ones as fit.
-std::string TagForm(const std::vector<AdifField>& fields) {
+std::string TagForm(const QsoFields& fields) {
   std::string out;
-  for (const AdifField& f : fields) {
-    const std::string tag = "<" + f.Name + ":" + std::to_string(f.Value.size()) + ">" + f.Value;
+  for (const FieldView& f : fields) {
+    const std::string tag = "<" + std::string(f.Name) + ":" + std::to_string(f.Value.size()) + ">" +
+                            std::string(f.Value);
     if (out.size() + tag.size() <= kOldQsoExtraMax) out += tag;
   }
   return out;

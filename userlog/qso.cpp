@@ -53,26 +53,32 @@ bool ValidTime(std::string_view s) {
          (s.size() == 4 || Number(s.substr(4, 2)) < 60);
 }
 
-// The fields the record keeps in fields of their own.
-constexpr const char* kKnownFields[] = {"CALL", "QSO_DATE", "TIME_ON",  "BAND", "MODE",   "SUBMODE",
-                                        "FREQ", "RST_SENT", "RST_RCVD", "DXCC", "COUNTRY"};
+// The fields the record keeps in fields of their own (views: a name is compared by its length
+// first, and every field of every record is compared with all of them).
+constexpr std::string_view kKnownFields[] = {"CALL",     "QSO_DATE", "TIME_ON", "BAND",
+                                             "MODE",     "SUBMODE",  "FREQ",    "RST_SENT",
+                                             "RST_RCVD", "DXCC",     "COUNTRY"};
 
-bool Known(const std::string& name) {
-  return std::any_of(std::begin(kKnownFields), std::end(kKnownFields),
-                     [&](const char* k) { return name == k; });
+bool Known(std::string_view name) {
+  return std::find(std::begin(kKnownFields), std::end(kKnownFields), name) !=
+         std::end(kKnownFields);
 }
 
-std::string Value(const AdifRecord& r, const char* name) {
+std::string Value(const AdifRecord& r, std::string_view name) {
   const std::string* v = r.Find(name);
   return v == nullptr ? std::string() : Trimmed(*v);
 }
 
-// Every further field, in file order.
-std::vector<AdifField> FurtherFields(const AdifRecord& r) {
-  std::vector<AdifField> further;
-  further.reserve(r.Fields.size());
+// Every further field, in file order, with room for these alone.
+QsoFields FurtherFields(const AdifRecord& r) {
+  size_t bytes = 0, count = 0;
   for (const AdifField& f : r.Fields) {
-    if (!Known(f.Name)) further.push_back(f);
+    if (!Known(f.Name)) bytes += f.Name.size() + f.Value.size(), ++count;
+  }
+  QsoFields further;
+  further.Reserve(bytes, count);
+  for (const AdifField& f : r.Fields) {
+    if (!Known(f.Name)) further.Add(f.Name, f.Value);
   }
   return further;
 }
@@ -182,10 +188,8 @@ std::string_view Qso::Field(std::string_view name) const {
   for (const auto& [member, value] : members) {
     if (member == name) return *value;
   }
-  for (const AdifField& f : Fields) {
-    if (f.Name == name) return f.Value;
-  }
-  return {};
+  std::string_view value;
+  return Fields.Find(name, value) ? value : std::string_view();
 }
 
 bool Qso::Confirmed(QslSource source) const {

@@ -9,6 +9,7 @@
 
 #include "userlog/adif.h"
 #include "userlog/logresult.h"
+#include "userlog/qsofields.h"
 
 // Where a confirmation of a contact comes from: a paper card, or one of the confirmation services.
 enum class QslSource : uint8_t { kCard, kLotw, kEqsl, kDcl };
@@ -26,7 +27,7 @@ struct Qso {
   std::string Call, Time, Band, Mode, Submode, Freq, RstSent, RstRcvd, Dxcc, Country;
   // Every further field of the contact, in the order its file had them: names upper case,
   // values UTF-8 as read (the confirmations, STATE, IOTA, GRIDSQUARE … and any other field).
-  std::vector<AdifField> Fields;
+  QsoFields Fields;
 
   bool operator==(const Qso&) const = default;
 

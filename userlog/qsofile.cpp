@@ -12,15 +12,18 @@
 
 #include "engine/dateconv.h"
 #include "userlog/oldlog.h"
+#include "userlog/prefault.h"
 #include "userlog/wholefile.h"
 
 namespace {
 
 constexpr std::string_view kFirstLine = "Diplome log\r\n";
 constexpr std::string_view kForm = "2";
+// The fewest bytes a contact takes: its eleven fields, empty but the date, and <EOR>.
+constexpr size_t kLeastContactBytes = 100;
 
 // Fields 2 to 11 of a contact: the named members in the file's order (QSO_DATE is first).
-constexpr std::pair<const char*, std::string Qso::*> kMembers[] = {
+constexpr std::pair<std::string_view, std::string Qso::*> kMembers[] = {
     {"CALL", &Qso::Call},        {"TIME_ON", &Qso::Time},     {"BAND", &Qso::Band},
     {"MODE", &Qso::Mode},        {"SUBMODE", &Qso::Submode},  {"FREQ", &Qso::Freq},
     {"RST_SENT", &Qso::RstSent}, {"RST_RCVD", &Qso::RstRcvd}, {"DXCC", &Qso::Dxcc},
@@ -41,7 +44,7 @@ void PutField(std::string& out, std::string_view name, std::string_view value) {
 void PutContact(std::string& out, const Qso& q) {
   PutField(out, "QSO_DATE", AdifDateText(q.Date));
   for (const auto& [name, member] : kMembers) PutField(out, name, q.*member);
-  for (const AdifField& f : q.Fields) PutField(out, f.Name, f.Value);
+  for (const FieldView& f : q.Fields) PutField(out, f.Name, f.Value);
   out += "<EOR>\r\n";
 }
 
@@ -76,8 +79,12 @@ class LogParser {
         count.empty()) {
       return Damaged();
     }
+    // The header's count is taken for room only as far as the file can hold that many contacts:
+    // a damaged count is refused below like any other fault, never asked for as memory.
+    if (n > (s_.size() - pos_) / kLeastContactBytes) return Damaged();
     qsos.clear();
     qsos.reserve(n);
+    PrefaultForWriting(qsos.data(), n * sizeof(Qso));
     for (size_t i = 0; i < n; ++i) {
       qsos.emplace_back();
       if (!Contact(qsos.back())) return Damaged();
@@ -131,7 +138,15 @@ class LogParser {
       if (!NextField(name, value) || name != member) return false;
       q.*field = value;
     }
-    while (NextField(name, value)) q.Fields.push_back({std::string(name), std::string(value)});
+    // The further fields are found first, so that the contact gets room for exactly them.
+    further_.clear();
+    size_t bytes = 0;
+    while (NextField(name, value)) {
+      further_.push_back({name, value});
+      bytes += name.size() + value.size();
+    }
+    q.Fields.Reserve(bytes, further_.size());
+    for (const FieldView& f : further_) q.Fields.Add(f.Name, f.Value);
     return name == "EOR";
   }
 
@@ -147,6 +162,7 @@ class LogParser {
 
   std::string_view s_;
   size_t pos_ = 0;
+  std::vector<FieldView> further_;  // of the contact being read
 };
 
 // The bytes of the log file: 1 read, 0 there is none, -1 it cannot be read.

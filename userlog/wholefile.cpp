@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/textlines.h"
+#include "userlog/prefault.h"
 
 namespace {
 
@@ -80,7 +81,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     ok = false;
   }
   bytes.clear();
-  if (ok) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (ok) {
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    PrefaultForWriting(bytes.data(), bytes.capacity());
+  }
   char piece[1 << 16];
   while (ok) {
     const ssize_t n = read(fd, piece, sizeof piece);

@@ -77,6 +77,8 @@ TEST_F(LogStoreTest, DamagedLogIsRefusedAndKept) {
       good + "x",  // something after the end
       "",          // no header
       LogFileBytes({}).replace(LogFileBytes({}).find("FORM:1>2"), 8, "FORM:1>3"),  // another form
+      // more contacts than the file could hold, by far: refused, room for them never asked
+      std::string(good).replace(good.find("QSOS:1>2"), 8, "QSOS:15>999999999999999"),
   };
   for (const std::string& bytes : cases) {
     Put(kLogFileName, bytes);

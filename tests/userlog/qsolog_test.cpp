@@ -178,7 +178,7 @@ TEST_F(QsoLogTest, RealWritersFilesAreReadWhole) {
   EXPECT_EQ(shown("VE3KZ"), "20m CW/ 20:19:21");
   EXPECT_EQ(byCall["KG9IV"].Field("ADIF_VER"), "");
   EXPECT_EQ(byCall["W3IQ"].Field("MY_STATE"), "WI");
-  for (const AdifField& f : byCall["W3IQ"].Fields) {
+  for (const FieldView& f : byCall["W3IQ"].Fields) {
     EXPECT_EQ(f.Value.find("//"), std::string::npos) << f.Name;
   }
 }
