@@ -194,6 +194,7 @@ struct LoadedLog::Columns {
     uint16_t Band = 0, Mode = 0, Dxcc = 0;
     uint8_t Cont = 0, Cq = 0, Itu = 0, Qsl = 0;
     uint32_t Station = 0, Index = 0;
+    uint32_t Tests = 0;  // its (band, mode, entity, confirmations) numbered, for the summaries
   };
   struct FieldColumn {
     std::vector<uint32_t> Value;      // per contact: 0 none, else an index + 1 into Values
@@ -233,6 +234,22 @@ struct LoadedLog::Columns {
   };
   std::vector<uint32_t> PrefixPos;
   std::unordered_map<std::string, Groups> ByUnit;
+  // A stretch's contacts summed up for many rules (LoadedLog::Answers): grouped by band, mode,
+  // entity, confirmations and unit value, each group's dates sorted in Dates[First .. Last). Made
+  // when first asked, by stretch and unit ("*|dxcc", "120-480|F:STATE:0").
+  struct Group {
+    uint16_t Band = 0, Mode = 0, Dxcc = 0;
+    uint8_t Qsl = 0;
+    uint32_t Unit = 0;  // the unit's value as UnitKey takes it (1 for every contact with "qso")
+    uint32_t Rep = 0;   // one of its contacts (an index into the log), for its dense key
+    uint32_t First = 0, Last = 0;
+  };
+  struct Summary {
+    std::vector<Group> Groups;
+    std::vector<int32_t> Dates;
+  };
+  std::unordered_map<std::string, Summary> Summaries;
+  size_t TestsCount = 0;  // of Row::Tests
   KeyMarks Worked, Confirmed, Counted, Candidate;
   StampMarks FastWorked, FastConfirmed;
 
@@ -372,11 +389,16 @@ void LoadedLog::BuildColumns(const CountryFile* cty) {
   }
   c.StationStart.push_back(uint32_t(stations.size()));
   c.Rows.resize(n);
+  std::unordered_map<uint64_t, uint32_t> tests;
   for (size_t i = 0; i < n; ++i) {
     const Columns::Place& p = c.Places[i];
-    c.Rows[i] = {c.Date[i], c.Band[i], c.Mode[i], p.Dxcc,       p.Cont,
-                 p.Cq,      p.Itu,     c.Qsl[i],  c.Station[i], uint32_t(i)};
+    const uint64_t t = uint64_t(c.Band[i]) | uint64_t(c.Mode[i]) << 16 | uint64_t(p.Dxcc) << 32 |
+                       uint64_t(c.Qsl[i]) << 48;
+    const uint32_t testsId = tests.try_emplace(t, uint32_t(tests.size())).first->second;
+    c.Rows[i] = {c.Date[i], c.Band[i], c.Mode[i],    p.Dxcc,      p.Cont, p.Cq,
+                 p.Itu,     c.Qsl[i],  c.Station[i], uint32_t(i), testsId};
   }
+  c.TestsCount = tests.size();
   c.PrefixRows.reserve(n);
   for (const auto& part : c.PrefixParts) c.PrefixRows.push_back(c.Rows[part.second]);
 }
@@ -618,9 +640,9 @@ std::string UnitLabel(const Compiled& k, const Columns& c, size_t i) {
 // ---- The figures of a rule --------------------------------------------------------------------
 //
 // Answer counts by stretches of contacts side by side, never contact by contact through marks:
-//   1. A prefix item's contacts are one stretch of PrefixRows, found once per item; the stretches
-//      of a rule's items, joined where they overlap ("D" and "DL"), hand each contact once. A rule
-//      for every call takes the stretch of the log within its dates.
+//   1. A prefix item's contacts are one stretch of PrefixRows, found once per item; of a rule's
+//      items' stretches the outer ones are read where two are nested ("D" holds "DL"), so each
+//      contact is handed once. A rule for every call takes the stretch of the log within its dates.
 //   2. The filter is one expression over tables that hold every band, mode and entity.
 //   3. Keys of a kind too many for an array of marks (stations per band …) are numbered densely
 //      once per kind (DenseKeysFor), so the marks are always an array.
@@ -806,21 +828,6 @@ std::pair<uint32_t, uint32_t> PrefixRange(Columns& c, const std::string& p) {
   return it->second;
 }
 
-// The stretches of the rule's items, sorted and joined where they overlap.
-std::vector<std::pair<uint32_t, uint32_t>> PrefixStretches(const AwardRule& r, Columns& c) {
-  std::vector<std::pair<uint32_t, uint32_t>> all, joined;
-  for (const std::string& p : r.Prefixes) all.push_back(PrefixRange(c, p));
-  std::sort(all.begin(), all.end());
-  for (const auto& s : all) {
-    if (!joined.empty() && s.first <= joined.back().second) {
-      joined.back().second = std::max(joined.back().second, s.second);
-    } else {
-      joined.push_back(s);
-    }
-  }
-  return joined;
-}
-
 bool HasExactCalls(const AwardRule& r) {
   return std::any_of(r.Prefixes.begin(), r.Prefixes.end(),
                      [](const std::string& p) { return p[0] == '='; });
@@ -851,37 +858,269 @@ AwardAnswer AnswerByContact(const Compiled& k, Columns& c, const std::vector<Qso
   return a;
 }
 
-}  // namespace
+// ---- Many rules at once -----------------------------------------------------------------------
+//
+// Of many rules, those that read the same stretch of contacts by the same kind of unit share a
+// summary of it (Columns::Summary): the stretch's contacts grouped by everything the filter and
+// the key read except the date. A rule then walks the groups instead of the contacts: a group
+// passes the band, mode and entity tables as its contacts do, gives its unit (one key: its slot
+// and unit are the same for all its contacts) when one of its dates is within the rule's, and
+// with "qso" as many units as it has dates within them. The figures are those of the walk of the
+// contacts themselves:
+//   1. A contact is in exactly one group of each summary of a stretch that holds it; one without
+//      a value of the unit is in none (it gives no unit, invariant 2).
+//   2. A rule's stretches never overlap: a rule for every call reads the whole log, one with
+//      prefix items the stretch of each item that no other of its items holds (two items'
+//      stretches are nested, "D" and "DL", or apart).
+//   3. The marks of keys are begun once per rule, across its stretches, as for the walk.
 
-AwardAnswer LoadedLog::Answer(const AwardRule& rule) const {
-  Columns& c = *c_;
-  const Compiled k = Compile(rule, c, qsos_);
-  const FoundMarks* marks = MarksOf(rule.Number);
-  const size_t submitted = marks == nullptr ? 0 : marks->Submitted.size();
-  if ((marks != nullptr && !marks->Blocked.empty()) || (!k.EveryCall && HasExactCalls(rule))) {
-    AwardAnswer a = AnswerByContact(k, c, qsos_, marks == nullptr ? kNoContacts : marks->Blocked);
-    a.Submitted = submitted;
-    return a;
+// A stretch of contacts: the whole log (in date order), or [Lo, Hi) of PrefixRows.
+struct Stretch {
+  bool Whole = false;
+  uint32_t Lo = 0, Hi = 0;
+};
+
+// The stretches of a rule (invariant 2 above).
+std::vector<Stretch> StretchesOf(const AwardRule& r, const Compiled& k, Columns& c) {
+  if (k.EveryCall) return {{true, 0, uint32_t(c.Rows.size())}};
+  std::vector<std::pair<uint32_t, uint32_t>> all;
+  for (const std::string& p : r.Prefixes) {
+    const auto range = PrefixRange(c, p);
+    if (range.first < range.second) all.push_back(range);
+  }
+  // The outer stretch first where two begin together.
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+  std::vector<Stretch> out;
+  for (const auto& [lo, hi] : all) {
+    if (!out.empty() && lo < out.back().Hi) {
+      out.back().Hi = std::max(out.back().Hi, hi);  // held by the one before
+    } else {
+      out.push_back({false, lo, hi});
+    }
+  }
+  return out;
+}
+
+// The name of a stretch's summary by the rule's kind of unit.
+std::string SummaryKey(const Stretch& s, const AwardRule& r) {
+  std::string key = s.Whole ? "*" : std::to_string(s.Lo) + "-" + std::to_string(s.Hi);
+  key += "|" + std::to_string(int(r.Unit));
+  if (r.Unit == CountUnit::kField) key += ":" + r.UnitField + ":" + std::to_string(r.UnitChars);
+  return key;
+}
+
+// How many of the rules at hand read each summary; a summary costs a few walks of its stretch to
+// make, so it is made only for this many rules or more.
+using SummaryUses = std::unordered_map<std::string, size_t>;
+constexpr size_t kSummaryRulesLeast = 4;
+
+// The groups of one stretch: its contacts that have a value of the unit put in order of (unit,
+// tests, place in the stretch) by two counting sorts, each run of equal unit and tests a group.
+// The groups come in order of their unit, so that a rule's marks are read in order too. Every
+// unit is below `unitSpace`; every Row::Tests below `testsCount`.
+template <typename UnitOf>
+void Summarise(const Columns::Row* lo, const Columns::Row* hi, bool inDateOrder, size_t unitSpace,
+               size_t testsCount, UnitOf unitOf, Columns::Summary& s) {
+  const size_t n = size_t(hi - lo);
+  std::vector<uint32_t> unit(n), byTests, order;
+  std::vector<uint32_t> start(std::max(testsCount, unitSpace) + 1, 0);
+  for (size_t i = 0; i < n; ++i) {
+    unit[i] = unitOf(lo[i]);
+    if (unit[i] != 0) ++start[lo[i].Tests + 1];
+  }
+  for (size_t t = 1; t <= testsCount; ++t) start[t] += start[t - 1];
+  byTests.resize(start[testsCount]);
+  for (size_t i = 0; i < n; ++i) {
+    if (unit[i] != 0) byTests[start[lo[i].Tests]++] = uint32_t(i);
+  }
+  std::fill(start.begin(), start.end(), 0);
+  for (const uint32_t i : byTests) ++start[unit[i] + 1];
+  for (size_t u = 1; u <= unitSpace; ++u) start[u] += start[u - 1];
+  order.resize(byTests.size());
+  for (const uint32_t i : byTests) order[start[unit[i]]++] = i;
+  s.Dates.resize(order.size());
+  for (uint32_t j = 0; j < order.size(); ++j) {
+    const uint32_t i = order[j];
+    const Columns::Row& row = lo[i];
+    if (j == 0 || unit[i] != unit[order[j - 1]] || row.Tests != lo[order[j - 1]].Tests) {
+      s.Groups.push_back({row.Band, row.Mode, row.Dxcc, row.Qsl, unit[i], row.Index, j, j});
+    }
+    s.Dates[j] = row.Date;
+    ++s.Groups.back().Last;
+  }
+  if (inDateOrder) return;
+  for (const Columns::Group& g : s.Groups) {
+    std::sort(s.Dates.begin() + g.First, s.Dates.begin() + g.Last);
+  }
+}
+
+const Columns::Summary& SummaryFor(const Compiled& k, Columns& c, const Stretch& st,
+                                   const std::string& key) {
+  auto [it, made] = c.Summaries.try_emplace(key);
+  Columns::Summary& s = it->second;
+  if (!made) return s;
+  const Columns::Row* base = st.Whole ? c.Rows.data() : c.PrefixRows.data();
+  const Columns::Row *lo = base + st.Lo, *hi = base + st.Hi;
+  const auto by = [&](size_t space, auto unitOf) {
+    Summarise(lo, hi, st.Whole, space, c.TestsCount, unitOf, s);
+  };
+  using Row = Columns::Row;
+  switch (k.Rule->Unit) {
+    case CountUnit::kQso:
+      by(2, [](const Row&) { return uint32_t{1}; });
+      break;
+    case CountUnit::kCall:
+      by(c.StationNames.size() + 1, [](const Row& row) { return row.Station + 1; });
+      break;
+    case CountUnit::kDxcc:
+      by(kDxccMost, [](const Row& row) { return uint32_t{row.Dxcc}; });
+      break;
+    case CountUnit::kCont:
+      by(256, [](const Row& row) { return uint32_t{row.Cont}; });
+      break;
+    case CountUnit::kCqZone:
+      by(256, [](const Row& row) { return uint32_t{row.Cq}; });
+      break;
+    case CountUnit::kItuZone:
+      by(256, [](const Row& row) { return uint32_t{row.Itu}; });
+      break;
+    case CountUnit::kField: {
+      const uint32_t* value = k.Field->Value.data();
+      by(k.Field->Values.size() + 1, [value](const Row& row) { return value[row.Index]; });
+      break;
+    }
+  }
+  return s;
+}
+
+// Counts a summary's groups into `a` (see above); `kQso`: each date within the rule's is a unit.
+template <bool kQso, bool kDense>
+void CountGroups(const Compiled& k, const FastFilter& f, Columns& c, const Columns::Summary& s,
+                 AwardAnswer& a) {
+  const FilterTables t(f);
+  uint32_t* const w = c.FastWorked.Marks();
+  uint32_t* const q = c.FastConfirmed.Marks();
+  const uint32_t ws = c.FastWorked.Stamp(), qs = c.FastConfirmed.Stamp();
+  const uint64_t space = k.UnitSpace;
+  const uint8_t accepted = k.Accepted;
+  const int32_t* const d = s.Dates.data();
+  size_t nw = 0, nq = 0;
+  for (const Columns::Group& g : s.Groups) {
+    if (!(t.BandOk[g.Band] & t.ModeOk[g.Mode] & t.DxccOk[g.Dxcc])) continue;
+    const int32_t *first = d + g.First, *last = d + g.Last;
+    if (*first > t.To || last[-1] < t.From) continue;
+    const bool every = *first >= t.From && last[-1] <= t.To;
+    const bool confirmed = (g.Qsl & accepted) != 0;
+    if constexpr (kQso) {
+      const size_t within =
+          every
+              ? size_t(last - first)
+              : size_t(std::upper_bound(first, last, t.To) - std::lower_bound(first, last, t.From));
+      nw += within;
+      nq += confirmed ? within : 0;
+    } else {
+      if (!every) {
+        const int32_t* at = std::lower_bound(first, last, t.From);
+        if (at == last || *at > t.To) continue;
+      }
+      const uint64_t key =
+          kDense ? (*f.Dense)[g.Rep] : (t.BandSlot[g.Band] + t.ModeSlot[g.Mode]) * space + g.Unit;
+      if (w[key] != ws) w[key] = ws, ++nw;
+      if (confirmed && q[key] != qs) q[key] = qs, ++nq;
+    }
+  }
+  a.Worked += nw;
+  a.Confirmed += nq;
+}
+
+// Counts one of a rule's stretches into `a`: by its summary when there is one or enough rules
+// read it, else contact by contact (a rule for every call only within its dates).
+void CountStretchOf(const Compiled& k, const FastFilter& f, Columns& c, const Stretch& st,
+                    const SummaryUses* uses, AwardAnswer& a) {
+  if (uses != nullptr) {
+    const std::string key = SummaryKey(st, *k.Rule);
+    const auto used = uses->find(key);
+    if (c.Summaries.count(key) != 0 ||
+        (used != uses->end() && used->second >= kSummaryRulesLeast)) {
+      const Columns::Summary& s = SummaryFor(k, c, st, key);
+      if (k.Rule->Unit == CountUnit::kQso) return CountGroups<true, false>(k, f, c, s, a);
+      if (f.Dense != nullptr) return CountGroups<false, true>(k, f, c, s, a);
+      return CountGroups<false, false>(k, f, c, s, a);
+    }
+  }
+  if (!st.Whole) {
+    const Columns::Row* rows = c.PrefixRows.data();
+    return CountStretch(k, f, c, rows + st.Lo, rows + st.Hi, a);
+  }
+  const auto before = [](const Columns::Row& row, int32_t day) { return row.Date < day; };
+  const auto after = [](int32_t day, const Columns::Row& row) { return day < row.Date; };
+  const Columns::Row* lo = c.Rows.data();
+  const Columns::Row* hi = lo + c.Rows.size();
+  lo = std::lower_bound(lo, hi, f.From, before);
+  hi = std::upper_bound(lo, hi, f.To, after);
+  CountStretch(k, f, c, lo, hi, a);
+}
+
+// The figures of a rule (Submitted left to the caller), with the summaries `uses` allows (none:
+// contact by contact).
+AwardAnswer Figures(const AwardRule& rule, Columns& c, const std::vector<Qso>& qsos,
+                    const std::vector<uint32_t>& blocked, const SummaryUses* uses) {
+  const Compiled k = Compile(rule, c, qsos);
+  if (!blocked.empty() || (!k.EveryCall && HasExactCalls(rule))) {
+    return AnswerByContact(k, c, qsos, blocked);
   }
   const FastFilter f = FastFilterOf(k, c);
   AwardAnswer a;
   a.NeedsQsl = k.NeedsQsl;
-  a.Submitted = submitted;
   if (rule.Unit != CountUnit::kQso) c.FastWorked.Begin(f.Space), c.FastConfirmed.Begin(f.Space);
-  if (k.EveryCall) {
-    const auto before = [](const Columns::Row& row, int32_t day) { return row.Date < day; };
-    const auto after = [](int32_t day, const Columns::Row& row) { return day < row.Date; };
-    const Columns::Row* lo = c.Rows.data();
-    const Columns::Row* hi = lo + c.Rows.size();
-    lo = std::lower_bound(lo, hi, f.From, before);
-    hi = std::upper_bound(lo, hi, f.To, after);
-    CountStretch(k, f, c, lo, hi, a);
-    return a;
-  }
-  for (const auto& [lo, hi] : PrefixStretches(rule, c)) {
-    CountStretch(k, f, c, c.PrefixRows.data() + lo, c.PrefixRows.data() + hi, a);
-  }
+  for (const Stretch& st : StretchesOf(rule, k, c)) CountStretchOf(k, f, c, st, uses, a);
   return a;
+}
+
+}  // namespace
+
+AwardAnswer LoadedLog::Answer(const AwardRule& rule) const {
+  const FoundMarks* marks = MarksOf(rule.Number);
+  AwardAnswer a =
+      Figures(rule, *c_, qsos_, marks == nullptr ? kNoContacts : marks->Blocked, nullptr);
+  a.Submitted = marks == nullptr ? 0 : marks->Submitted.size();
+  return a;
+}
+
+void LoadedLog::AnswerEach(const std::vector<const AwardRule*>& rules,
+                           const AnswerSink& each) const {
+  Columns& c = *c_;
+  SummaryUses uses;
+  for (const AwardRule* rule : rules) {
+    const FoundMarks* marks = MarksOf(rule->Number);
+    if (marks != nullptr && !marks->Blocked.empty()) continue;
+    Compiled k;
+    k.Rule = rule;
+    k.EveryCall = EveryCall(*rule);
+    if (!k.EveryCall && HasExactCalls(*rule)) continue;
+    for (const Stretch& st : StretchesOf(*rule, k, c)) ++uses[SummaryKey(st, *rule)];
+  }
+  for (size_t i = 0; i < rules.size(); ++i) {
+    const FoundMarks* marks = MarksOf(rules[i]->Number);
+    AwardAnswer a =
+        Figures(*rules[i], c, qsos_, marks == nullptr ? kNoContacts : marks->Blocked, &uses);
+    a.Submitted = marks == nullptr ? 0 : marks->Submitted.size();
+    if (!each(i, a)) return;
+  }
+}
+
+std::vector<AwardAnswer> LoadedLog::Answers(const std::vector<AwardRule>& rules) const {
+  std::vector<const AwardRule*> list;
+  list.reserve(rules.size());
+  for (const AwardRule& r : rules) list.push_back(&r);
+  std::vector<AwardAnswer> out(rules.size());
+  AnswerEach(list, [&](size_t i, const AwardAnswer& a) {
+    out[i] = a;
+    return true;
+  });
+  return out;
 }
 
 Explanation LoadedLog::Explain(const AwardRule& rule) const {
@@ -961,15 +1200,25 @@ void SortByCloseness(std::vector<AwardStanding>& s) {
 
 bool AllStandings(const RuleSet& rules, const LoadedLog& log, std::vector<AwardStanding>& out) {
   out.clear();
+  std::vector<AwardRule> counted;
   const bool whole = Awards().ForEachAward(kKeyDipNr, [&](const AwardRecord& award) {
     AwardRule rule;
     if (RuleForAward(rules, award, rule).Ok()) {
-      const AwardAnswer a = log.Answer(rule);
-      out.push_back({award.GetInt(diplom::DipNr), award.Get(diplom::DName), a.Counted(),
-                     PointsNeeded(award), UnitText(rule), a});
+      out.push_back({award.GetInt(diplom::DipNr),
+                     award.Get(diplom::DName),
+                     0,
+                     PointsNeeded(award),
+                     UnitText(rule),
+                     {}});
+      counted.push_back(std::move(rule));
     }
     return true;
   });
+  const std::vector<AwardAnswer> answers = log.Answers(counted);
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i].Answer = answers[i];
+    out[i].Counting = answers[i].Counted();
+  }
   SortByCloseness(out);
   return whole;
 }
