@@ -1014,10 +1014,9 @@ void CountGroups(const Compiled& k, const FastFilter& f, Columns& c, const Colum
     const bool every = *first >= t.From && last[-1] <= t.To;
     const bool confirmed = (g.Qsl & accepted) != 0;
     if constexpr (kQso) {
-      const size_t within =
-          every
-              ? size_t(last - first)
-              : size_t(std::upper_bound(first, last, t.To) - std::lower_bound(first, last, t.From));
+      // From the first date within on: a rule whose last date is before its first takes none.
+      const int32_t* from = every ? first : std::lower_bound(first, last, t.From);
+      const size_t within = size_t((every ? last : std::upper_bound(from, last, t.To)) - from);
       nw += within;
       nq += confirmed ? within : 0;
     } else {

@@ -1,8 +1,10 @@
-// The counting's fast figures against the contact-by-contact walk of the explanation, on generated
-// logs and rules: overlapping prefix items ("D" and "DL", "EA" and "EA8"), exact calls, portable
-// and maritime calls, every unit kind, per band and mode group (with more keys than an array of
-// marks holds, so that they are numbered densely), dates, bands, modes, entities and confirmations.
-// A faster way of counting that counts one contact differently fails here.
+// The counting's fast figures, one rule at a time and many at once (LoadedLog::Answers, which
+// groups the contacts for rules that share them), against the contact-by-contact walk of the
+// explanation, on generated logs and rules: overlapping prefix items ("D" and "DL", "EA" and
+// "EA8"), exact calls, portable and maritime calls, every unit kind, per band and mode group (with
+// more keys than an array of marks holds, so that they are numbered densely), dates, bands, modes,
+// entities, confirmations and the user's marks (blocked and submitted contacts). A faster way of
+// counting that counts one contact differently fails here.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "engine/dateconv.h"
+#include "userlog/awardmarks.h"
 #include "userlog/counting.h"
 #include "userlog/countryfile.h"
 
@@ -155,6 +158,74 @@ TEST(CountDiff, DenselyNumberedKeysCountAsTheWalk) {
     ASSERT_TRUE(ParseRuleLine(line, rule).Ok()) << line;
     ExpectSameFigures(log, rule);
   }
+}
+
+// Many rules at once: every rule four times over (other dates, other bands), so that their
+// stretches are summed up, and some awards with marks. A second batch of new rules reads the
+// summaries the first one made, then each rule alone must still count as the walk does.
+TEST(CountDiff, ManyRulesAtOnceCountAsEachAlone) {
+  CountryFile cty;
+  ASSERT_TRUE(cty.Load(kCty).Ok());
+  for (const uint32_t seed : {11u, 12u}) {
+    SCOPED_TRACE(seed);
+    Generator g(seed);
+    std::vector<Qso> qsos;
+    for (int i = 0; i < 6000; ++i) qsos.push_back(g.Contact());
+    LoadedLog log;
+    log.Assign(qsos, seed == 12 ? nullptr : &cty);
+    AwardMarks marks;
+    for (int i = 0; i < 300; ++i) {
+      const Qso& q = log.Qsos()[size_t(g.Below(int(qsos.size())))];
+      marks.Set(
+          MarkOf(1 + g.Below(6), q, g.Below(2) == 0 ? QsoMark::kBlocked : QsoMark::kSubmitted));
+    }
+    log.SetMarks(marks);
+    for (int batch = 0; batch < 2; ++batch) {
+      std::vector<AwardRule> rules;
+      for (int i = 0; i < 150; ++i) {
+        AwardRule r = g.Rule(log.Qsos());
+        r.Number = 1 + g.Below(40);  // awards 1 to 6 have marks
+        for (int copy = 0; copy < 4; ++copy) {
+          if (copy == 1) r.From = DayNumberOf(1, 1 + g.Below(12), 2018 + g.Below(7)), r.To = -1;
+          if (copy == 2) r.To = DayNumberOf(15, 1 + g.Below(12), 2018 + g.Below(7));
+          if (copy == 3) r.Bands = {g.Pick(kBands)};
+          rules.push_back(r);
+        }
+      }
+      const std::vector<AwardAnswer> many = log.Answers(rules);
+      ASSERT_EQ(many.size(), rules.size());
+      for (size_t i = 0; i < rules.size(); ++i) {
+        SCOPED_TRACE(FormatRuleLine(rules[i]));
+        const Explanation walked = log.Explain(rules[i]);
+        EXPECT_EQ(many[i].Worked, walked.Answer.Worked);
+        EXPECT_EQ(many[i].Confirmed, walked.Answer.Confirmed);
+        EXPECT_EQ(many[i].NeedsQsl, walked.Answer.NeedsQsl);
+        EXPECT_EQ(many[i].Submitted, walked.Answer.Submitted);
+        EXPECT_EQ(many[i].Submitted, log.Answer(rules[i]).Submitted);
+      }
+    }
+    for (int i = 0; i < 100; ++i) ExpectSameFigures(log, g.Rule(log.Qsos()));
+  }
+}
+
+// The answers are handed on in the order given, each once, and the counting stops when told.
+TEST(CountDiff, AnswerEachHandsOnInOrderAndStopsWhenTold) {
+  Generator g(5);
+  std::vector<Qso> qsos;
+  for (int i = 0; i < 500; ++i) qsos.push_back(g.Contact());
+  LoadedLog log;
+  log.Assign(qsos);
+  std::vector<AwardRule> rules;
+  for (int i = 0; i < 20; ++i) rules.push_back(g.Rule(log.Qsos()));
+  std::vector<const AwardRule*> list;
+  for (const AwardRule& r : rules) list.push_back(&r);
+  std::vector<size_t> seen;
+  log.AnswerEach(list, [&](size_t i, const AwardAnswer& a) {
+    EXPECT_EQ(a.Worked, log.Answer(rules[i]).Worked);
+    seen.push_back(i);
+    return seen.size() < 7;
+  });
+  EXPECT_EQ(seen, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 }  // namespace countdiff_test
