@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <tuple>
 #include <unordered_set>
 
@@ -120,6 +121,7 @@ constexpr size_t kDxccMost = 1000;
 }  // namespace
 
 std::string PrefixPartOf(std::string_view call) {
+  if (call.find('/') == std::string_view::npos) return std::string(call);  // most calls: no parts
   std::vector<std::string_view> parts = CallParts(call);
   while (parts.size() > 1 && IsSuffix(parts.back())) parts.pop_back();
   if (parts.empty()) return std::string(call);
@@ -128,6 +130,7 @@ std::string PrefixPartOf(std::string_view call) {
 }
 
 std::string StationOf(std::string_view call) {
+  if (call.find('/') == std::string_view::npos) return std::string(call);  // most calls: no parts
   std::string_view best;
   for (const std::string_view part : CallParts(call)) {
     if (part.size() > best.size()) best = part;
@@ -276,6 +279,49 @@ struct LoadedLog::Columns {
 
 namespace {
 
+// The further fields of a contact that the columns read, each the first of its name (as
+// Qso::Field finds it: none of them is a member of Qso), found in one pass over the fields.
+struct ColumnFields {
+  std::string_view Received[std::size(kQslSources)];  // by QslSource
+  QsoPlaceFields Place;
+};
+
+ColumnFields ColumnFieldsOf(const Qso& q) {
+  static const std::string_view kNames[] = {QslReceivedField(kQslSources[0]),
+                                            QslReceivedField(kQslSources[1]),
+                                            QslReceivedField(kQslSources[2]),
+                                            QslReceivedField(kQslSources[3]),
+                                            "CONT",
+                                            "CQZ",
+                                            "ITUZ"};
+  static_assert(std::size(kQslSources) == 4);
+  ColumnFields out;
+  std::string_view* const into[] = {&out.Received[0],  &out.Received[1], &out.Received[2],
+                                    &out.Received[3],  &out.Place.Cont,  &out.Place.CqZone,
+                                    &out.Place.ItuZone};
+  bool seen[std::size(kNames)] = {};
+  for (const AdifField& f : q.Fields) {
+    for (size_t k = 0; k < std::size(kNames); ++k) {
+      if (!seen[k] && f.Name == kNames[k]) {
+        seen[k] = true;
+        *into[k] = f.Value;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// The confirmations of a contact (bits of 1 << QslSource), as Qso::Confirmed tells them.
+uint8_t QslBits(const ColumnFields& f) {
+  uint8_t bits = 0;
+  for (const QslSource s : kQslSources) {
+    const std::string_view r = f.Received[static_cast<size_t>(s)];
+    if (r == "Y" || r == "y" || r == "V" || r == "v") bits |= uint8_t(1u << unsigned(s));
+  }
+  return bits;
+}
+
 template <typename T>
 uint16_t Intern(std::vector<T>& table, std::unordered_map<std::string, uint16_t>& ids,
                 const std::string& key, const T& value) {
@@ -352,7 +398,6 @@ void LoadedLog::BuildColumns(const CountryFile* cty) {
   Columns& c = *c_;
   const size_t n = qsos_.size();
   std::unordered_map<std::string, uint16_t> bandIds, modeIds;
-  std::unordered_map<std::string, std::string_view> placeNames;
   c.Date.reserve(n), c.Band.reserve(n), c.Mode.reserve(n), c.Qsl.reserve(n), c.Places.reserve(n);
   c.PrefixParts.reserve(n);
   std::vector<std::pair<std::string, uint32_t>> stations;
@@ -361,17 +406,25 @@ void LoadedLog::BuildColumns(const CountryFile* cty) {
     const Qso& q = qsos_[i];
     c.Date.push_back(q.Date);
     c.Band.push_back(Intern(c.Bands, bandIds, q.Band, q.Band));
-    const Columns::ModeKey mode{q.Mode, q.Submode, std::string(ParentMode(q.Mode)),
-                                GroupOfMode(q.Mode, q.Submode)};
-    c.Mode.push_back(Intern(c.Modes, modeIds, q.Mode + "/" + q.Submode, mode));
-    uint8_t qsl = 0;
-    for (const QslSource s : kQslSources)
-      if (q.Confirmed(s)) qsl |= static_cast<uint8_t>(1u << static_cast<unsigned>(s));
-    c.Qsl.push_back(qsl);
-    const QsoPlace p = PlaceOfQso(q, cty);
+    std::string modeKey = q.Mode;
+    modeKey += '/';
+    modeKey += q.Submode;
+    const auto [mode, newMode] = modeIds.try_emplace(std::move(modeKey), uint16_t(c.Modes.size()));
+    if (newMode) {
+      c.Modes.push_back(
+          {q.Mode, q.Submode, std::string(ParentMode(q.Mode)), GroupOfMode(q.Mode, q.Submode)});
+    }
+    c.Mode.push_back(mode->second);
+    const ColumnFields fields = ColumnFieldsOf(q);
+    c.Qsl.push_back(QslBits(fields));
+    const QsoPlace p = PlaceOfQso(q, cty, fields.Place, false);
     const int dxcc = p.Dxcc > 0 && p.Dxcc < int(kDxccMost) ? p.Dxcc : 0;
     c.Places.push_back({uint16_t(dxcc), uint8_t(p.Cont), uint8_t(p.CqZone), uint8_t(p.ItuZone)});
-    if (dxcc > 0 && !p.Name.empty()) c.EntityNames.try_emplace(dxcc, p.Name);
+    // The entity's name from its first contact that gives one (a copy made once per entity).
+    if (dxcc > 0 && c.EntityNames.count(dxcc) == 0) {
+      const QsoPlace named = PlaceOfQso(q, cty, fields.Place, true);
+      if (!named.Name.empty()) c.EntityNames.try_emplace(dxcc, named.Name);
+    }
     c.PrefixParts.emplace_back(PrefixPartOf(q.Call), uint32_t(i));
     stations.emplace_back(StationOf(q.Call), uint32_t(i));
   }
@@ -1008,26 +1061,33 @@ void CountGroups(const Compiled& k, const FastFilter& f, Columns& c, const Colum
   const int32_t* const d = s.Dates.data();
   size_t nw = 0, nq = 0;
   for (const Columns::Group& g : s.Groups) {
-    if (!(t.BandOk[g.Band] & t.ModeOk[g.Mode] & t.DxccOk[g.Dxcc])) continue;
     const int32_t *first = d + g.First, *last = d + g.Last;
-    if (*first > t.To || last[-1] < t.From) continue;
-    const bool every = *first >= t.From && last[-1] <= t.To;
+    // Most groups are of one contact (a station, a square): for them the bounds decide, and the
+    // marks are set without a branch.
+    bool pass = (t.BandOk[g.Band] & t.ModeOk[g.Mode] & t.DxccOk[g.Dxcc]) != 0 && *first <= t.To &&
+                last[-1] >= t.From;
+    const bool every = pass && *first >= t.From && last[-1] <= t.To;
     const bool confirmed = (g.Qsl & accepted) != 0;
     if constexpr (kQso) {
+      if (!pass) continue;
       // From the first date within on: a rule whose last date is before its first takes none.
       const int32_t* from = every ? first : std::lower_bound(first, last, t.From);
       const size_t within = size_t((every ? last : std::upper_bound(from, last, t.To)) - from);
       nw += within;
       nq += confirmed ? within : 0;
     } else {
-      if (!every) {
+      if (pass && !every) {
         const int32_t* at = std::lower_bound(first, last, t.From);
-        if (at == last || *at > t.To) continue;
+        pass = at != last && *at <= t.To;
       }
       const uint64_t key =
           kDense ? (*f.Dense)[g.Rep] : (t.BandSlot[g.Band] + t.ModeSlot[g.Mode]) * space + g.Unit;
-      if (w[key] != ws) w[key] = ws, ++nw;
-      if (confirmed && q[key] != qs) q[key] = qs, ++nq;
+      const uint32_t wasWorked = w[key], wasConfirmed = q[key];
+      nw += pass & (wasWorked != ws);
+      w[key] = pass ? ws : wasWorked;
+      const bool passConfirmed = pass & confirmed;
+      nq += passConfirmed & (wasConfirmed != qs);
+      q[key] = passConfirmed ? qs : wasConfirmed;
     }
   }
   a.Worked += nw;
