@@ -15,6 +15,7 @@
 #include "userlog/awardmarks.h"
 #include "userlog/counting.h"
 #include "userlog/countryfile.h"
+#include "userlog/qsoplace.h"
 
 namespace countdiff_test {
 
@@ -87,6 +88,10 @@ class Generator {
     if (Below(3) == 0) q.Fields.push_back({"LOTW_QSL_RCVD", Pick({"Y", "N", "V"})});
     if (Below(5) == 0) q.Fields.push_back({"QSL_RCVD", Pick({"Y", "y", "R"})});
     if (Below(9) == 0) q.Fields.push_back({"EQSL_QSL_RCVD", "Y"});
+    // A field twice: the first one is the contact's (as Qso::Field finds it).
+    if (Below(10) == 0) q.Fields.push_back({"LOTW_QSL_RCVD", Pick({"Y", "N"})});
+    if (Below(10) == 0) q.Fields.push_back({"CQZ", std::to_string(Below(45))});
+    if (Below(10) == 0) q.Fields.push_back({Pick({"CONT", "ITUZ"}), Pick({"EU", "af", "28", "x"})});
     return q;
   }
 
@@ -139,6 +144,40 @@ TEST(CountDiff, FastFiguresEqualTheContactByContactWalk) {
     LoadedLog log;
     log.Assign(qsos, seed == 3 ? nullptr : &cty);
     for (int i = 0; i < 400; ++i) ExpectSameFigures(log, g.Rule(log.Qsos()));
+  }
+}
+
+// The columns the counting reads against the contacts themselves: each contact's place as
+// PlaceOfQso gives it, its confirmations as Qso::Confirmed tells them (a field given twice counts
+// by its first), and the entity's name of the country file.
+TEST(CountDiff, ColumnsHoldWhatEachContactSays) {
+  CountryFile cty;
+  ASSERT_TRUE(cty.Load(kCty).Ok());
+  Generator g(21);
+  std::vector<Qso> qsos;
+  for (int i = 0; i < 3000; ++i) qsos.push_back(g.Contact());
+  const CountryFile* const files[] = {&cty, nullptr};
+  for (const CountryFile* file : files) {
+    LoadedLog log;
+    log.Assign(qsos, file);
+    AwardRule every;
+    ASSERT_TRUE(ParseRuleLine("1;*;;;;N;;qso;;;any", every).Ok());
+    const Explanation x = log.Explain(every);
+    ASSERT_EQ(x.Qsos.size(), qsos.size());
+    for (const ExplainedQso& e : x.Qsos) {
+      const Qso& q = log.Qsos()[e.Index];
+      SCOPED_TRACE(q.Call);
+      uint8_t qsl = 0;
+      for (const QslSource s : kQslSources)
+        if (q.Confirmed(s)) qsl |= uint8_t(1u << unsigned(s));
+      EXPECT_EQ(e.QslBy, qsl);
+      const QsoPlace p = PlaceOfQso(q, file);
+      EXPECT_EQ(log.DxccOf(e.Index), p.Dxcc > 0 && p.Dxcc < 1000 ? p.Dxcc : 0);
+      EXPECT_EQ(log.ContOf(e.Index), p.Cont);
+      EXPECT_EQ(log.CqZoneOf(e.Index), p.CqZone);
+      EXPECT_EQ(log.ItuZoneOf(e.Index), p.ItuZone);
+      if (file != nullptr && p.Dxcc > 0) EXPECT_EQ(log.EntityName(p.Dxcc), p.Name);
+    }
   }
 }
 
