@@ -1,8 +1,12 @@
 #include "userlog/counting.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <iterator>
+#include <mutex>
+#include <thread>
 #include <tuple>
 #include <unordered_set>
 
@@ -254,10 +258,16 @@ struct LoadedLog::Columns {
   std::unordered_map<std::string, Summary> Summaries;
   size_t TestsCount = 0;  // of Row::Tests
   KeyMarks Worked, Confirmed, Counted, Candidate;
-  StampMarks FastWorked, FastConfirmed;
+  // The marks of the counting by stretches and by summaries (a second thread of Answers has its
+  // own).
+  struct FastMarks {
+    StampMarks Worked, Confirmed;
+  };
+  FastMarks Fast;
 
   const FieldColumn& Field(const std::vector<Qso>& qsos, const AwardRule& rule) {
     const std::string key = rule.UnitField + ":" + std::to_string(rule.UnitChars);
+    if (const auto found = Fields.find(key); found != Fields.end()) return found->second;
     auto [it, made] = Fields.try_emplace(key);
     if (!made) return it->second;
     FieldColumn& f = it->second;
@@ -720,7 +730,9 @@ constexpr size_t kRawKeysMost = size_t{1} << 16;
 // unit's slots numbered in turn.
 const Columns::DenseKeys& DenseKeysFor(const Compiled& k, Columns& c) {
   const AwardRule& r = *k.Rule;
-  auto [it, made] = c.Dense.try_emplace(UnitText(r) + "|" + SlotsText(r));
+  const std::string kind = UnitText(r) + "|" + SlotsText(r);
+  if (const auto found = c.Dense.find(kind); found != c.Dense.end()) return found->second;
+  auto [it, made] = c.Dense.try_emplace(kind);
   Columns::DenseKeys& d = it->second;
   if (!made) return d;
   const size_t n = c.Rows.size();
@@ -836,9 +848,9 @@ void CountUnits(const Compiled& k, const FastFilter& f, StampMarks& worked, Stam
 }
 
 // Counts the contacts of one stretch into `a`.
-void CountStretch(const Compiled& k, const FastFilter& f, Columns& c, const Columns::Row* it,
-                  const Columns::Row* end, AwardAnswer& a) {
-  StampMarks &w = c.FastWorked, &q = c.FastConfirmed;
+void CountStretch(const Compiled& k, const FastFilter& f, Columns::FastMarks& m,
+                  const Columns::Row* it, const Columns::Row* end, AwardAnswer& a) {
+  StampMarks &w = m.Worked, &q = m.Confirmed;
   if (f.Dense != nullptr) return CountUnits<UnitFrom::kDense>(k, f, w, q, it, end, a);
   switch (k.Rule->Unit) {
     case CountUnit::kQso: {  // every passing contact is a unit of its own (invariant 5)
@@ -870,6 +882,8 @@ void CountStretch(const Compiled& k, const FastFilter& f, Columns& c, const Colu
 
 // A prefix item's stretch of PrefixRows: the prefix parts that begin with it.
 std::pair<uint32_t, uint32_t> PrefixRange(Columns& c, const std::string& p) {
+  if (const auto found = c.PrefixRanges.find(p); found != c.PrefixRanges.end())
+    return found->second;
   auto [it, made] = c.PrefixRanges.try_emplace(p);
   if (!made) return it->second;
   const auto begin = c.PrefixParts.begin();
@@ -1011,6 +1025,7 @@ void Summarise(const Columns::Row* lo, const Columns::Row* hi, bool inDateOrder,
 
 const Columns::Summary& SummaryFor(const Compiled& k, Columns& c, const Stretch& st,
                                    const std::string& key) {
+  if (const auto found = c.Summaries.find(key); found != c.Summaries.end()) return found->second;
   auto [it, made] = c.Summaries.try_emplace(key);
   Columns::Summary& s = it->second;
   if (!made) return s;
@@ -1050,12 +1065,12 @@ const Columns::Summary& SummaryFor(const Compiled& k, Columns& c, const Stretch&
 
 // Counts a summary's groups into `a` (see above); `kQso`: each date within the rule's is a unit.
 template <bool kQso, bool kDense>
-void CountGroups(const Compiled& k, const FastFilter& f, Columns& c, const Columns::Summary& s,
-                 AwardAnswer& a) {
+void CountGroups(const Compiled& k, const FastFilter& f, Columns::FastMarks& m,
+                 const Columns::Summary& s, AwardAnswer& a) {
   const FilterTables t(f);
-  uint32_t* const w = c.FastWorked.Marks();
-  uint32_t* const q = c.FastConfirmed.Marks();
-  const uint32_t ws = c.FastWorked.Stamp(), qs = c.FastConfirmed.Stamp();
+  uint32_t* const w = m.Worked.Marks();
+  uint32_t* const q = m.Confirmed.Marks();
+  const uint32_t ws = m.Worked.Stamp(), qs = m.Confirmed.Stamp();
   const uint64_t space = k.UnitSpace;
   const uint8_t accepted = k.Accepted;
   const int32_t* const d = s.Dates.data();
@@ -1096,22 +1111,22 @@ void CountGroups(const Compiled& k, const FastFilter& f, Columns& c, const Colum
 
 // Counts one of a rule's stretches into `a`: by its summary when there is one or enough rules
 // read it, else contact by contact (a rule for every call only within its dates).
-void CountStretchOf(const Compiled& k, const FastFilter& f, Columns& c, const Stretch& st,
-                    const SummaryUses* uses, AwardAnswer& a) {
+void CountStretchOf(const Compiled& k, const FastFilter& f, Columns& c, Columns::FastMarks& m,
+                    const Stretch& st, const SummaryUses* uses, AwardAnswer& a) {
   if (uses != nullptr) {
     const std::string key = SummaryKey(st, *k.Rule);
     const auto used = uses->find(key);
     if (c.Summaries.count(key) != 0 ||
         (used != uses->end() && used->second >= kSummaryRulesLeast)) {
       const Columns::Summary& s = SummaryFor(k, c, st, key);
-      if (k.Rule->Unit == CountUnit::kQso) return CountGroups<true, false>(k, f, c, s, a);
-      if (f.Dense != nullptr) return CountGroups<false, true>(k, f, c, s, a);
-      return CountGroups<false, false>(k, f, c, s, a);
+      if (k.Rule->Unit == CountUnit::kQso) return CountGroups<true, false>(k, f, m, s, a);
+      if (f.Dense != nullptr) return CountGroups<false, true>(k, f, m, s, a);
+      return CountGroups<false, false>(k, f, m, s, a);
     }
   }
   if (!st.Whole) {
     const Columns::Row* rows = c.PrefixRows.data();
-    return CountStretch(k, f, c, rows + st.Lo, rows + st.Hi, a);
+    return CountStretch(k, f, m, rows + st.Lo, rows + st.Hi, a);
   }
   const auto before = [](const Columns::Row& row, int32_t day) { return row.Date < day; };
   const auto after = [](int32_t day, const Columns::Row& row) { return day < row.Date; };
@@ -1119,13 +1134,14 @@ void CountStretchOf(const Compiled& k, const FastFilter& f, Columns& c, const St
   const Columns::Row* hi = lo + c.Rows.size();
   lo = std::lower_bound(lo, hi, f.From, before);
   hi = std::upper_bound(lo, hi, f.To, after);
-  CountStretch(k, f, c, lo, hi, a);
+  CountStretch(k, f, m, lo, hi, a);
 }
 
 // The figures of a rule (Submitted left to the caller), with the summaries `uses` allows (none:
-// contact by contact).
-AwardAnswer Figures(const AwardRule& rule, Columns& c, const std::vector<Qso>& qsos,
-                    const std::vector<uint32_t>& blocked, const SummaryUses* uses) {
+// contact by contact), its keys marked in `m`.
+AwardAnswer Figures(const AwardRule& rule, Columns& c, Columns::FastMarks& m,
+                    const std::vector<Qso>& qsos, const std::vector<uint32_t>& blocked,
+                    const SummaryUses* uses) {
   const Compiled k = Compile(rule, c, qsos);
   if (!blocked.empty() || (!k.EveryCall && HasExactCalls(rule))) {
     return AnswerByContact(k, c, qsos, blocked);
@@ -1133,8 +1149,8 @@ AwardAnswer Figures(const AwardRule& rule, Columns& c, const std::vector<Qso>& q
   const FastFilter f = FastFilterOf(k, c);
   AwardAnswer a;
   a.NeedsQsl = k.NeedsQsl;
-  if (rule.Unit != CountUnit::kQso) c.FastWorked.Begin(f.Space), c.FastConfirmed.Begin(f.Space);
-  for (const Stretch& st : StretchesOf(rule, k, c)) CountStretchOf(k, f, c, st, uses, a);
+  if (rule.Unit != CountUnit::kQso) m.Worked.Begin(f.Space), m.Confirmed.Begin(f.Space);
+  for (const Stretch& st : StretchesOf(rule, k, c)) CountStretchOf(k, f, c, m, st, uses, a);
   return a;
 }
 
@@ -1143,30 +1159,92 @@ AwardAnswer Figures(const AwardRule& rule, Columns& c, const std::vector<Qso>& q
 AwardAnswer LoadedLog::Answer(const AwardRule& rule) const {
   const FoundMarks* marks = MarksOf(rule.Number);
   AwardAnswer a =
-      Figures(rule, *c_, qsos_, marks == nullptr ? kNoContacts : marks->Blocked, nullptr);
+      Figures(rule, *c_, c_->Fast, qsos_, marks == nullptr ? kNoContacts : marks->Blocked, nullptr);
   a.Submitted = marks == nullptr ? 0 : marks->Submitted.size();
   return a;
 }
 
+// Rules are counted in chunks: this thread counts the even ones, a second thread the odd ones
+// (with marks of its own), and this thread hands every answer on in order. Before the second
+// thread starts, everything the rules read is made here (a field's values, dense keys, prefix
+// stretches, the summaries), so that both only look things up; a rule counted contact by contact
+// (exact calls, blocked contacts) uses marks kept with the columns and is counted here.
 void LoadedLog::AnswerEach(const std::vector<const AwardRule*>& rules,
                            const AnswerSink& each) const {
   Columns& c = *c_;
+  const size_t n = rules.size();
+  std::vector<char> byContact(n, 0);
   SummaryUses uses;
-  for (const AwardRule* rule : rules) {
-    const FoundMarks* marks = MarksOf(rule->Number);
-    if (marks != nullptr && !marks->Blocked.empty()) continue;
-    Compiled k;
-    k.Rule = rule;
-    k.EveryCall = EveryCall(*rule);
-    if (!k.EveryCall && HasExactCalls(*rule)) continue;
-    for (const Stretch& st : StretchesOf(*rule, k, c)) ++uses[SummaryKey(st, *rule)];
+  for (size_t i = 0; i < n; ++i) {
+    const AwardRule& rule = *rules[i];
+    const Compiled k = Compile(rule, c, qsos_);
+    const FoundMarks* marks = MarksOf(rule.Number);
+    byContact[i] =
+        (marks != nullptr && !marks->Blocked.empty()) || (!k.EveryCall && HasExactCalls(rule));
+    if (byContact[i]) continue;
+    FastFilterOf(k, c);
+    for (const Stretch& st : StretchesOf(rule, k, c)) ++uses[SummaryKey(st, rule)];
   }
-  for (size_t i = 0; i < rules.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
+    if (byContact[i]) continue;
+    Compiled k;  // only what a summary is made by
+    k.Rule = rules[i];
+    k.EveryCall = EveryCall(*rules[i]);
+    if (rules[i]->Unit == CountUnit::kField) k.Field = &c.Field(qsos_, *rules[i]);
+    for (const Stretch& st : StretchesOf(*rules[i], k, c)) {
+      const std::string key = SummaryKey(st, *rules[i]);
+      if (uses[key] >= kSummaryRulesLeast) SummaryFor(k, c, st, key);
+    }
+  }
+  const auto figures = [&](size_t i, Columns::FastMarks& m) {
     const FoundMarks* marks = MarksOf(rules[i]->Number);
     AwardAnswer a =
-        Figures(*rules[i], c, qsos_, marks == nullptr ? kNoContacts : marks->Blocked, &uses);
+        Figures(*rules[i], c, m, qsos_, marks == nullptr ? kNoContacts : marks->Blocked, &uses);
     a.Submitted = marks == nullptr ? 0 : marks->Submitted.size();
-    if (!each(i, a)) return;
+    return a;
+  };
+  constexpr size_t kChunk = 32;
+  const size_t chunks = (n + kChunk - 1) / kChunk;
+  std::vector<AwardAnswer> out(n);
+  std::vector<char> done(chunks, 0);  // guarded by `mutex`
+  std::mutex mutex;
+  std::condition_variable counted;
+  std::atomic<bool> stop{false};
+  Columns::FastMarks second;
+  std::thread helper;
+  // The second thread is stopped and waited for however this function is left.
+  struct Joiner {
+    std::atomic<bool>& Stop;
+    std::thread& Thread;
+    ~Joiner() {
+      Stop.store(true);
+      if (Thread.joinable()) Thread.join();
+    }
+  } joiner{stop, helper};
+  if (chunks >= 4) {
+    helper = std::thread([&] {
+      for (size_t j = 1; j < chunks && !stop.load(); j += 2) {
+        for (size_t i = j * kChunk; i < std::min(n, (j + 1) * kChunk); ++i)
+          if (!byContact[i]) out[i] = figures(i, second);
+        std::lock_guard<std::mutex> lock(mutex);
+        done[j] = 1;
+        counted.notify_one();
+      }
+    });
+  }
+  for (size_t j = 0; j < chunks && !stop.load(); ++j) {
+    const bool theirs = helper.joinable() && j % 2 == 1;
+    if (theirs) {
+      std::unique_lock<std::mutex> lock(mutex);
+      counted.wait(lock, [&] { return done[j] != 0; });
+    }
+    for (size_t i = j * kChunk; i < std::min(n, (j + 1) * kChunk); ++i) {
+      if (!theirs || byContact[i]) out[i] = figures(i, c.Fast);
+      if (!each(i, out[i])) {
+        stop.store(true);
+        break;
+      }
+    }
   }
 }
 

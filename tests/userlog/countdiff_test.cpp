@@ -176,7 +176,9 @@ TEST(CountDiff, ColumnsHoldWhatEachContactSays) {
       EXPECT_EQ(log.ContOf(e.Index), p.Cont);
       EXPECT_EQ(log.CqZoneOf(e.Index), p.CqZone);
       EXPECT_EQ(log.ItuZoneOf(e.Index), p.ItuZone);
-      if (file != nullptr && p.Dxcc > 0) EXPECT_EQ(log.EntityName(p.Dxcc), p.Name);
+      if (file != nullptr && p.Dxcc > 0) {
+        EXPECT_EQ(log.EntityName(p.Dxcc), p.Name);
+      }
     }
   }
 }
@@ -247,24 +249,35 @@ TEST(CountDiff, ManyRulesAtOnceCountAsEachAlone) {
   }
 }
 
-// The answers are handed on in the order given, each once, and the counting stops when told.
+// The answers are handed on in the order given, each once, and the counting stops when told: for
+// a few rules (one thread) and for many (counted by two threads).
 TEST(CountDiff, AnswerEachHandsOnInOrderAndStopsWhenTold) {
   Generator g(5);
   std::vector<Qso> qsos;
   for (int i = 0; i < 500; ++i) qsos.push_back(g.Contact());
   LoadedLog log;
   log.Assign(qsos);
-  std::vector<AwardRule> rules;
-  for (int i = 0; i < 20; ++i) rules.push_back(g.Rule(log.Qsos()));
-  std::vector<const AwardRule*> list;
-  for (const AwardRule& r : rules) list.push_back(&r);
-  std::vector<size_t> seen;
-  log.AnswerEach(list, [&](size_t i, const AwardAnswer& a) {
-    EXPECT_EQ(a.Worked, log.Answer(rules[i]).Worked);
-    seen.push_back(i);
-    return seen.size() < 7;
-  });
-  EXPECT_EQ(seen, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6}));
+  for (const size_t count : {size_t{20}, size_t{400}}) {
+    for (const size_t stopAt : {size_t{7}, count}) {
+      SCOPED_TRACE(std::to_string(count) + " rules, stop after " + std::to_string(stopAt));
+      std::vector<AwardRule> rules;
+      for (size_t i = 0; i < count; ++i) rules.push_back(g.Rule(log.Qsos()));
+      std::vector<const AwardRule*> list;
+      for (const AwardRule& r : rules) list.push_back(&r);
+      std::vector<size_t> seen, expected;
+      std::vector<AwardAnswer> answers;
+      log.AnswerEach(list, [&](size_t i, const AwardAnswer& a) {
+        seen.push_back(i);
+        answers.push_back(a);
+        return seen.size() < stopAt;
+      });
+      for (size_t i = 0; i < stopAt; ++i) expected.push_back(i);
+      EXPECT_EQ(seen, expected);
+      for (size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i].Worked, log.Answer(rules[i]).Worked) << FormatRuleLine(rules[i]);
+      }
+    }
+  }
 }
 
 }  // namespace countdiff_test
