@@ -132,7 +132,9 @@ struct Explanation {
 // CountingNumber, Prospect) fill caches kept with the columns (a field's values, densely numbered
 // keys, prefix stretches, summaries, the marks of a walk), so no two of them may run at the same
 // time on one log; one thread at a time (the standings job's, then the window's once the job is
-// done) is what they are made for.
+// done) is what they are made for. Answers and AnswerEach count many rules with a second thread
+// of their own: it starts once everything the rules read is made, only looks things up, has marks
+// of its own, and is waited for before they return (also when `each` stops them).
 class LoadedLog {
  public:
   LoadedLog();
