@@ -332,6 +332,23 @@ uint8_t QslBits(const ColumnFields& f) {
   return bits;
 }
 
+// Calls `part(from, to)` for the two halves of [0, n): for a large n (or n == 2, two jobs each
+// worth a thread) on this thread and a second one side by side, else both on this thread. `part`
+// writes nothing the other half reads.
+template <typename Part>
+void OnTwoThreads(size_t n, Part part) {
+  constexpr size_t kLeast = 2048;  // fewer: a thread costs more than it saves
+  const size_t half = n / 2;
+  if (n >= kLeast || n == 2) {
+    std::thread second([&] { part(half, n); });
+    part(0, half);
+    second.join();
+    return;
+  }
+  part(0, half);
+  part(half, n);
+}
+
 template <typename T>
 uint16_t Intern(std::vector<T>& table, std::unordered_map<std::string, uint16_t>& ids,
                 const std::string& key, const T& value) {
@@ -407,14 +424,28 @@ void LoadedLog::BuildColumns(const CountryFile* cty) {
   c_ = std::make_unique<Columns>();
   Columns& c = *c_;
   const size_t n = qsos_.size();
+  // What each contact says on its own (its confirmations, place, prefix part and station), for a
+  // large log half of it on a second thread: each writes only its own contacts' places.
+  c.Date.resize(n), c.Qsl.resize(n), c.Places.resize(n), c.PrefixParts.resize(n);
+  std::vector<std::pair<std::string, uint32_t>> stations(n);
+  OnTwoThreads(n, [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      const Qso& q = qsos_[i];
+      c.Date[i] = q.Date;
+      const ColumnFields fields = ColumnFieldsOf(q);
+      c.Qsl[i] = QslBits(fields);
+      const QsoPlace p = PlaceOfQso(q, cty, fields.Place, false);
+      const int dxcc = p.Dxcc > 0 && p.Dxcc < int(kDxccMost) ? p.Dxcc : 0;
+      c.Places[i] = {uint16_t(dxcc), uint8_t(p.Cont), uint8_t(p.CqZone), uint8_t(p.ItuZone)};
+      c.PrefixParts[i] = {PrefixPartOf(q.Call), uint32_t(i)};
+      stations[i] = {StationOf(q.Call), uint32_t(i)};
+    }
+  });
+  // Bands and modes numbered, and entities named, in log order.
   std::unordered_map<std::string, uint16_t> bandIds, modeIds;
-  c.Date.reserve(n), c.Band.reserve(n), c.Mode.reserve(n), c.Qsl.reserve(n), c.Places.reserve(n);
-  c.PrefixParts.reserve(n);
-  std::vector<std::pair<std::string, uint32_t>> stations;
-  stations.reserve(n);
+  c.Band.reserve(n), c.Mode.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const Qso& q = qsos_[i];
-    c.Date.push_back(q.Date);
     c.Band.push_back(Intern(c.Bands, bandIds, q.Band, q.Band));
     std::string modeKey = q.Mode;
     modeKey += '/';
@@ -425,21 +456,17 @@ void LoadedLog::BuildColumns(const CountryFile* cty) {
           {q.Mode, q.Submode, std::string(ParentMode(q.Mode)), GroupOfMode(q.Mode, q.Submode)});
     }
     c.Mode.push_back(mode->second);
-    const ColumnFields fields = ColumnFieldsOf(q);
-    c.Qsl.push_back(QslBits(fields));
-    const QsoPlace p = PlaceOfQso(q, cty, fields.Place, false);
-    const int dxcc = p.Dxcc > 0 && p.Dxcc < int(kDxccMost) ? p.Dxcc : 0;
-    c.Places.push_back({uint16_t(dxcc), uint8_t(p.Cont), uint8_t(p.CqZone), uint8_t(p.ItuZone)});
     // The entity's name from its first contact that gives one (a copy made once per entity).
+    const uint16_t dxcc = c.Places[i].Dxcc;
     if (dxcc > 0 && c.EntityNames.count(dxcc) == 0) {
-      const QsoPlace named = PlaceOfQso(q, cty, fields.Place, true);
+      const QsoPlace named = PlaceOfQso(q, cty, ColumnFieldsOf(q).Place, true);
       if (!named.Name.empty()) c.EntityNames.try_emplace(dxcc, named.Name);
     }
-    c.PrefixParts.emplace_back(PrefixPartOf(q.Call), uint32_t(i));
-    stations.emplace_back(StationOf(q.Call), uint32_t(i));
   }
-  std::sort(c.PrefixParts.begin(), c.PrefixParts.end());
-  std::sort(stations.begin(), stations.end());
+  OnTwoThreads(2, [&](size_t from, size_t) {
+    if (from == 0) std::sort(c.PrefixParts.begin(), c.PrefixParts.end());
+    if (from == 1) std::sort(stations.begin(), stations.end());
+  });
   c.Station.assign(n, 0);
   c.StationQsos.reserve(n);
   for (size_t k = 0; k < stations.size(); ++k) {
