@@ -8,6 +8,7 @@
 //   progress   what "diplomctl progress --all" does: the rules file, the log and the country file
 //              read (the columns built, every contact's place resolved), every award with a rule
 //              or a prefix counted and sorted; the loading and the counting also on their own
+//              (every award's figures are checked against the award counted alone)
 //   one award  the figures and the explanation of one award counting every call by entity per
 //              band with confirmations (the rule dialog recounting as the user types)
 //   the log    LoadLog alone: QXDIPLOG.ADI read and every contact made
@@ -55,6 +56,7 @@
 #include "userlog/logimport.h"
 #include "userlog/logloader.h"
 #include "userlog/qsofile.h"
+#include "userlog/standings.h"
 #include "userlog/usefulcall.h"
 
 namespace {
@@ -285,6 +287,29 @@ void TimeUseful(const RuleSet& rules, const LoadedLog& log, Measured& first, Mea
   next.Cpu.push_back(slowestCpu);
 }
 
+// Every award counted together (AllStandings) against the award counted alone (not timed).
+void CheckEachAlone(const RuleSet& rules, const LoadedLog& log,
+                    const std::vector<AwardStanding>& standings) {
+  std::vector<AwardToCount> awards;
+  Check(AwardsToCount(rules, awards), "the award file");
+  Check(awards.size() == standings.size(), "standings: not every award");
+  std::vector<AwardStanding> alone;
+  for (const AwardToCount& a : awards) alone.push_back(CountAward(a, log));
+  const auto byNumber = [](const AwardStanding& a, const AwardStanding& b) {
+    return a.Number < b.Number;
+  };
+  std::vector<AwardStanding> together = standings;
+  std::sort(together.begin(), together.end(), byNumber);
+  std::sort(alone.begin(), alone.end(), byNumber);
+  for (size_t i = 0; i < alone.size(); ++i) {
+    const AwardAnswer &x = together[i].Answer, &y = alone[i].Answer;
+    Check(together[i].Number == alone[i].Number && x.Worked == y.Worked &&
+              x.Confirmed == y.Confirmed && x.Submitted == y.Submitted &&
+              together[i].Counting == alone[i].Counting,
+          "award " + std::to_string(alone[i].Number) + " counts otherwise alone");
+  }
+}
+
 void Run(const Options& o, const std::string& dir) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -338,6 +363,7 @@ void Run(const Options& o, const std::string& dir) {
     LoadedLog loaded;
     Time(loading, [&] { Check(LoadRulesAndLog(rules, loaded).Ok(), "load"); });
     Time(counting, [&] { Check(AllStandings(rules, loaded, standings), "count"); });
+    CheckEachAlone(rules, loaded, standings);
     Time(logOnly, [&] {
       std::vector<Qso> qsos;
       Check(LoadLog(qsos).Ok() && qsos.size() == size_t(o.Qsos), "the log alone");

@@ -1,7 +1,12 @@
 #include "userlog/counting.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <iterator>
+#include <mutex>
+#include <thread>
 #include <tuple>
 #include <unordered_set>
 
@@ -120,6 +125,7 @@ constexpr size_t kDxccMost = 1000;
 }  // namespace
 
 std::string PrefixPartOf(std::string_view call) {
+  if (call.find('/') == std::string_view::npos) return std::string(call);  // most calls: no parts
   std::vector<std::string_view> parts = CallParts(call);
   while (parts.size() > 1 && IsSuffix(parts.back())) parts.pop_back();
   if (parts.empty()) return std::string(call);
@@ -128,6 +134,7 @@ std::string PrefixPartOf(std::string_view call) {
 }
 
 std::string StationOf(std::string_view call) {
+  if (call.find('/') == std::string_view::npos) return std::string(call);  // most calls: no parts
   std::string_view best;
   for (const std::string_view part : CallParts(call)) {
     if (part.size() > best.size()) best = part;
@@ -194,6 +201,7 @@ struct LoadedLog::Columns {
     uint16_t Band = 0, Mode = 0, Dxcc = 0;
     uint8_t Cont = 0, Cq = 0, Itu = 0, Qsl = 0;
     uint32_t Station = 0, Index = 0;
+    uint32_t Tests = 0;  // its (band, mode, entity, confirmations) numbered, for the summaries
   };
   struct FieldColumn {
     std::vector<uint32_t> Value;      // per contact: 0 none, else an index + 1 into Values
@@ -233,11 +241,33 @@ struct LoadedLog::Columns {
   };
   std::vector<uint32_t> PrefixPos;
   std::unordered_map<std::string, Groups> ByUnit;
+  // A stretch's contacts summed up for many rules (LoadedLog::Answers): grouped by band, mode,
+  // entity, confirmations and unit value, each group's dates sorted in Dates[First .. Last). Made
+  // when first asked, by stretch and unit ("*|dxcc", "120-480|F:STATE:0").
+  struct Group {
+    uint16_t Band = 0, Mode = 0, Dxcc = 0;
+    uint8_t Qsl = 0;
+    uint32_t Unit = 0;  // the unit's value as UnitKey takes it (1 for every contact with "qso")
+    uint32_t Rep = 0;   // one of its contacts (an index into the log), for its dense key
+    uint32_t First = 0, Last = 0;
+  };
+  struct Summary {
+    std::vector<Group> Groups;
+    std::vector<int32_t> Dates;
+  };
+  std::unordered_map<std::string, Summary> Summaries;
+  size_t TestsCount = 0;  // of Row::Tests
   KeyMarks Worked, Confirmed, Counted, Candidate;
-  StampMarks FastWorked, FastConfirmed;
+  // The marks of the counting by stretches and by summaries (a second thread of Answers has its
+  // own).
+  struct FastMarks {
+    StampMarks Worked, Confirmed;
+  };
+  FastMarks Fast;
 
   const FieldColumn& Field(const std::vector<Qso>& qsos, const AwardRule& rule) {
     const std::string key = rule.UnitField + ":" + std::to_string(rule.UnitChars);
+    if (const auto found = Fields.find(key); found != Fields.end()) return found->second;
     auto [it, made] = Fields.try_emplace(key);
     if (!made) return it->second;
     FieldColumn& f = it->second;
@@ -258,6 +288,66 @@ struct LoadedLog::Columns {
 };
 
 namespace {
+
+// The further fields of a contact that the columns read, each the first of its name (as
+// Qso::Field finds it: none of them is a member of Qso), found in one pass over the fields.
+struct ColumnFields {
+  std::string_view Received[std::size(kQslSources)];  // by QslSource
+  QsoPlaceFields Place;
+};
+
+ColumnFields ColumnFieldsOf(const Qso& q) {
+  static const std::string_view kNames[] = {QslReceivedField(kQslSources[0]),
+                                            QslReceivedField(kQslSources[1]),
+                                            QslReceivedField(kQslSources[2]),
+                                            QslReceivedField(kQslSources[3]),
+                                            "CONT",
+                                            "CQZ",
+                                            "ITUZ"};
+  static_assert(std::size(kQslSources) == 4);
+  ColumnFields out;
+  std::string_view* const into[] = {&out.Received[0],  &out.Received[1], &out.Received[2],
+                                    &out.Received[3],  &out.Place.Cont,  &out.Place.CqZone,
+                                    &out.Place.ItuZone};
+  bool seen[std::size(kNames)] = {};
+  for (const AdifField& f : q.Fields) {
+    for (size_t k = 0; k < std::size(kNames); ++k) {
+      if (!seen[k] && f.Name == kNames[k]) {
+        seen[k] = true;
+        *into[k] = f.Value;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// The confirmations of a contact (bits of 1 << QslSource), as Qso::Confirmed tells them.
+uint8_t QslBits(const ColumnFields& f) {
+  uint8_t bits = 0;
+  for (const QslSource s : kQslSources) {
+    const std::string_view r = f.Received[static_cast<size_t>(s)];
+    if (r == "Y" || r == "y" || r == "V" || r == "v") bits |= uint8_t(1u << unsigned(s));
+  }
+  return bits;
+}
+
+// Calls `part(from, to)` for the two halves of [0, n): for a large n (or n == 2, two jobs each
+// worth a thread) on this thread and a second one side by side, else both on this thread. `part`
+// writes nothing the other half reads.
+template <typename Part>
+void OnTwoThreads(size_t n, Part part) {
+  constexpr size_t kLeast = 2048;  // fewer: a thread costs more than it saves
+  const size_t half = n / 2;
+  if (n >= kLeast || n == 2) {
+    std::thread second([&] { part(half, n); });
+    part(0, half);
+    second.join();
+    return;
+  }
+  part(0, half);
+  part(half, n);
+}
 
 template <typename T>
 uint16_t Intern(std::vector<T>& table, std::unordered_map<std::string, uint16_t>& ids,
@@ -334,32 +424,49 @@ void LoadedLog::BuildColumns(const CountryFile* cty) {
   c_ = std::make_unique<Columns>();
   Columns& c = *c_;
   const size_t n = qsos_.size();
+  // What each contact says on its own (its confirmations, place, prefix part and station), for a
+  // large log half of it on a second thread: each writes only its own contacts' places.
+  c.Date.resize(n), c.Qsl.resize(n), c.Places.resize(n), c.PrefixParts.resize(n);
+  std::vector<std::pair<std::string, uint32_t>> stations(n);
+  OnTwoThreads(n, [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      const Qso& q = qsos_[i];
+      c.Date[i] = q.Date;
+      const ColumnFields fields = ColumnFieldsOf(q);
+      c.Qsl[i] = QslBits(fields);
+      const QsoPlace p = PlaceOfQso(q, cty, fields.Place, false);
+      const int dxcc = p.Dxcc > 0 && p.Dxcc < int(kDxccMost) ? p.Dxcc : 0;
+      c.Places[i] = {uint16_t(dxcc), uint8_t(p.Cont), uint8_t(p.CqZone), uint8_t(p.ItuZone)};
+      c.PrefixParts[i] = {PrefixPartOf(q.Call), uint32_t(i)};
+      stations[i] = {StationOf(q.Call), uint32_t(i)};
+    }
+  });
+  // Bands and modes numbered, and entities named, in log order.
   std::unordered_map<std::string, uint16_t> bandIds, modeIds;
-  std::unordered_map<std::string, std::string_view> placeNames;
-  c.Date.reserve(n), c.Band.reserve(n), c.Mode.reserve(n), c.Qsl.reserve(n), c.Places.reserve(n);
-  c.PrefixParts.reserve(n);
-  std::vector<std::pair<std::string, uint32_t>> stations;
-  stations.reserve(n);
+  c.Band.reserve(n), c.Mode.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const Qso& q = qsos_[i];
-    c.Date.push_back(q.Date);
     c.Band.push_back(Intern(c.Bands, bandIds, q.Band, q.Band));
-    const Columns::ModeKey mode{q.Mode, q.Submode, std::string(ParentMode(q.Mode)),
-                                GroupOfMode(q.Mode, q.Submode)};
-    c.Mode.push_back(Intern(c.Modes, modeIds, q.Mode + "/" + q.Submode, mode));
-    uint8_t qsl = 0;
-    for (const QslSource s : kQslSources)
-      if (q.Confirmed(s)) qsl |= static_cast<uint8_t>(1u << static_cast<unsigned>(s));
-    c.Qsl.push_back(qsl);
-    const QsoPlace p = PlaceOfQso(q, cty);
-    const int dxcc = p.Dxcc > 0 && p.Dxcc < int(kDxccMost) ? p.Dxcc : 0;
-    c.Places.push_back({uint16_t(dxcc), uint8_t(p.Cont), uint8_t(p.CqZone), uint8_t(p.ItuZone)});
-    if (dxcc > 0 && !p.Name.empty()) c.EntityNames.try_emplace(dxcc, p.Name);
-    c.PrefixParts.emplace_back(PrefixPartOf(q.Call), uint32_t(i));
-    stations.emplace_back(StationOf(q.Call), uint32_t(i));
+    std::string modeKey = q.Mode;
+    modeKey += '/';
+    modeKey += q.Submode;
+    const auto [mode, newMode] = modeIds.try_emplace(std::move(modeKey), uint16_t(c.Modes.size()));
+    if (newMode) {
+      c.Modes.push_back(
+          {q.Mode, q.Submode, std::string(ParentMode(q.Mode)), GroupOfMode(q.Mode, q.Submode)});
+    }
+    c.Mode.push_back(mode->second);
+    // The entity's name from its first contact that gives one (a copy made once per entity).
+    const uint16_t dxcc = c.Places[i].Dxcc;
+    if (dxcc > 0 && c.EntityNames.count(dxcc) == 0) {
+      const QsoPlace named = PlaceOfQso(q, cty, ColumnFieldsOf(q).Place, true);
+      if (!named.Name.empty()) c.EntityNames.try_emplace(dxcc, named.Name);
+    }
   }
-  std::sort(c.PrefixParts.begin(), c.PrefixParts.end());
-  std::sort(stations.begin(), stations.end());
+  OnTwoThreads(2, [&](size_t from, size_t) {
+    if (from == 0) std::sort(c.PrefixParts.begin(), c.PrefixParts.end());
+    if (from == 1) std::sort(stations.begin(), stations.end());
+  });
   c.Station.assign(n, 0);
   c.StationQsos.reserve(n);
   for (size_t k = 0; k < stations.size(); ++k) {
@@ -372,11 +479,16 @@ void LoadedLog::BuildColumns(const CountryFile* cty) {
   }
   c.StationStart.push_back(uint32_t(stations.size()));
   c.Rows.resize(n);
+  std::unordered_map<uint64_t, uint32_t> tests;
   for (size_t i = 0; i < n; ++i) {
     const Columns::Place& p = c.Places[i];
-    c.Rows[i] = {c.Date[i], c.Band[i], c.Mode[i], p.Dxcc,       p.Cont,
-                 p.Cq,      p.Itu,     c.Qsl[i],  c.Station[i], uint32_t(i)};
+    const uint64_t t = uint64_t(c.Band[i]) | uint64_t(c.Mode[i]) << 16 | uint64_t(p.Dxcc) << 32 |
+                       uint64_t(c.Qsl[i]) << 48;
+    const uint32_t testsId = tests.try_emplace(t, uint32_t(tests.size())).first->second;
+    c.Rows[i] = {c.Date[i], c.Band[i], c.Mode[i],    p.Dxcc,      p.Cont, p.Cq,
+                 p.Itu,     c.Qsl[i],  c.Station[i], uint32_t(i), testsId};
   }
+  c.TestsCount = tests.size();
   c.PrefixRows.reserve(n);
   for (const auto& part : c.PrefixParts) c.PrefixRows.push_back(c.Rows[part.second]);
 }
@@ -618,9 +730,9 @@ std::string UnitLabel(const Compiled& k, const Columns& c, size_t i) {
 // ---- The figures of a rule --------------------------------------------------------------------
 //
 // Answer counts by stretches of contacts side by side, never contact by contact through marks:
-//   1. A prefix item's contacts are one stretch of PrefixRows, found once per item; the stretches
-//      of a rule's items, joined where they overlap ("D" and "DL"), hand each contact once. A rule
-//      for every call takes the stretch of the log within its dates.
+//   1. A prefix item's contacts are one stretch of PrefixRows, found once per item; of a rule's
+//      items' stretches the outer ones are read where two are nested ("D" holds "DL"), so each
+//      contact is handed once. A rule for every call takes the stretch of the log within its dates.
 //   2. The filter is one expression over tables that hold every band, mode and entity.
 //   3. Keys of a kind too many for an array of marks (stations per band …) are numbered densely
 //      once per kind (DenseKeysFor), so the marks are always an array.
@@ -645,7 +757,9 @@ constexpr size_t kRawKeysMost = size_t{1} << 16;
 // unit's slots numbered in turn.
 const Columns::DenseKeys& DenseKeysFor(const Compiled& k, Columns& c) {
   const AwardRule& r = *k.Rule;
-  auto [it, made] = c.Dense.try_emplace(UnitText(r) + "|" + SlotsText(r));
+  const std::string kind = UnitText(r) + "|" + SlotsText(r);
+  if (const auto found = c.Dense.find(kind); found != c.Dense.end()) return found->second;
+  auto [it, made] = c.Dense.try_emplace(kind);
   Columns::DenseKeys& d = it->second;
   if (!made) return d;
   const size_t n = c.Rows.size();
@@ -761,9 +875,9 @@ void CountUnits(const Compiled& k, const FastFilter& f, StampMarks& worked, Stam
 }
 
 // Counts the contacts of one stretch into `a`.
-void CountStretch(const Compiled& k, const FastFilter& f, Columns& c, const Columns::Row* it,
-                  const Columns::Row* end, AwardAnswer& a) {
-  StampMarks &w = c.FastWorked, &q = c.FastConfirmed;
+void CountStretch(const Compiled& k, const FastFilter& f, Columns::FastMarks& m,
+                  const Columns::Row* it, const Columns::Row* end, AwardAnswer& a) {
+  StampMarks &w = m.Worked, &q = m.Confirmed;
   if (f.Dense != nullptr) return CountUnits<UnitFrom::kDense>(k, f, w, q, it, end, a);
   switch (k.Rule->Unit) {
     case CountUnit::kQso: {  // every passing contact is a unit of its own (invariant 5)
@@ -795,6 +909,8 @@ void CountStretch(const Compiled& k, const FastFilter& f, Columns& c, const Colu
 
 // A prefix item's stretch of PrefixRows: the prefix parts that begin with it.
 std::pair<uint32_t, uint32_t> PrefixRange(Columns& c, const std::string& p) {
+  if (const auto found = c.PrefixRanges.find(p); found != c.PrefixRanges.end())
+    return found->second;
   auto [it, made] = c.PrefixRanges.try_emplace(p);
   if (!made) return it->second;
   const auto begin = c.PrefixParts.begin();
@@ -804,21 +920,6 @@ std::pair<uint32_t, uint32_t> PrefixRange(Columns& c, const std::string& p) {
                                        [&](const auto& e) { return StartsWith(e.first, p); });
   it->second = {uint32_t(lo - begin), uint32_t(hi - begin)};
   return it->second;
-}
-
-// The stretches of the rule's items, sorted and joined where they overlap.
-std::vector<std::pair<uint32_t, uint32_t>> PrefixStretches(const AwardRule& r, Columns& c) {
-  std::vector<std::pair<uint32_t, uint32_t>> all, joined;
-  for (const std::string& p : r.Prefixes) all.push_back(PrefixRange(c, p));
-  std::sort(all.begin(), all.end());
-  for (const auto& s : all) {
-    if (!joined.empty() && s.first <= joined.back().second) {
-      joined.back().second = std::max(joined.back().second, s.second);
-    } else {
-      joined.push_back(s);
-    }
-  }
-  return joined;
 }
 
 bool HasExactCalls(const AwardRule& r) {
@@ -851,37 +952,339 @@ AwardAnswer AnswerByContact(const Compiled& k, Columns& c, const std::vector<Qso
   return a;
 }
 
-}  // namespace
+// ---- Many rules at once -----------------------------------------------------------------------
+//
+// Of many rules, those that read the same stretch of contacts by the same kind of unit share a
+// summary of it (Columns::Summary): the stretch's contacts grouped by everything the filter and
+// the key read except the date. A rule then walks the groups instead of the contacts: a group
+// passes the band, mode and entity tables as its contacts do, gives its unit (one key: its slot
+// and unit are the same for all its contacts) when one of its dates is within the rule's, and
+// with "qso" as many units as it has dates within them. The figures are those of the walk of the
+// contacts themselves:
+//   1. A contact is in exactly one group of each summary of a stretch that holds it; one without
+//      a value of the unit is in none (it gives no unit, invariant 2).
+//   2. A rule's stretches never overlap: a rule for every call reads the whole log, one with
+//      prefix items the stretch of each item that no other of its items holds (two items'
+//      stretches are nested, "D" and "DL", or apart).
+//   3. The marks of keys are begun once per rule, across its stretches, as for the walk.
 
-AwardAnswer LoadedLog::Answer(const AwardRule& rule) const {
-  Columns& c = *c_;
-  const Compiled k = Compile(rule, c, qsos_);
-  const FoundMarks* marks = MarksOf(rule.Number);
-  const size_t submitted = marks == nullptr ? 0 : marks->Submitted.size();
-  if ((marks != nullptr && !marks->Blocked.empty()) || (!k.EveryCall && HasExactCalls(rule))) {
-    AwardAnswer a = AnswerByContact(k, c, qsos_, marks == nullptr ? kNoContacts : marks->Blocked);
-    a.Submitted = submitted;
-    return a;
+// A stretch of contacts: the whole log (in date order), or [Lo, Hi) of PrefixRows.
+struct Stretch {
+  bool Whole = false;
+  uint32_t Lo = 0, Hi = 0;
+};
+
+// The stretches of a rule (invariant 2 above).
+std::vector<Stretch> StretchesOf(const AwardRule& r, const Compiled& k, Columns& c) {
+  if (k.EveryCall) return {{true, 0, uint32_t(c.Rows.size())}};
+  std::vector<std::pair<uint32_t, uint32_t>> all;
+  for (const std::string& p : r.Prefixes) {
+    const auto range = PrefixRange(c, p);
+    if (range.first < range.second) all.push_back(range);
+  }
+  // The outer stretch first where two begin together.
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+  std::vector<Stretch> out;
+  for (const auto& [lo, hi] : all) {
+    if (!out.empty() && lo < out.back().Hi) {
+      out.back().Hi = std::max(out.back().Hi, hi);  // held by the one before
+    } else {
+      out.push_back({false, lo, hi});
+    }
+  }
+  return out;
+}
+
+// The name of a stretch's summary by the rule's kind of unit.
+std::string SummaryKey(const Stretch& s, const AwardRule& r) {
+  std::string key = s.Whole ? "*" : std::to_string(s.Lo) + "-" + std::to_string(s.Hi);
+  key += "|" + std::to_string(int(r.Unit));
+  if (r.Unit == CountUnit::kField) key += ":" + r.UnitField + ":" + std::to_string(r.UnitChars);
+  return key;
+}
+
+// How many of the rules at hand read each summary; a summary costs a few walks of its stretch to
+// make, so it is made only for this many rules or more.
+using SummaryUses = std::unordered_map<std::string, size_t>;
+constexpr size_t kSummaryRulesLeast = 4;
+
+// The groups of one stretch: its contacts that have a value of the unit put in order of (unit,
+// tests, place in the stretch) by two counting sorts, each run of equal unit and tests a group.
+// The groups come in order of their unit, so that a rule's marks are read in order too. Every
+// unit is below `unitSpace`; every Row::Tests below `testsCount`.
+template <typename UnitOf>
+void Summarise(const Columns::Row* lo, const Columns::Row* hi, bool inDateOrder, size_t unitSpace,
+               size_t testsCount, UnitOf unitOf, Columns::Summary& s) {
+  const size_t n = size_t(hi - lo);
+  std::vector<uint32_t> unit(n), byTests, order;
+  std::vector<uint32_t> start(std::max(testsCount, unitSpace) + 1, 0);
+  for (size_t i = 0; i < n; ++i) {
+    unit[i] = unitOf(lo[i]);
+    if (unit[i] != 0) ++start[lo[i].Tests + 1];
+  }
+  for (size_t t = 1; t <= testsCount; ++t) start[t] += start[t - 1];
+  byTests.resize(start[testsCount]);
+  for (size_t i = 0; i < n; ++i) {
+    if (unit[i] != 0) byTests[start[lo[i].Tests]++] = uint32_t(i);
+  }
+  std::fill(start.begin(), start.end(), 0);
+  for (const uint32_t i : byTests) ++start[unit[i] + 1];
+  for (size_t u = 1; u <= unitSpace; ++u) start[u] += start[u - 1];
+  order.resize(byTests.size());
+  for (const uint32_t i : byTests) order[start[unit[i]]++] = i;
+  s.Dates.resize(order.size());
+  for (uint32_t j = 0; j < order.size(); ++j) {
+    const uint32_t i = order[j];
+    const Columns::Row& row = lo[i];
+    if (j == 0 || unit[i] != unit[order[j - 1]] || row.Tests != lo[order[j - 1]].Tests) {
+      s.Groups.push_back({row.Band, row.Mode, row.Dxcc, row.Qsl, unit[i], row.Index, j, j});
+    }
+    s.Dates[j] = row.Date;
+    ++s.Groups.back().Last;
+  }
+  if (inDateOrder) return;
+  for (const Columns::Group& g : s.Groups) {
+    std::sort(s.Dates.begin() + g.First, s.Dates.begin() + g.Last);
+  }
+}
+
+const Columns::Summary& SummaryFor(const Compiled& k, Columns& c, const Stretch& st,
+                                   const std::string& key) {
+  if (const auto found = c.Summaries.find(key); found != c.Summaries.end()) return found->second;
+  auto [it, made] = c.Summaries.try_emplace(key);
+  Columns::Summary& s = it->second;
+  if (!made) return s;
+  const Columns::Row* base = st.Whole ? c.Rows.data() : c.PrefixRows.data();
+  const Columns::Row *lo = base + st.Lo, *hi = base + st.Hi;
+  const auto by = [&](size_t space, auto unitOf) {
+    Summarise(lo, hi, st.Whole, space, c.TestsCount, unitOf, s);
+  };
+  using Row = Columns::Row;
+  switch (k.Rule->Unit) {
+    case CountUnit::kQso:
+      by(2, [](const Row&) { return uint32_t{1}; });
+      break;
+    case CountUnit::kCall:
+      by(c.StationNames.size() + 1, [](const Row& row) { return row.Station + 1; });
+      break;
+    case CountUnit::kDxcc:
+      by(kDxccMost, [](const Row& row) { return uint32_t{row.Dxcc}; });
+      break;
+    case CountUnit::kCont:
+      by(256, [](const Row& row) { return uint32_t{row.Cont}; });
+      break;
+    case CountUnit::kCqZone:
+      by(256, [](const Row& row) { return uint32_t{row.Cq}; });
+      break;
+    case CountUnit::kItuZone:
+      by(256, [](const Row& row) { return uint32_t{row.Itu}; });
+      break;
+    case CountUnit::kField: {
+      const uint32_t* value = k.Field->Value.data();
+      by(k.Field->Values.size() + 1, [value](const Row& row) { return value[row.Index]; });
+      break;
+    }
+  }
+  return s;
+}
+
+// Counts a summary's groups into `a` (see above); `kQso`: each date within the rule's is a unit.
+template <bool kQso, bool kDense>
+void CountGroups(const Compiled& k, const FastFilter& f, Columns::FastMarks& m,
+                 const Columns::Summary& s, AwardAnswer& a) {
+  const FilterTables t(f);
+  uint32_t* const w = m.Worked.Marks();
+  uint32_t* const q = m.Confirmed.Marks();
+  const uint32_t ws = m.Worked.Stamp(), qs = m.Confirmed.Stamp();
+  const uint64_t space = k.UnitSpace;
+  const uint8_t accepted = k.Accepted;
+  const int32_t* const d = s.Dates.data();
+  size_t nw = 0, nq = 0;
+  for (const Columns::Group& g : s.Groups) {
+    const int32_t *first = d + g.First, *last = d + g.Last;
+    // Most groups are of one contact (a station, a square): for them the bounds decide, and the
+    // marks are set without a branch.
+    bool pass = (t.BandOk[g.Band] & t.ModeOk[g.Mode] & t.DxccOk[g.Dxcc]) != 0 && *first <= t.To &&
+                last[-1] >= t.From;
+    const bool every = pass && *first >= t.From && last[-1] <= t.To;
+    const bool confirmed = (g.Qsl & accepted) != 0;
+    if constexpr (kQso) {
+      if (!pass) continue;
+      // From the first date within on: a rule whose last date is before its first takes none.
+      const int32_t* from = every ? first : std::lower_bound(first, last, t.From);
+      const size_t within = size_t((every ? last : std::upper_bound(from, last, t.To)) - from);
+      nw += within;
+      nq += confirmed ? within : 0;
+    } else {
+      if (pass && !every) {
+        const int32_t* at = std::lower_bound(first, last, t.From);
+        pass = at != last && *at <= t.To;
+      }
+      const uint64_t key =
+          kDense ? (*f.Dense)[g.Rep] : (t.BandSlot[g.Band] + t.ModeSlot[g.Mode]) * space + g.Unit;
+      const uint32_t wasWorked = w[key], wasConfirmed = q[key];
+      nw += pass & (wasWorked != ws);
+      w[key] = pass ? ws : wasWorked;
+      const bool passConfirmed = pass & confirmed;
+      nq += passConfirmed & (wasConfirmed != qs);
+      q[key] = passConfirmed ? qs : wasConfirmed;
+    }
+  }
+  a.Worked += nw;
+  a.Confirmed += nq;
+}
+
+// Counts one of a rule's stretches into `a`: by its summary when there is one or enough rules
+// read it, else contact by contact (a rule for every call only within its dates).
+void CountStretchOf(const Compiled& k, const FastFilter& f, Columns& c, Columns::FastMarks& m,
+                    const Stretch& st, const SummaryUses* uses, AwardAnswer& a) {
+  if (uses != nullptr) {
+    const std::string key = SummaryKey(st, *k.Rule);
+    const auto used = uses->find(key);
+    if (c.Summaries.count(key) != 0 ||
+        (used != uses->end() && used->second >= kSummaryRulesLeast)) {
+      const Columns::Summary& s = SummaryFor(k, c, st, key);
+      if (k.Rule->Unit == CountUnit::kQso) return CountGroups<true, false>(k, f, m, s, a);
+      if (f.Dense != nullptr) return CountGroups<false, true>(k, f, m, s, a);
+      return CountGroups<false, false>(k, f, m, s, a);
+    }
+  }
+  if (!st.Whole) {
+    const Columns::Row* rows = c.PrefixRows.data();
+    return CountStretch(k, f, m, rows + st.Lo, rows + st.Hi, a);
+  }
+  const auto before = [](const Columns::Row& row, int32_t day) { return row.Date < day; };
+  const auto after = [](int32_t day, const Columns::Row& row) { return day < row.Date; };
+  const Columns::Row* lo = c.Rows.data();
+  const Columns::Row* hi = lo + c.Rows.size();
+  lo = std::lower_bound(lo, hi, f.From, before);
+  hi = std::upper_bound(lo, hi, f.To, after);
+  CountStretch(k, f, m, lo, hi, a);
+}
+
+// The figures of a rule (Submitted left to the caller), with the summaries `uses` allows (none:
+// contact by contact), its keys marked in `m`.
+AwardAnswer Figures(const AwardRule& rule, Columns& c, Columns::FastMarks& m,
+                    const std::vector<Qso>& qsos, const std::vector<uint32_t>& blocked,
+                    const SummaryUses* uses) {
+  const Compiled k = Compile(rule, c, qsos);
+  if (!blocked.empty() || (!k.EveryCall && HasExactCalls(rule))) {
+    return AnswerByContact(k, c, qsos, blocked);
   }
   const FastFilter f = FastFilterOf(k, c);
   AwardAnswer a;
   a.NeedsQsl = k.NeedsQsl;
-  a.Submitted = submitted;
-  if (rule.Unit != CountUnit::kQso) c.FastWorked.Begin(f.Space), c.FastConfirmed.Begin(f.Space);
-  if (k.EveryCall) {
-    const auto before = [](const Columns::Row& row, int32_t day) { return row.Date < day; };
-    const auto after = [](int32_t day, const Columns::Row& row) { return day < row.Date; };
-    const Columns::Row* lo = c.Rows.data();
-    const Columns::Row* hi = lo + c.Rows.size();
-    lo = std::lower_bound(lo, hi, f.From, before);
-    hi = std::upper_bound(lo, hi, f.To, after);
-    CountStretch(k, f, c, lo, hi, a);
-    return a;
-  }
-  for (const auto& [lo, hi] : PrefixStretches(rule, c)) {
-    CountStretch(k, f, c, c.PrefixRows.data() + lo, c.PrefixRows.data() + hi, a);
-  }
+  if (rule.Unit != CountUnit::kQso) m.Worked.Begin(f.Space), m.Confirmed.Begin(f.Space);
+  for (const Stretch& st : StretchesOf(rule, k, c)) CountStretchOf(k, f, c, m, st, uses, a);
   return a;
+}
+
+}  // namespace
+
+AwardAnswer LoadedLog::Answer(const AwardRule& rule) const {
+  const FoundMarks* marks = MarksOf(rule.Number);
+  AwardAnswer a =
+      Figures(rule, *c_, c_->Fast, qsos_, marks == nullptr ? kNoContacts : marks->Blocked, nullptr);
+  a.Submitted = marks == nullptr ? 0 : marks->Submitted.size();
+  return a;
+}
+
+// Rules are counted in chunks: this thread counts the even ones, a second thread the odd ones
+// (with marks of its own), and this thread hands every answer on in order. Before the second
+// thread starts, everything the rules read is made here (a field's values, dense keys, prefix
+// stretches, the summaries), so that both only look things up; a rule counted contact by contact
+// (exact calls, blocked contacts) uses marks kept with the columns and is counted here.
+void LoadedLog::AnswerEach(const std::vector<const AwardRule*>& rules,
+                           const AnswerSink& each) const {
+  Columns& c = *c_;
+  const size_t n = rules.size();
+  std::vector<char> byContact(n, 0);
+  SummaryUses uses;
+  for (size_t i = 0; i < n; ++i) {
+    const AwardRule& rule = *rules[i];
+    const Compiled k = Compile(rule, c, qsos_);
+    const FoundMarks* marks = MarksOf(rule.Number);
+    byContact[i] =
+        (marks != nullptr && !marks->Blocked.empty()) || (!k.EveryCall && HasExactCalls(rule));
+    if (byContact[i]) continue;
+    FastFilterOf(k, c);
+    for (const Stretch& st : StretchesOf(rule, k, c)) ++uses[SummaryKey(st, rule)];
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (byContact[i]) continue;
+    Compiled k;  // only what a summary is made by
+    k.Rule = rules[i];
+    k.EveryCall = EveryCall(*rules[i]);
+    if (rules[i]->Unit == CountUnit::kField) k.Field = &c.Field(qsos_, *rules[i]);
+    for (const Stretch& st : StretchesOf(*rules[i], k, c)) {
+      const std::string key = SummaryKey(st, *rules[i]);
+      if (uses[key] >= kSummaryRulesLeast) SummaryFor(k, c, st, key);
+    }
+  }
+  const auto figures = [&](size_t i, Columns::FastMarks& m) {
+    const FoundMarks* marks = MarksOf(rules[i]->Number);
+    AwardAnswer a =
+        Figures(*rules[i], c, m, qsos_, marks == nullptr ? kNoContacts : marks->Blocked, &uses);
+    a.Submitted = marks == nullptr ? 0 : marks->Submitted.size();
+    return a;
+  };
+  constexpr size_t kChunk = 32;
+  const size_t chunks = (n + kChunk - 1) / kChunk;
+  std::vector<AwardAnswer> out(n);
+  std::vector<char> done(chunks, 0);  // guarded by `mutex`
+  std::mutex mutex;
+  std::condition_variable counted;
+  std::atomic<bool> stop{false};
+  Columns::FastMarks second;
+  std::thread helper;
+  // The second thread is stopped and waited for however this function is left.
+  struct Joiner {
+    std::atomic<bool>& Stop;
+    std::thread& Thread;
+    ~Joiner() {
+      Stop.store(true);
+      if (Thread.joinable()) Thread.join();
+    }
+  } joiner{stop, helper};
+  if (chunks >= 4) {
+    helper = std::thread([&] {
+      for (size_t j = 1; j < chunks && !stop.load(); j += 2) {
+        for (size_t i = j * kChunk; i < std::min(n, (j + 1) * kChunk); ++i)
+          if (!byContact[i]) out[i] = figures(i, second);
+        std::lock_guard<std::mutex> lock(mutex);
+        done[j] = 1;
+        counted.notify_one();
+      }
+    });
+  }
+  for (size_t j = 0; j < chunks && !stop.load(); ++j) {
+    const bool theirs = helper.joinable() && j % 2 == 1;
+    if (theirs) {
+      std::unique_lock<std::mutex> lock(mutex);
+      counted.wait(lock, [&] { return done[j] != 0; });
+    }
+    for (size_t i = j * kChunk; i < std::min(n, (j + 1) * kChunk); ++i) {
+      if (!theirs || byContact[i]) out[i] = figures(i, c.Fast);
+      if (!each(i, out[i])) {
+        stop.store(true);
+        break;
+      }
+    }
+  }
+}
+
+std::vector<AwardAnswer> LoadedLog::Answers(const std::vector<AwardRule>& rules) const {
+  std::vector<const AwardRule*> list;
+  list.reserve(rules.size());
+  for (const AwardRule& r : rules) list.push_back(&r);
+  std::vector<AwardAnswer> out(rules.size());
+  AnswerEach(list, [&](size_t i, const AwardAnswer& a) {
+    out[i] = a;
+    return true;
+  });
+  return out;
 }
 
 Explanation LoadedLog::Explain(const AwardRule& rule) const {
@@ -961,15 +1364,25 @@ void SortByCloseness(std::vector<AwardStanding>& s) {
 
 bool AllStandings(const RuleSet& rules, const LoadedLog& log, std::vector<AwardStanding>& out) {
   out.clear();
+  std::vector<AwardRule> counted;
   const bool whole = Awards().ForEachAward(kKeyDipNr, [&](const AwardRecord& award) {
     AwardRule rule;
     if (RuleForAward(rules, award, rule).Ok()) {
-      const AwardAnswer a = log.Answer(rule);
-      out.push_back({award.GetInt(diplom::DipNr), award.Get(diplom::DName), a.Counted(),
-                     PointsNeeded(award), UnitText(rule), a});
+      out.push_back({award.GetInt(diplom::DipNr),
+                     award.Get(diplom::DName),
+                     0,
+                     PointsNeeded(award),
+                     UnitText(rule),
+                     {}});
+      counted.push_back(std::move(rule));
     }
     return true;
   });
+  const std::vector<AwardAnswer> answers = log.Answers(counted);
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i].Answer = answers[i];
+    out[i].Counting = answers[i].Counted();
+  }
   SortByCloseness(out);
   return whole;
 }

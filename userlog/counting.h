@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,6 +127,14 @@ struct Explanation {
 // each contact's station, band, mode, place (resolved once, at load) and confirmations, the
 // calls' prefix parts sorted for quick lookup by prefix, and the values of each field a rule
 // counts by (made when a rule first asks for the field).
+//
+// Threads: the const methods that count (Answer, Answers, AnswerEach, Explain, Counting,
+// CountingNumber, Prospect) fill caches kept with the columns (a field's values, densely numbered
+// keys, prefix stretches, summaries, the marks of a walk), so no two of them may run at the same
+// time on one log; one thread at a time (the standings job's, then the window's once the job is
+// done) is what they are made for. Answers and AnswerEach count many rules with a second thread
+// of their own: it starts once everything the rules read is made, only looks things up, has marks
+// of its own, and is waited for before they return (also when `each` stops them).
 class LoadedLog {
  public:
   LoadedLog();
@@ -145,6 +154,16 @@ class LoadedLog {
 
   // The figures of the rule.
   AwardAnswer Answer(const AwardRule& rule) const;
+  // The figures of many rules, each as Answer gives it, in the order given. Rules that read the
+  // same contacts by the same unit share one summary of them: the contacts grouped by everything
+  // a rule tests except the date (band, mode, entity, confirmations, unit value), each group with
+  // its dates sorted; a rule then looks at groups instead of contacts. A summary is made when
+  // enough of the rules read it, and kept with the columns.
+  std::vector<AwardAnswer> Answers(const std::vector<AwardRule>& rules) const;
+  // The same, each answer handed to `each` (its index into `rules`) as soon as it is counted;
+  // the counting stops when `each` returns false.
+  using AnswerSink = std::function<bool(size_t index, const AwardAnswer& answer)>;
+  void AnswerEach(const std::vector<const AwardRule*>& rules, const AnswerSink& each) const;
   // Every contact the rule's calls take, with why it counts or not.
   Explanation Explain(const AwardRule& rule) const;
   // The contacts that count toward the rule (one per counted unit), in date and time order.

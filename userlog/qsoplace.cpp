@@ -35,6 +35,11 @@ int Zone(std::string_view s, int most) {
 }  // namespace
 
 QsoPlace PlaceOfQso(const Qso& q, const CountryFile* cty) {
+  return PlaceOfQso(q, cty, {q.Field("CONT"), q.Field("CQZ"), q.Field("ITUZ")}, true);
+}
+
+QsoPlace PlaceOfQso(const Qso& q, const CountryFile* cty, const QsoPlaceFields& fields,
+                    bool withName) {
   QsoPlace p;
   const bool haveCty = cty != nullptr && cty->EntityCount() > 0;
   const EntityInfo resolved = haveCty ? ResolveCall(*cty, q.Call) : EntityInfo();
@@ -53,9 +58,10 @@ QsoPlace PlaceOfQso(const Qso& q, const CountryFile* cty) {
     p.CqZone = entity->CqZone;
     p.ItuZone = entity->ItuZone;
   }
-  if (const Continent c = ContinentOf(q.Field("CONT")); c != Continent::kNone) p.Cont = c;
-  if (const int z = Zone(q.Field("CQZ"), 40)) p.CqZone = z;
-  if (const int z = Zone(q.Field("ITUZ"), 90)) p.ItuZone = z;
+  if (const Continent c = ContinentOf(fields.Cont); c != Continent::kNone) p.Cont = c;
+  if (const int z = Zone(fields.CqZone, 40)) p.CqZone = z;
+  if (const int z = Zone(fields.ItuZone, 90)) p.ItuZone = z;
+  if (!withName) return p;
   if (entity != nullptr) {
     p.Name = entity->Name;
   } else if (p.Dxcc > 0) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "userlog/countryfile.h"
 #include "userlog/qso.h"
@@ -23,6 +24,16 @@ struct QsoPlace {
 
 // The place of `qso`; `cty` may be null or empty (nothing is then resolved from the call).
 QsoPlace PlaceOfQso(const Qso& qso, const CountryFile* cty);
+
+// The further fields a place is read from (CONT, CQZ, ITUZ), for a caller that reads every field
+// of a contact once (the columns of the log): the same as qso.Field() gives for each.
+struct QsoPlaceFields {
+  std::string_view Cont, CqZone, ItuZone;
+};
+// The place from fields found already; the entity's name left empty unless `withName` (a copy per
+// contact that the columns need only once per entity).
+QsoPlace PlaceOfQso(const Qso& qso, const CountryFile* cty, const QsoPlaceFields& fields,
+                    bool withName);
 
 // The place as members of a JSON object, for a listing of the log:
 // "dxcc": 230, "country": "Fed. Rep. of Germany", "cont": "EU", "cqz": 14, "ituz": 28

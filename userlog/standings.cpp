@@ -22,9 +22,13 @@ bool AwardsToCount(const RuleSet& rules, std::vector<AwardToCount>& out) {
 }
 
 AwardStanding CountAward(const AwardToCount& award, const LoadedLog& log) {
+  return CountedLine(award, log.Answer(award.Rule));
+}
+
+AwardStanding CountedLine(const AwardToCount& award, const AwardAnswer& answer) {
   AwardStanding line = UncountedLine(award);
-  line.Answer = log.Answer(award.Rule);
-  line.Counting = line.Answer.Counted();
+  line.Answer = answer;
+  line.Counting = answer.Counted();
   return line;
 }
 

@@ -32,6 +32,8 @@ bool AwardsToCount(const RuleSet& rules, std::vector<AwardToCount>& out);
 
 // The line of one award (invariant 1).
 AwardStanding CountAward(const AwardToCount& award, const LoadedLog& log);
+// The line of an award with its figures counted already (LoadedLog::Answers).
+AwardStanding CountedLine(const AwardToCount& award, const AwardAnswer& answer);
 // The line of an award not yet counted: number, name, unit and points needed, figures zero.
 AwardStanding UncountedLine(const AwardToCount& award);
 

@@ -20,19 +20,25 @@ std::vector<StandingsJob::Counted> StandingsJob::Take() {
   return out;
 }
 
-// Lines are handed over in small groups: the lock is taken once per group, not per award.
+// Lines are handed over in small groups: the lock is taken once per group, not per award. The
+// awards are counted together (LoadedLog::AnswerEach), each line handed on as soon as it is
+// counted.
 void StandingsJob::Run(bool loadLog) {
   if (loadLog) loadResult_ = log_->Load();
   if (loadResult_.Ok()) {
     constexpr size_t kGroup = 16;
+    std::vector<const AwardRule*> rules;
+    rules.reserve(awards_.size());
+    for (const AwardToCount& a : awards_) rules.push_back(&a.Rule);
     std::vector<Counted> group;
-    for (size_t i = 0; i < awards_.size() && !stop_.load(); ++i) {
-      group.push_back({i, CountAward(awards_[i], *log_)});
-      if (group.size() < kGroup && i + 1 < awards_.size()) continue;
+    log_->AnswerEach(rules, [&](size_t i, const AwardAnswer& answer) {
+      group.push_back({i, CountedLine(awards_[i], answer)});
+      if (group.size() < kGroup && i + 1 < awards_.size()) return !stop_.load();
       std::lock_guard<std::mutex> lock(mutex_);
       for (Counted& c : group) ready_.push_back(std::move(c));
       group.clear();
-    }
+      return !stop_.load();
+    });
   }
   done_.store(true, std::memory_order_release);
 }

@@ -8,7 +8,8 @@
 //      may the caller use it (Done() reads with acquire what the thread wrote before it ended).
 //   2. Every award is counted once, in the order given; Take() hands each line out once.
 //   3. The destructor stops the counting at the next award and waits for the thread; a load
-//      under way is finished first (it cannot be cut short).
+//      under way is finished first (it cannot be cut short), and so is the chunk of awards that
+//      the counting's second thread has under way (LoadedLog::AnswerEach).
 #pragma once
 
 #include <atomic>

@@ -1,8 +1,10 @@
-// The counting's fast figures against the contact-by-contact walk of the explanation, on generated
-// logs and rules: overlapping prefix items ("D" and "DL", "EA" and "EA8"), exact calls, portable
-// and maritime calls, every unit kind, per band and mode group (with more keys than an array of
-// marks holds, so that they are numbered densely), dates, bands, modes, entities and confirmations.
-// A faster way of counting that counts one contact differently fails here.
+// The counting's fast figures, one rule at a time and many at once (LoadedLog::Answers, which
+// groups the contacts for rules that share them), against the contact-by-contact walk of the
+// explanation, on generated logs and rules: overlapping prefix items ("D" and "DL", "EA" and
+// "EA8"), exact calls, portable and maritime calls, every unit kind, per band and mode group (with
+// more keys than an array of marks holds, so that they are numbered densely), dates, bands, modes,
+// entities, confirmations and the user's marks (blocked and submitted contacts). A faster way of
+// counting that counts one contact differently fails here.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,8 +12,10 @@
 #include <vector>
 
 #include "engine/dateconv.h"
+#include "userlog/awardmarks.h"
 #include "userlog/counting.h"
 #include "userlog/countryfile.h"
+#include "userlog/qsoplace.h"
 
 namespace countdiff_test {
 
@@ -84,6 +88,10 @@ class Generator {
     if (Below(3) == 0) q.Fields.push_back({"LOTW_QSL_RCVD", Pick({"Y", "N", "V"})});
     if (Below(5) == 0) q.Fields.push_back({"QSL_RCVD", Pick({"Y", "y", "R"})});
     if (Below(9) == 0) q.Fields.push_back({"EQSL_QSL_RCVD", "Y"});
+    // A field twice: the first one is the contact's (as Qso::Field finds it).
+    if (Below(10) == 0) q.Fields.push_back({"LOTW_QSL_RCVD", Pick({"Y", "N"})});
+    if (Below(10) == 0) q.Fields.push_back({"CQZ", std::to_string(Below(45))});
+    if (Below(10) == 0) q.Fields.push_back({Pick({"CONT", "ITUZ"}), Pick({"EU", "af", "28", "x"})});
     return q;
   }
 
@@ -139,6 +147,42 @@ TEST(CountDiff, FastFiguresEqualTheContactByContactWalk) {
   }
 }
 
+// The columns the counting reads against the contacts themselves: each contact's place as
+// PlaceOfQso gives it, its confirmations as Qso::Confirmed tells them (a field given twice counts
+// by its first), and the entity's name of the country file.
+TEST(CountDiff, ColumnsHoldWhatEachContactSays) {
+  CountryFile cty;
+  ASSERT_TRUE(cty.Load(kCty).Ok());
+  Generator g(21);
+  std::vector<Qso> qsos;
+  for (int i = 0; i < 3000; ++i) qsos.push_back(g.Contact());
+  const CountryFile* const files[] = {&cty, nullptr};
+  for (const CountryFile* file : files) {
+    LoadedLog log;
+    log.Assign(qsos, file);
+    AwardRule every;
+    ASSERT_TRUE(ParseRuleLine("1;*;;;;N;;qso;;;any", every).Ok());
+    const Explanation x = log.Explain(every);
+    ASSERT_EQ(x.Qsos.size(), qsos.size());
+    for (const ExplainedQso& e : x.Qsos) {
+      const Qso& q = log.Qsos()[e.Index];
+      SCOPED_TRACE(q.Call);
+      uint8_t qsl = 0;
+      for (const QslSource s : kQslSources)
+        if (q.Confirmed(s)) qsl |= uint8_t(1u << unsigned(s));
+      EXPECT_EQ(e.QslBy, qsl);
+      const QsoPlace p = PlaceOfQso(q, file);
+      EXPECT_EQ(log.DxccOf(e.Index), p.Dxcc > 0 && p.Dxcc < 1000 ? p.Dxcc : 0);
+      EXPECT_EQ(log.ContOf(e.Index), p.Cont);
+      EXPECT_EQ(log.CqZoneOf(e.Index), p.CqZone);
+      EXPECT_EQ(log.ItuZoneOf(e.Index), p.ItuZone);
+      if (file != nullptr && p.Dxcc > 0) {
+        EXPECT_EQ(log.EntityName(p.Dxcc), p.Name);
+      }
+    }
+  }
+}
+
 // Stations and a field's values per band and mode group: more keys than are marked directly.
 TEST(CountDiff, DenselyNumberedKeysCountAsTheWalk) {
   CountryFile cty;
@@ -154,6 +198,85 @@ TEST(CountDiff, DenselyNumberedKeysCountAsTheWalk) {
     AwardRule rule;
     ASSERT_TRUE(ParseRuleLine(line, rule).Ok()) << line;
     ExpectSameFigures(log, rule);
+  }
+}
+
+// Many rules at once: every rule four times over (other dates, other bands), so that their
+// stretches are summed up, and some awards with marks. A second batch of new rules reads the
+// summaries the first one made, then each rule alone must still count as the walk does.
+TEST(CountDiff, ManyRulesAtOnceCountAsEachAlone) {
+  CountryFile cty;
+  ASSERT_TRUE(cty.Load(kCty).Ok());
+  for (const uint32_t seed : {11u, 12u}) {
+    SCOPED_TRACE(seed);
+    Generator g(seed);
+    std::vector<Qso> qsos;
+    for (int i = 0; i < 6000; ++i) qsos.push_back(g.Contact());
+    LoadedLog log;
+    log.Assign(qsos, seed == 12 ? nullptr : &cty);
+    AwardMarks marks;
+    for (int i = 0; i < 300; ++i) {
+      const Qso& q = log.Qsos()[size_t(g.Below(int(qsos.size())))];
+      marks.Set(
+          MarkOf(1 + g.Below(6), q, g.Below(2) == 0 ? QsoMark::kBlocked : QsoMark::kSubmitted));
+    }
+    log.SetMarks(marks);
+    for (int batch = 0; batch < 2; ++batch) {
+      std::vector<AwardRule> rules;
+      for (int i = 0; i < 150; ++i) {
+        AwardRule r = g.Rule(log.Qsos());
+        r.Number = 1 + g.Below(40);  // awards 1 to 6 have marks
+        for (int copy = 0; copy < 4; ++copy) {
+          if (copy == 1) r.From = DayNumberOf(1, 1 + g.Below(12), 2018 + g.Below(7)), r.To = -1;
+          if (copy == 2) r.To = DayNumberOf(15, 1 + g.Below(12), 2018 + g.Below(7));
+          if (copy == 3) r.Bands = {g.Pick(kBands)};
+          rules.push_back(r);
+        }
+      }
+      const std::vector<AwardAnswer> many = log.Answers(rules);
+      ASSERT_EQ(many.size(), rules.size());
+      for (size_t i = 0; i < rules.size(); ++i) {
+        SCOPED_TRACE(FormatRuleLine(rules[i]));
+        const Explanation walked = log.Explain(rules[i]);
+        EXPECT_EQ(many[i].Worked, walked.Answer.Worked);
+        EXPECT_EQ(many[i].Confirmed, walked.Answer.Confirmed);
+        EXPECT_EQ(many[i].NeedsQsl, walked.Answer.NeedsQsl);
+        EXPECT_EQ(many[i].Submitted, walked.Answer.Submitted);
+        EXPECT_EQ(many[i].Submitted, log.Answer(rules[i]).Submitted);
+      }
+    }
+    for (int i = 0; i < 100; ++i) ExpectSameFigures(log, g.Rule(log.Qsos()));
+  }
+}
+
+// The answers are handed on in the order given, each once, and the counting stops when told: for
+// a few rules (one thread) and for many (counted by two threads).
+TEST(CountDiff, AnswerEachHandsOnInOrderAndStopsWhenTold) {
+  Generator g(5);
+  std::vector<Qso> qsos;
+  for (int i = 0; i < 500; ++i) qsos.push_back(g.Contact());
+  LoadedLog log;
+  log.Assign(qsos);
+  for (const size_t count : {size_t{20}, size_t{400}}) {
+    for (const size_t stopAt : {size_t{7}, count}) {
+      SCOPED_TRACE(std::to_string(count) + " rules, stop after " + std::to_string(stopAt));
+      std::vector<AwardRule> rules;
+      for (size_t i = 0; i < count; ++i) rules.push_back(g.Rule(log.Qsos()));
+      std::vector<const AwardRule*> list;
+      for (const AwardRule& r : rules) list.push_back(&r);
+      std::vector<size_t> seen, expected;
+      std::vector<AwardAnswer> answers;
+      log.AnswerEach(list, [&](size_t i, const AwardAnswer& a) {
+        seen.push_back(i);
+        answers.push_back(a);
+        return seen.size() < stopAt;
+      });
+      for (size_t i = 0; i < stopAt; ++i) expected.push_back(i);
+      EXPECT_EQ(seen, expected);
+      for (size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i].Worked, log.Answer(rules[i]).Worked) << FormatRuleLine(rules[i]);
+      }
+    }
   }
 }
 
