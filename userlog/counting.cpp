@@ -310,7 +310,7 @@ ColumnFields ColumnFieldsOf(const Qso& q) {
                                     &out.Received[3],  &out.Place.Cont,  &out.Place.CqZone,
                                     &out.Place.ItuZone};
   bool seen[std::size(kNames)] = {};
-  for (const AdifField& f : q.Fields) {
+  for (const FieldView& f : q.Fields) {
     for (size_t k = 0; k < std::size(kNames); ++k) {
       if (!seen[k] && f.Name == kNames[k]) {
         seen[k] = true;

@@ -33,7 +33,7 @@ struct FieldView {
   std::string_view Name, Value;
 
   bool operator==(const FieldView&) const = default;
-  operator AdifField() const { return {std::string(Name), std::string(Value)}; }
+  explicit operator AdifField() const { return {std::string(Name), std::string(Value)}; }
 };
 std::ostream& operator<<(std::ostream& out, const FieldView& f);
 

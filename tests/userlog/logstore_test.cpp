@@ -339,7 +339,7 @@ TEST_F(LogStoreTest, ExportRoundTripsRealWritersFiles) {
               first.begin(), first.end(),
               [&](const Qso& l) {
                 return l.Call == q.Call && l.Date == q.Date && l.Time == q.Time &&
-                       std::all_of(q.Fields.begin(), q.Fields.end(), [&](const AdifField& f) {
+                       std::all_of(q.Fields.begin(), q.Fields.end(), [&](const FieldView& f) {
                          return f.Value.empty() || l.Field(f.Name) == f.Value;
                        });
               }))
