@@ -66,8 +66,10 @@ namespace {
 
 std::string CsvLine(std::initializer_list<std::string> fields) {
   std::string line;
+  bool first = true;
   for (const std::string& f : fields) {
-    if (!line.empty()) line += ',';
+    if (!first) line += ',';
+    first = false;
     line += CsvField(f);
   }
   return line + "\r\n";
