@@ -80,6 +80,15 @@ QTableWidget* MakeTable(QWidget* owner, const char* name, const Column (&columns
   return t;
 }
 
+// The columns as wide as their texts, the last one to the table's edge. Filled again while shown,
+// a table keeps the last column at its texts' width until the window is resized: stretching is
+// asked for anew.
+void FitColumns(QTableWidget* t) {
+  t->resizeColumnsToContents();
+  t->horizontalHeader()->setStretchLastSection(false);
+  t->horizontalHeader()->setStretchLastSection(true);
+}
+
 // A row's cells; `contact` (an index into the log's contacts) when the row is that one contact.
 void SetRow(QTableWidget* t, int row, const QStringList& cells, long long contact = -1) {
   for (int c = 0; c < int(cells.size()); ++c) {
@@ -297,7 +306,7 @@ void TAwardUnitsForm::FillUnits(const Explanation& x) {
             QString::number(u.Qsos), c[0], c[1], c[3], c[4], SourcesOf(u.QslBy)},
            u.Qsos == 1 ? (long long)u.Contact : -1);
   }
-  Units->resizeColumnsToContents();
+  FitColumns(Units);
 }
 
 void TAwardUnitsForm::FillContacts(const Explanation& x) {
@@ -310,7 +319,7 @@ void TAwardUnitsForm::FillContacts(const Explanation& x) {
           << Utf8(std::string(MarkWord(e.Mark)));
     SetRow(Contacts, row, cells, (long long)e.Index);
   }
-  Contacts->resizeColumnsToContents();
+  FitColumns(Contacts);
 }
 
 void TAwardUnitsForm::FillUnconfirmed(const Explanation& x) {
@@ -322,7 +331,7 @@ void TAwardUnitsForm::FillUnconfirmed(const Explanation& x) {
            QStringList{e.Unit.empty() ? Utf8(q.Call) : Utf8(e.Unit)} + ContactCells(q),
            (long long)e.Index);
   }
-  Unconfirmed->resizeColumnsToContents();
+  FitColumns(Unconfirmed);
   Pages->setTabText(
       Pages->indexOf(Unconfirmed),
       QString::fromUtf8("Gearbeitet, nicht bestätigt (%1)").arg(x.Unconfirmed.size()));
@@ -343,7 +352,7 @@ void TAwardUnitsForm::FillMarked(QTableWidget* table, const std::vector<size_t>&
            ContactCells(log_.Qsos()[i]) << (has ? Utf8(*unit->second) : QStringLiteral("–")),
            (long long)i);
   }
-  table->resizeColumnsToContents();
+  FitColumns(table);
   Pages->setTabText(Pages->indexOf(table), QStringLiteral("%1 (%2)").arg(tab).arg(contacts.size()));
 }
 

@@ -92,7 +92,19 @@ keys_to "$units" key alt+c
 save_as 'Liste exportieren' "$work/karten.csv"
 grep -q ',OE3XYZ,31.12.2023,23:59,40m,CW' "$work/karten.csv" || fail "unconfirmed: $(cat "$work/karten.csv")"
 [ "$(grep -c . "$work/karten.csv")" -eq 2 ] || fail "more than the one unconfirmed unit"
+step "block Austria's one contact: clicked in the units' table, then Alt+G"
+xdotool mousemove --window "$units" 100 119 click 1
+sleep 0.3
+keys_to "$units" key alt+g
+for _ in $(seq 50); do [ -s Diplommarken.txt ] && break; sleep 0.1; done
+grep -q '^28;OE3XYZ;31.12.2023;2359;40m;CW;gesperrt'$'\r''$' Diplommarken.txt \
+  || fail "marks file: $(cat Diplommarken.txt 2> /dev/null)"
+sleep 0.5
+snap "$units" blocked
 keys_to "$units" key Escape
+keys_to "$stand" key alt+x
+save_as 'Liste exportieren' "$work/stand2.csv"
+grep -q '^28,.*,dxcc,2,2,2,25,23'$'\r''$' "$work/stand2.csv" || fail "after the mark: $(cat "$work/stand2.csv")"
 keys_to "$stand" key Escape
 step "done"
 keys_to "$wid" key alt+F4 || true
