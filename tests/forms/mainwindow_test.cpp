@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressBar>
@@ -171,6 +172,13 @@ QStringList DialogTexts(QWidget* dialog) {
   return texts;
 }
 
+// Types a file name into a Qt file dialog's name field, as the user does.
+void TypeFileName(QFileDialog* dialog, const QString& name) {
+  auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(edit, nullptr);
+  edit->setText(name);
+}
+
 // The popup's sheet entry prints the sheet of the award under the cursor; without a printer it
 // asks where the PDF goes (Qt's file dialog, in German), with the applicant from the station
 // data; the next sheet's dialog opens in the folder chosen.
@@ -199,8 +207,9 @@ TEST_F(MainWindowTest, PopupPrintsTheApplicationSheetOfTheCursorAward) {
       if (auto* message = qobject_cast<QMessageBox*>(box)) told = message->text();
       box->close();
     });
-    files->setDirectory(folder);
-    files->selectFile(QStringLiteral("antrag"));
+    // The name typed whole, as a user may: selectFile raced the dialog's listing of the folder
+    // on a busy machine.
+    TypeFileName(files, folder + QStringLiteral("/antrag"));
     static_cast<QDialog*>(files)->accept();  // as the dialog's Save button does
   });
   const auto print = [this] {
@@ -281,7 +290,7 @@ TEST_F(MainWindowTest, PopupImportsALogAndOpensTheRuleDialog) {
     });
     // The bar is shown while the log is stored.
     QObject::connect(bar, &QProgressBar::valueChanged, [&] { progressShown |= bar->isVisible(); });
-    files->selectFile(QStringLiteral(ADIF_DIR "/utf8.adx"));
+    TypeFileName(files, QStringLiteral(ADIF_DIR "/utf8.adx"));
     static_cast<QDialog*>(files)->accept();  // as the dialog's Open button does
   });
   Control<TPopupMenu>(window_.get(), "popupDiplome")
@@ -771,7 +780,21 @@ TEST_F(FilledWindowTest, EveryActionIsReachableFromTheKeyboard) {
   // Delete in the list deletes the award under the cursor after the question; Ctrl+Tab shows
   // the other page.
   const int32_t before = AwardCount();
-  OnNextModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_J, Qt::AltModifier); });
+  // On a busy machine Alt+J was now and then dropped, and the question waited for ever: the key
+  // is given three times at most, and a box still open then is closed with a failure.
+  OnNextModal([](QWidget* box) {
+    QPointer<QWidget> open(box);
+    for (int i = 0; i < 3 && open != nullptr && open->isVisible(); ++i) {
+      box->activateWindow();
+      (void)QTest::qWaitForWindowActive(box, 1000);
+      QTest::keyClick(box, Qt::Key_J, Qt::AltModifier);
+      QTest::qWait(100);
+    }
+    if (open != nullptr && open->isVisible()) {
+      ADD_FAILURE() << "Alt+J left the question open";
+      ButtonWithText(box, "&Ja")->click();
+    }
+  });
   grid->setFocus();
   QTest::keyClick(grid, Qt::Key_Delete);
   EXPECT_EQ(before - 1, AwardCount());
