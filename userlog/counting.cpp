@@ -252,8 +252,11 @@ struct LoadedLog::Columns {
     uint32_t First = 0, Last = 0;
   };
   struct Summary {
-    std::vector<Group> Groups;
+    std::vector<Group> Groups;  // by band, then unit
     std::vector<int32_t> Dates;
+    // Band b's groups: Groups[BandStart[b] .. BandStart[b + 1]), so that a rule for a few bands
+    // walks only theirs.
+    std::vector<uint32_t> BandStart;
   };
   std::unordered_map<std::string, Summary> Summaries;
   size_t TestsCount = 0;  // of Row::Tests
@@ -1010,16 +1013,17 @@ std::string SummaryKey(const Stretch& s, const AwardRule& r) {
 using SummaryUses = std::unordered_map<std::string, size_t>;
 constexpr size_t kSummaryRulesLeast = 4;
 
-// The groups of one stretch: its contacts that have a value of the unit put in order of (unit,
-// tests, place in the stretch) by two counting sorts, each run of equal unit and tests a group.
-// The groups come in order of their unit, so that a rule's marks are read in order too. Every
-// unit is below `unitSpace`; every Row::Tests below `testsCount`.
+// The groups of one stretch: its contacts that have a value of the unit put in order of (band,
+// unit, tests, place in the stretch) by three counting sorts, each run of equal unit and tests a
+// group. The groups of a band come in order of their unit, so that a rule's marks are read in
+// order too. Every unit is below `unitSpace`; every Row::Tests below `testsCount`; every band
+// below `bands`.
 template <typename UnitOf>
 void Summarise(const Columns::Row* lo, const Columns::Row* hi, bool inDateOrder, size_t unitSpace,
-               size_t testsCount, UnitOf unitOf, Columns::Summary& s) {
+               size_t testsCount, size_t bands, UnitOf unitOf, Columns::Summary& s) {
   const size_t n = size_t(hi - lo);
-  std::vector<uint32_t> unit(n), byTests, order;
-  std::vector<uint32_t> start(std::max(testsCount, unitSpace) + 1, 0);
+  std::vector<uint32_t> unit(n), byTests, byUnit, order;
+  std::vector<uint32_t> start(std::max({testsCount, unitSpace, bands}) + 1, 0);
   for (size_t i = 0; i < n; ++i) {
     unit[i] = unitOf(lo[i]);
     if (unit[i] != 0) ++start[lo[i].Tests + 1];
@@ -1032,8 +1036,13 @@ void Summarise(const Columns::Row* lo, const Columns::Row* hi, bool inDateOrder,
   std::fill(start.begin(), start.end(), 0);
   for (const uint32_t i : byTests) ++start[unit[i] + 1];
   for (size_t u = 1; u <= unitSpace; ++u) start[u] += start[u - 1];
-  order.resize(byTests.size());
-  for (const uint32_t i : byTests) order[start[unit[i]]++] = i;
+  byUnit.resize(byTests.size());
+  for (const uint32_t i : byTests) byUnit[start[unit[i]]++] = i;
+  std::fill(start.begin(), start.end(), 0);
+  for (const uint32_t i : byUnit) ++start[lo[i].Band + 1];
+  for (size_t b = 1; b <= bands; ++b) start[b] += start[b - 1];
+  order.resize(byUnit.size());
+  for (const uint32_t i : byUnit) order[start[lo[i].Band]++] = i;
   s.Dates.resize(order.size());
   for (uint32_t j = 0; j < order.size(); ++j) {
     const uint32_t i = order[j];
@@ -1044,6 +1053,9 @@ void Summarise(const Columns::Row* lo, const Columns::Row* hi, bool inDateOrder,
     s.Dates[j] = row.Date;
     ++s.Groups.back().Last;
   }
+  s.BandStart.assign(bands + 1, 0);
+  for (const Columns::Group& g : s.Groups) ++s.BandStart[g.Band + 1];
+  for (size_t b = 1; b <= bands; ++b) s.BandStart[b] += s.BandStart[b - 1];
   if (inDateOrder) return;
   for (const Columns::Group& g : s.Groups) {
     std::sort(s.Dates.begin() + g.First, s.Dates.begin() + g.Last);
@@ -1059,7 +1071,7 @@ const Columns::Summary& SummaryFor(const Compiled& k, Columns& c, const Stretch&
   const Columns::Row* base = st.Whole ? c.Rows.data() : c.PrefixRows.data();
   const Columns::Row *lo = base + st.Lo, *hi = base + st.Hi;
   const auto by = [&](size_t space, auto unitOf) {
-    Summarise(lo, hi, st.Whole, space, c.TestsCount, unitOf, s);
+    Summarise(lo, hi, st.Whole, space, c.TestsCount, c.Bands.size(), unitOf, s);
   };
   using Row = Columns::Row;
   switch (k.Rule->Unit) {
@@ -1102,34 +1114,39 @@ void CountGroups(const Compiled& k, const FastFilter& f, Columns::FastMarks& m,
   const uint8_t accepted = k.Accepted;
   const int32_t* const d = s.Dates.data();
   size_t nw = 0, nq = 0;
-  for (const Columns::Group& g : s.Groups) {
-    const int32_t *first = d + g.First, *last = d + g.Last;
-    // Most groups are of one contact (a station, a square): for them the bounds decide, and the
-    // marks are set without a branch.
-    bool pass = (t.BandOk[g.Band] & t.ModeOk[g.Mode] & t.DxccOk[g.Dxcc]) != 0 && *first <= t.To &&
-                last[-1] >= t.From;
-    const bool every = pass && *first >= t.From && last[-1] <= t.To;
-    const bool confirmed = (g.Qsl & accepted) != 0;
-    if constexpr (kQso) {
-      if (!pass) continue;
-      // From the first date within on: a rule whose last date is before its first takes none.
-      const int32_t* from = every ? first : std::lower_bound(first, last, t.From);
-      const size_t within = size_t((every ? last : std::upper_bound(from, last, t.To)) - from);
-      nw += within;
-      nq += confirmed ? within : 0;
-    } else {
-      if (pass && !every) {
-        const int32_t* at = std::lower_bound(first, last, t.From);
-        pass = at != last && *at <= t.To;
+  const Columns::Group* const groups = s.Groups.data();
+  for (size_t b = 0; b + 1 < s.BandStart.size(); ++b) {
+    if (t.BandOk[b] == 0) continue;
+    for (uint32_t gi = s.BandStart[b]; gi < s.BandStart[b + 1]; ++gi) {
+      const Columns::Group& g = groups[gi];
+      const int32_t *first = d + g.First, *last = d + g.Last;
+      // Most groups are of one contact (a station, a square): for them the bounds decide, and the
+      // marks are set without a branch.
+      bool pass = (t.BandOk[g.Band] & t.ModeOk[g.Mode] & t.DxccOk[g.Dxcc]) != 0 && *first <= t.To &&
+                  last[-1] >= t.From;
+      const bool every = pass && *first >= t.From && last[-1] <= t.To;
+      const bool confirmed = (g.Qsl & accepted) != 0;
+      if constexpr (kQso) {
+        if (!pass) continue;
+        // From the first date within on: a rule whose last date is before its first takes none.
+        const int32_t* from = every ? first : std::lower_bound(first, last, t.From);
+        const size_t within = size_t((every ? last : std::upper_bound(from, last, t.To)) - from);
+        nw += within;
+        nq += confirmed ? within : 0;
+      } else {
+        if (pass && !every) {
+          const int32_t* at = std::lower_bound(first, last, t.From);
+          pass = at != last && *at <= t.To;
+        }
+        const uint64_t key =
+            kDense ? (*f.Dense)[g.Rep] : (t.BandSlot[g.Band] + t.ModeSlot[g.Mode]) * space + g.Unit;
+        const uint32_t wasWorked = w[key], wasConfirmed = q[key];
+        nw += pass & (wasWorked != ws);
+        w[key] = pass ? ws : wasWorked;
+        const bool passConfirmed = pass & confirmed;
+        nq += passConfirmed & (wasConfirmed != qs);
+        q[key] = passConfirmed ? qs : wasConfirmed;
       }
-      const uint64_t key =
-          kDense ? (*f.Dense)[g.Rep] : (t.BandSlot[g.Band] + t.ModeSlot[g.Mode]) * space + g.Unit;
-      const uint32_t wasWorked = w[key], wasConfirmed = q[key];
-      nw += pass & (wasWorked != ws);
-      w[key] = pass ? ws : wasWorked;
-      const bool passConfirmed = pass & confirmed;
-      nq += passConfirmed & (wasConfirmed != qs);
-      q[key] = passConfirmed ? qs : wasConfirmed;
     }
   }
   a.Worked += nw;
