@@ -1062,12 +1062,9 @@ void Summarise(const Columns::Row* lo, const Columns::Row* hi, bool inDateOrder,
   }
 }
 
-const Columns::Summary& SummaryFor(const Compiled& k, Columns& c, const Stretch& st,
-                                   const std::string& key) {
-  if (const auto found = c.Summaries.find(key); found != c.Summaries.end()) return found->second;
-  auto [it, made] = c.Summaries.try_emplace(key);
-  Columns::Summary& s = it->second;
-  if (!made) return s;
+// Makes the summary of a stretch by the rule's kind of unit. Reads only the columns (and the
+// field's values, made before), writes only `s`: two summaries may be made at the same time.
+void MakeSummary(const Compiled& k, const Columns& c, const Stretch& st, Columns::Summary& s) {
   const Columns::Row* base = st.Whole ? c.Rows.data() : c.PrefixRows.data();
   const Columns::Row *lo = base + st.Lo, *hi = base + st.Hi;
   const auto by = [&](size_t space, auto unitOf) {
@@ -1099,7 +1096,40 @@ const Columns::Summary& SummaryFor(const Compiled& k, Columns& c, const Stretch&
       break;
     }
   }
-  return s;
+}
+
+const Columns::Summary& SummaryFor(const Compiled& k, Columns& c, const Stretch& st,
+                                   const std::string& key) {
+  if (const auto found = c.Summaries.find(key); found != c.Summaries.end()) return found->second;
+  auto [it, made] = c.Summaries.try_emplace(key);
+  if (made) MakeSummary(k, c, st, it->second);
+  return it->second;
+}
+
+// A summary to be made: what it is made by, and where it goes (a place in Columns::Summaries,
+// which no later insertion moves).
+struct SummaryJob {
+  Compiled K;
+  Stretch St;
+  Columns::Summary* Into = nullptr;
+};
+
+// Makes the summaries on this thread and a second one, the largest first, each taken by
+// whichever thread is free.
+void MakeSummaries(const Columns& c, std::vector<SummaryJob>& jobs) {
+  const auto size = [&](const SummaryJob& j) { return j.St.Hi - j.St.Lo; };
+  std::sort(jobs.begin(), jobs.end(),
+            [&](const SummaryJob& a, const SummaryJob& b) { return size(a) > size(b); });
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t j = next++; j < jobs.size(); j = next++) {
+      MakeSummary(jobs[j].K, c, jobs[j].St, *jobs[j].Into);
+    }
+  };
+  std::thread helper;
+  if (jobs.size() > 1) helper = std::thread(work);
+  work();
+  if (helper.joinable()) helper.join();
 }
 
 // Counts a summary's groups into `a` (see above); `kQso`: each date within the rule's is a unit.
@@ -1211,8 +1241,9 @@ AwardAnswer LoadedLog::Answer(const AwardRule& rule) const {
 // Rules are counted in chunks: this thread counts the even ones, a second thread the odd ones
 // (with marks of its own), and this thread hands every answer on in order. Before the second
 // thread starts, everything the rules read is made here (a field's values, dense keys, prefix
-// stretches, the summaries), so that both only look things up; a rule counted contact by contact
-// (exact calls, blocked contacts) uses marks kept with the columns and is counted here.
+// stretches, the summaries: these by two threads), so that both only look things up; a rule
+// counted contact by contact (exact calls, blocked contacts) uses marks kept with the columns and
+// is counted here.
 void LoadedLog::AnswerEach(const std::vector<const AwardRule*>& rules,
                            const AnswerSink& each) const {
   Columns& c = *c_;
@@ -1229,6 +1260,7 @@ void LoadedLog::AnswerEach(const std::vector<const AwardRule*>& rules,
     FastFilterOf(k, c);
     for (const Stretch& st : StretchesOf(rule, k, c)) ++uses[SummaryKey(st, rule)];
   }
+  std::vector<SummaryJob> jobs;
   for (size_t i = 0; i < n; ++i) {
     if (byContact[i]) continue;
     Compiled k;  // only what a summary is made by
@@ -1237,9 +1269,12 @@ void LoadedLog::AnswerEach(const std::vector<const AwardRule*>& rules,
     if (rules[i]->Unit == CountUnit::kField) k.Field = &c.Field(qsos_, *rules[i]);
     for (const Stretch& st : StretchesOf(*rules[i], k, c)) {
       const std::string key = SummaryKey(st, *rules[i]);
-      if (uses[key] >= kSummaryRulesLeast) SummaryFor(k, c, st, key);
+      if (uses[key] < kSummaryRulesLeast) continue;
+      const auto [it, made] = c.Summaries.try_emplace(key);
+      if (made) jobs.push_back({k, st, &it->second});
     }
   }
+  MakeSummaries(c, jobs);
   const auto figures = [&](size_t i, Columns::FastMarks& m) {
     const FoundMarks* marks = MarksOf(rules[i]->Number);
     AwardAnswer a =
