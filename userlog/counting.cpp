@@ -335,6 +335,32 @@ uint8_t QslBits(const ColumnFields& f) {
   return bits;
 }
 
+// Sorts (name, contact) pairs as std::sort does, but compares the names' first eight bytes as one
+// number first: calls are short, so most comparisons end there without a compare of the strings.
+// Names equal in those bytes (or shorter, padded with zeros) are compared whole, then by contact.
+void SortByName(std::vector<std::pair<std::string, uint32_t>>& v) {
+  struct Item {
+    uint64_t Head;
+    uint32_t At;
+  };
+  std::vector<Item> items(v.size());
+  for (size_t i = 0; i < v.size(); ++i) {
+    uint64_t head = 0;
+    const std::string& name = v[i].first;
+    for (size_t b = 0; b < 8; ++b) {
+      head = head << 8 | (b < name.size() ? uint8_t(name[b]) : 0u);
+    }
+    items[i] = {head, uint32_t(i)};
+  }
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    if (a.Head != b.Head) return a.Head < b.Head;
+    return v[a.At] < v[b.At];
+  });
+  std::vector<std::pair<std::string, uint32_t>> sorted(v.size());
+  for (size_t i = 0; i < items.size(); ++i) sorted[i] = std::move(v[items[i].At]);
+  v = std::move(sorted);
+}
+
 // Calls `part(from, to)` for the two halves of [0, n): for a large n (or n == 2, two jobs each
 // worth a thread) on this thread and a second one side by side, else both on this thread. `part`
 // writes nothing the other half reads.
@@ -466,10 +492,7 @@ void LoadedLog::BuildColumns(const CountryFile* cty) {
       if (!named.Name.empty()) c.EntityNames.try_emplace(dxcc, named.Name);
     }
   }
-  OnTwoThreads(2, [&](size_t from, size_t) {
-    if (from == 0) std::sort(c.PrefixParts.begin(), c.PrefixParts.end());
-    if (from == 1) std::sort(stations.begin(), stations.end());
-  });
+  OnTwoThreads(2, [&](size_t from, size_t) { SortByName(from == 0 ? c.PrefixParts : stations); });
   c.Station.assign(n, 0);
   c.StationQsos.reserve(n);
   for (size_t k = 0; k < stations.size(); ++k) {
