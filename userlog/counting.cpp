@@ -252,8 +252,11 @@ struct LoadedLog::Columns {
     uint32_t First = 0, Last = 0;
   };
   struct Summary {
-    std::vector<Group> Groups;
+    std::vector<Group> Groups;  // by band, then unit
     std::vector<int32_t> Dates;
+    // Band b's groups: Groups[BandStart[b] .. BandStart[b + 1]), so that a rule for a few bands
+    // walks only theirs.
+    std::vector<uint32_t> BandStart;
   };
   std::unordered_map<std::string, Summary> Summaries;
   size_t TestsCount = 0;  // of Row::Tests
@@ -330,6 +333,32 @@ uint8_t QslBits(const ColumnFields& f) {
     if (r == "Y" || r == "y" || r == "V" || r == "v") bits |= uint8_t(1u << unsigned(s));
   }
   return bits;
+}
+
+// Sorts (name, contact) pairs as std::sort does, but compares the names' first eight bytes as one
+// number first: calls are short, so most comparisons end there without a compare of the strings.
+// Names equal in those bytes (or shorter, padded with zeros) are compared whole, then by contact.
+void SortByName(std::vector<std::pair<std::string, uint32_t>>& v) {
+  struct Item {
+    uint64_t Head;
+    uint32_t At;
+  };
+  std::vector<Item> items(v.size());
+  for (size_t i = 0; i < v.size(); ++i) {
+    uint64_t head = 0;
+    const std::string& name = v[i].first;
+    for (size_t b = 0; b < 8; ++b) {
+      head = head << 8 | (b < name.size() ? uint8_t(name[b]) : 0u);
+    }
+    items[i] = {head, uint32_t(i)};
+  }
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    if (a.Head != b.Head) return a.Head < b.Head;
+    return v[a.At] < v[b.At];
+  });
+  std::vector<std::pair<std::string, uint32_t>> sorted(v.size());
+  for (size_t i = 0; i < items.size(); ++i) sorted[i] = std::move(v[items[i].At]);
+  v = std::move(sorted);
 }
 
 // Calls `part(from, to)` for the two halves of [0, n): for a large n (or n == 2, two jobs each
@@ -463,10 +492,7 @@ void LoadedLog::BuildColumns(const CountryFile* cty) {
       if (!named.Name.empty()) c.EntityNames.try_emplace(dxcc, named.Name);
     }
   }
-  OnTwoThreads(2, [&](size_t from, size_t) {
-    if (from == 0) std::sort(c.PrefixParts.begin(), c.PrefixParts.end());
-    if (from == 1) std::sort(stations.begin(), stations.end());
-  });
+  OnTwoThreads(2, [&](size_t from, size_t) { SortByName(from == 0 ? c.PrefixParts : stations); });
   c.Station.assign(n, 0);
   c.StationQsos.reserve(n);
   for (size_t k = 0; k < stations.size(); ++k) {
@@ -1010,16 +1036,17 @@ std::string SummaryKey(const Stretch& s, const AwardRule& r) {
 using SummaryUses = std::unordered_map<std::string, size_t>;
 constexpr size_t kSummaryRulesLeast = 4;
 
-// The groups of one stretch: its contacts that have a value of the unit put in order of (unit,
-// tests, place in the stretch) by two counting sorts, each run of equal unit and tests a group.
-// The groups come in order of their unit, so that a rule's marks are read in order too. Every
-// unit is below `unitSpace`; every Row::Tests below `testsCount`.
+// The groups of one stretch: its contacts that have a value of the unit put in order of (band,
+// unit, tests, place in the stretch) by three counting sorts, each run of equal unit and tests a
+// group. The groups of a band come in order of their unit, so that a rule's marks are read in
+// order too. Every unit is below `unitSpace`; every Row::Tests below `testsCount`; every band
+// below `bands`.
 template <typename UnitOf>
 void Summarise(const Columns::Row* lo, const Columns::Row* hi, bool inDateOrder, size_t unitSpace,
-               size_t testsCount, UnitOf unitOf, Columns::Summary& s) {
+               size_t testsCount, size_t bands, UnitOf unitOf, Columns::Summary& s) {
   const size_t n = size_t(hi - lo);
-  std::vector<uint32_t> unit(n), byTests, order;
-  std::vector<uint32_t> start(std::max(testsCount, unitSpace) + 1, 0);
+  std::vector<uint32_t> unit(n), byTests, byUnit, order;
+  std::vector<uint32_t> start(std::max({testsCount, unitSpace, bands}) + 1, 0);
   for (size_t i = 0; i < n; ++i) {
     unit[i] = unitOf(lo[i]);
     if (unit[i] != 0) ++start[lo[i].Tests + 1];
@@ -1032,8 +1059,13 @@ void Summarise(const Columns::Row* lo, const Columns::Row* hi, bool inDateOrder,
   std::fill(start.begin(), start.end(), 0);
   for (const uint32_t i : byTests) ++start[unit[i] + 1];
   for (size_t u = 1; u <= unitSpace; ++u) start[u] += start[u - 1];
-  order.resize(byTests.size());
-  for (const uint32_t i : byTests) order[start[unit[i]]++] = i;
+  byUnit.resize(byTests.size());
+  for (const uint32_t i : byTests) byUnit[start[unit[i]]++] = i;
+  std::fill(start.begin(), start.end(), 0);
+  for (const uint32_t i : byUnit) ++start[lo[i].Band + 1];
+  for (size_t b = 1; b <= bands; ++b) start[b] += start[b - 1];
+  order.resize(byUnit.size());
+  for (const uint32_t i : byUnit) order[start[lo[i].Band]++] = i;
   s.Dates.resize(order.size());
   for (uint32_t j = 0; j < order.size(); ++j) {
     const uint32_t i = order[j];
@@ -1044,22 +1076,22 @@ void Summarise(const Columns::Row* lo, const Columns::Row* hi, bool inDateOrder,
     s.Dates[j] = row.Date;
     ++s.Groups.back().Last;
   }
+  s.BandStart.assign(bands + 1, 0);
+  for (const Columns::Group& g : s.Groups) ++s.BandStart[g.Band + 1];
+  for (size_t b = 1; b <= bands; ++b) s.BandStart[b] += s.BandStart[b - 1];
   if (inDateOrder) return;
   for (const Columns::Group& g : s.Groups) {
     std::sort(s.Dates.begin() + g.First, s.Dates.begin() + g.Last);
   }
 }
 
-const Columns::Summary& SummaryFor(const Compiled& k, Columns& c, const Stretch& st,
-                                   const std::string& key) {
-  if (const auto found = c.Summaries.find(key); found != c.Summaries.end()) return found->second;
-  auto [it, made] = c.Summaries.try_emplace(key);
-  Columns::Summary& s = it->second;
-  if (!made) return s;
+// Makes the summary of a stretch by the rule's kind of unit. Reads only the columns (and the
+// field's values, made before), writes only `s`: two summaries may be made at the same time.
+void MakeSummary(const Compiled& k, const Columns& c, const Stretch& st, Columns::Summary& s) {
   const Columns::Row* base = st.Whole ? c.Rows.data() : c.PrefixRows.data();
   const Columns::Row *lo = base + st.Lo, *hi = base + st.Hi;
   const auto by = [&](size_t space, auto unitOf) {
-    Summarise(lo, hi, st.Whole, space, c.TestsCount, unitOf, s);
+    Summarise(lo, hi, st.Whole, space, c.TestsCount, c.Bands.size(), unitOf, s);
   };
   using Row = Columns::Row;
   switch (k.Rule->Unit) {
@@ -1087,7 +1119,40 @@ const Columns::Summary& SummaryFor(const Compiled& k, Columns& c, const Stretch&
       break;
     }
   }
-  return s;
+}
+
+const Columns::Summary& SummaryFor(const Compiled& k, Columns& c, const Stretch& st,
+                                   const std::string& key) {
+  if (const auto found = c.Summaries.find(key); found != c.Summaries.end()) return found->second;
+  auto [it, made] = c.Summaries.try_emplace(key);
+  if (made) MakeSummary(k, c, st, it->second);
+  return it->second;
+}
+
+// A summary to be made: what it is made by, and where it goes (a place in Columns::Summaries,
+// which no later insertion moves).
+struct SummaryJob {
+  Compiled K;
+  Stretch St;
+  Columns::Summary* Into = nullptr;
+};
+
+// Makes the summaries on this thread and a second one, the largest first, each taken by
+// whichever thread is free.
+void MakeSummaries(const Columns& c, std::vector<SummaryJob>& jobs) {
+  const auto size = [&](const SummaryJob& j) { return j.St.Hi - j.St.Lo; };
+  std::sort(jobs.begin(), jobs.end(),
+            [&](const SummaryJob& a, const SummaryJob& b) { return size(a) > size(b); });
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t j = next++; j < jobs.size(); j = next++) {
+      MakeSummary(jobs[j].K, c, jobs[j].St, *jobs[j].Into);
+    }
+  };
+  std::thread helper;
+  if (jobs.size() > 1) helper = std::thread(work);
+  work();
+  if (helper.joinable()) helper.join();
 }
 
 // Counts a summary's groups into `a` (see above); `kQso`: each date within the rule's is a unit.
@@ -1102,34 +1167,39 @@ void CountGroups(const Compiled& k, const FastFilter& f, Columns::FastMarks& m,
   const uint8_t accepted = k.Accepted;
   const int32_t* const d = s.Dates.data();
   size_t nw = 0, nq = 0;
-  for (const Columns::Group& g : s.Groups) {
-    const int32_t *first = d + g.First, *last = d + g.Last;
-    // Most groups are of one contact (a station, a square): for them the bounds decide, and the
-    // marks are set without a branch.
-    bool pass = (t.BandOk[g.Band] & t.ModeOk[g.Mode] & t.DxccOk[g.Dxcc]) != 0 && *first <= t.To &&
-                last[-1] >= t.From;
-    const bool every = pass && *first >= t.From && last[-1] <= t.To;
-    const bool confirmed = (g.Qsl & accepted) != 0;
-    if constexpr (kQso) {
-      if (!pass) continue;
-      // From the first date within on: a rule whose last date is before its first takes none.
-      const int32_t* from = every ? first : std::lower_bound(first, last, t.From);
-      const size_t within = size_t((every ? last : std::upper_bound(from, last, t.To)) - from);
-      nw += within;
-      nq += confirmed ? within : 0;
-    } else {
-      if (pass && !every) {
-        const int32_t* at = std::lower_bound(first, last, t.From);
-        pass = at != last && *at <= t.To;
+  const Columns::Group* const groups = s.Groups.data();
+  for (size_t b = 0; b + 1 < s.BandStart.size(); ++b) {
+    if (t.BandOk[b] == 0) continue;
+    for (uint32_t gi = s.BandStart[b]; gi < s.BandStart[b + 1]; ++gi) {
+      const Columns::Group& g = groups[gi];
+      const int32_t *first = d + g.First, *last = d + g.Last;
+      // Most groups are of one contact (a station, a square): for them the bounds decide, and the
+      // marks are set without a branch.
+      bool pass = (t.BandOk[g.Band] & t.ModeOk[g.Mode] & t.DxccOk[g.Dxcc]) != 0 && *first <= t.To &&
+                  last[-1] >= t.From;
+      const bool every = pass && *first >= t.From && last[-1] <= t.To;
+      const bool confirmed = (g.Qsl & accepted) != 0;
+      if constexpr (kQso) {
+        if (!pass) continue;
+        // From the first date within on: a rule whose last date is before its first takes none.
+        const int32_t* from = every ? first : std::lower_bound(first, last, t.From);
+        const size_t within = size_t((every ? last : std::upper_bound(from, last, t.To)) - from);
+        nw += within;
+        nq += confirmed ? within : 0;
+      } else {
+        if (pass && !every) {
+          const int32_t* at = std::lower_bound(first, last, t.From);
+          pass = at != last && *at <= t.To;
+        }
+        const uint64_t key =
+            kDense ? (*f.Dense)[g.Rep] : (t.BandSlot[g.Band] + t.ModeSlot[g.Mode]) * space + g.Unit;
+        const uint32_t wasWorked = w[key], wasConfirmed = q[key];
+        nw += pass & (wasWorked != ws);
+        w[key] = pass ? ws : wasWorked;
+        const bool passConfirmed = pass & confirmed;
+        nq += passConfirmed & (wasConfirmed != qs);
+        q[key] = passConfirmed ? qs : wasConfirmed;
       }
-      const uint64_t key =
-          kDense ? (*f.Dense)[g.Rep] : (t.BandSlot[g.Band] + t.ModeSlot[g.Mode]) * space + g.Unit;
-      const uint32_t wasWorked = w[key], wasConfirmed = q[key];
-      nw += pass & (wasWorked != ws);
-      w[key] = pass ? ws : wasWorked;
-      const bool passConfirmed = pass & confirmed;
-      nq += passConfirmed & (wasConfirmed != qs);
-      q[key] = passConfirmed ? qs : wasConfirmed;
     }
   }
   a.Worked += nw;
@@ -1194,8 +1264,9 @@ AwardAnswer LoadedLog::Answer(const AwardRule& rule) const {
 // Rules are counted in chunks: this thread counts the even ones, a second thread the odd ones
 // (with marks of its own), and this thread hands every answer on in order. Before the second
 // thread starts, everything the rules read is made here (a field's values, dense keys, prefix
-// stretches, the summaries), so that both only look things up; a rule counted contact by contact
-// (exact calls, blocked contacts) uses marks kept with the columns and is counted here.
+// stretches, the summaries: these by two threads), so that both only look things up; a rule
+// counted contact by contact (exact calls, blocked contacts) uses marks kept with the columns and
+// is counted here.
 void LoadedLog::AnswerEach(const std::vector<const AwardRule*>& rules,
                            const AnswerSink& each) const {
   Columns& c = *c_;
@@ -1212,6 +1283,7 @@ void LoadedLog::AnswerEach(const std::vector<const AwardRule*>& rules,
     FastFilterOf(k, c);
     for (const Stretch& st : StretchesOf(rule, k, c)) ++uses[SummaryKey(st, rule)];
   }
+  std::vector<SummaryJob> jobs;
   for (size_t i = 0; i < n; ++i) {
     if (byContact[i]) continue;
     Compiled k;  // only what a summary is made by
@@ -1220,9 +1292,12 @@ void LoadedLog::AnswerEach(const std::vector<const AwardRule*>& rules,
     if (rules[i]->Unit == CountUnit::kField) k.Field = &c.Field(qsos_, *rules[i]);
     for (const Stretch& st : StretchesOf(*rules[i], k, c)) {
       const std::string key = SummaryKey(st, *rules[i]);
-      if (uses[key] >= kSummaryRulesLeast) SummaryFor(k, c, st, key);
+      if (uses[key] < kSummaryRulesLeast) continue;
+      const auto [it, made] = c.Summaries.try_emplace(key);
+      if (made) jobs.push_back({k, st, &it->second});
     }
   }
+  MakeSummaries(c, jobs);
   const auto figures = [&](size_t i, Columns::FastMarks& m) {
     const FoundMarks* marks = MarksOf(rules[i]->Number);
     AwardAnswer a =

@@ -134,7 +134,9 @@ struct Explanation {
 // time on one log; one thread at a time (the standings job's, then the window's once the job is
 // done) is what they are made for. Answers and AnswerEach count many rules with a second thread
 // of their own: it starts once everything the rules read is made, only looks things up, has marks
-// of its own, and is waited for before they return (also when `each` stops them).
+// of its own, and is waited for before they return (also when `each` stops them). The summaries
+// are made before by two threads too, each writing only the summary it makes and reading only the
+// columns, and both are done before the counting starts.
 class LoadedLog {
  public:
   LoadedLog();

@@ -12,7 +12,12 @@ void PrefaultForWriting(const void* data, size_t bytes) {
   // Only the pages wholly inside the block: the pages at its ends may belong to others' memory.
   const uintptr_t from = (begin + page - 1) & ~(page - 1);
   const uintptr_t to = (begin + bytes) & ~(page - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  if (to <= from) return;
+#ifdef MADV_HUGEPAGE
+  // Only advice: the block's aligned 2 MB stretches in huge pages, each mapped at once.
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 #else
   (void)data;
   (void)bytes;

@@ -3,11 +3,13 @@
 // explanation, on generated logs and rules: overlapping prefix items ("D" and "DL", "EA" and
 // "EA8"), exact calls, portable and maritime calls, every unit kind, per band and mode group (with
 // more keys than an array of marks holds, so that they are numbered densely), dates, bands, modes,
-// entities, confirmations and the user's marks (blocked and submitted contacts). A faster way of
+// entities, confirmations, the user's marks (blocked and submitted contacts) and calls alike in
+// their first eight characters (sorted by more than those). A faster way of
 // counting that counts one contact differently fails here.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,10 +46,14 @@ class Generator {
     return items[Below(int(N))];
   }
 
-  // A station: a prefix, a digit and a suffix from a small set, so stations repeat.
+  // A station: a prefix, a digit and a suffix from a small set, so stations repeat; now and then
+  // a long one, so that stations (and prefix parts) share their first eight characters.
   std::string Station() {
-    return std::string(Pick(kPrefixes)) + std::to_string(Below(10)) + char('A' + Below(26)) +
-           char('A' + Below(26)) + (Below(3) == 0 ? "" : std::string(1, char('A' + Below(4))));
+    std::string s = std::string(Pick(kPrefixes)) + std::to_string(Below(10)) +
+                    char('A' + Below(26)) + char('A' + Below(26)) +
+                    (Below(3) == 0 ? "" : std::string(1, char('A' + Below(4))));
+    if (Below(6) == 0) return std::string(Pick(kPrefixes)) + "1LONGXY" + char('A' + Below(4));
+    return s;
   }
 
   std::string Call() {
@@ -181,6 +187,38 @@ TEST(CountDiff, ColumnsHoldWhatEachContactSays) {
       }
     }
   }
+}
+
+// The columns' stations and prefix parts, sorted for lookup, against the calls themselves: every
+// station counted once, and a long station (alike in its first eight characters to others) found
+// as an exact item and as a prefix item.
+TEST(CountDiff, StationsAndPrefixPartsFoundAsTheCallsSay) {
+  Generator g(5);
+  std::vector<Qso> qsos;
+  for (int i = 0; i < 3000; ++i) qsos.push_back(g.Contact());
+  LoadedLog log;
+  log.Assign(qsos);
+  AwardRule byCall;
+  ASSERT_TRUE(ParseRuleLine("1;*;;;;N;;call;;;any", byCall).Ok());
+  std::set<std::string> stations;
+  for (const Qso& q : qsos) stations.insert(StationOf(q.Call));
+  EXPECT_EQ(log.Answer(byCall).Worked, stations.size());
+  size_t tried = 0;
+  for (const std::string& station : stations) {
+    if (station.size() <= 8 || ++tried > 40) continue;
+    SCOPED_TRACE(station);
+    size_t same = 0, starting = 0;
+    for (const Qso& q : qsos) {
+      same += StationOf(q.Call) == station;
+      starting += PrefixPartOf(q.Call).compare(0, station.size(), station) == 0;
+    }
+    AwardRule exact, prefix;
+    ASSERT_TRUE(ParseRuleLine("1;=" + station + ";;;;N;;qso;;;any", exact).Ok());
+    ASSERT_TRUE(ParseRuleLine("1;" + station + ";;;;N;;qso;;;any", prefix).Ok());
+    EXPECT_EQ(log.Answer(exact).Worked, same);
+    EXPECT_EQ(log.Answer(prefix).Worked, starting);
+  }
+  EXPECT_GT(tried, 10u);
 }
 
 // Stations and a field's values per band and mode group: more keys than are marked directly.
