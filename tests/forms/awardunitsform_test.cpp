@@ -15,22 +15,12 @@
 #include "forms/standingsform.h"
 #include "forms/standingsmodel.h"
 #include "tests/forms/formfixture.h"
+#include "tests/forms/fourcontactlog.h"
 #include "tests/ui/textfit.h"
 #include "userlog/logimport.h"
 #include "userlog/logloader.h"
 
 namespace {
-
-// Four contacts, two confirmed by card: the award counting entities confirmed by card has
-// worked 230 (DL1ABC confirmed, DL2XYZ), 206 (OE3XYZ) and 227 (F5AAA confirmed).
-constexpr const char* kLog =
-    "<EOH>\n"
-    "<CALL:6>DL1ABC <QSO_DATE:8>20240315 <TIME_ON:4>1304 <BAND:3>20m <MODE:3>SSB <DXCC:3>230 "
-    "<QSL_RCVD:1>Y <EOR>\n"
-    "<CALL:6>DL2XYZ <QSO_DATE:8>20240316 <TIME_ON:4>1000 <BAND:3>40m <MODE:2>CW <DXCC:3>230 <EOR>\n"
-    "<CALL:6>OE3XYZ <QSO_DATE:8>20231231 <TIME_ON:4>2359 <BAND:3>40m <MODE:2>CW <DXCC:3>206 <EOR>\n"
-    "<CALL:5>F5AAA <QSO_DATE:8>20200229 <TIME_ON:4>1200 <BAND:3>80m <MODE:2>CW <DXCC:3>227 "
-    "<QSL_RCVD:1>Y <EOR>\n";
 
 // As the file holds them: by award, then date and time.
 constexpr const char* kSubmittedLines =
@@ -42,7 +32,7 @@ class AwardMarksFormTest : public SampleListTest {
  protected:
   void SetUp() override {
     SampleListTest::SetUp();
-    Put("log.adi", kLog);
+    Put("log.adi", kFourContactLog);
     ASSERT_TRUE(ImportLog("log.adi").Result.Ok());
     Put("Zaehlregeln.txt", "28;*;;;;N;;dxcc;;;card\r\n");
   }

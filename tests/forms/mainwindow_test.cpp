@@ -203,10 +203,7 @@ TEST_F(MainWindowTest, PopupPrintsTheApplicationSheetOfTheCursorAward) {
     ASSERT_NE(files, nullptr) << chooser->metaObject()->className();
     texts = DialogTexts(files);
     proposed = files->findChild<QLineEdit*>("fileNameEdit")->text();
-    OnNextModal([&](QWidget* box) {
-      if (auto* message = qobject_cast<QMessageBox*>(box)) told = message->text();
-      box->close();
-    });
+    CatchMessage(told);
     // The name typed whole, as a user may: selectFile raced the dialog's listing of the folder
     // on a busy machine.
     TypeFileName(files, folder + QStringLiteral("/antrag"));
@@ -284,10 +281,7 @@ TEST_F(MainWindowTest, PopupImportsALogAndOpensTheRuleDialog) {
     auto* files = qobject_cast<QFileDialog*>(chooser);
     ASSERT_NE(files, nullptr) << chooser->metaObject()->className();
     texts = DialogTexts(files);
-    OnNextModal([&](QWidget* box) {
-      if (auto* message = qobject_cast<QMessageBox*>(box)) told = message->text();
-      box->close();
-    });
+    CatchMessage(told);
     // The bar is shown while the log is stored.
     QObject::connect(bar, &QProgressBar::valueChanged, [&] { progressShown |= bar->isVisible(); });
     TypeFileName(files, QStringLiteral(ADIF_DIR "/utf8.adx"));

@@ -258,10 +258,7 @@ TEST_F(RuleFormTest, AWrongEntryIsRefusedWithItsReason) {
     EXPECT_EQ(form.findChild<QLabel*>("lStand")->text(), reason);
     EXPECT_EQ(Rows(form.findChild<QTableView*>("Table")), 0);
     QString told;
-    OnNextModal([&told](QWidget* box) {
-      if (auto* message = qobject_cast<QMessageBox*>(box)) told = message->text();
-      box->close();
-    });
+    CatchMessage(told);
     form.accept();
     EXPECT_NE(form.result(), QDialog::Accepted);
     EXPECT_EQ(told, reason);
@@ -394,10 +391,7 @@ TEST_F(RuleFormTest, OkWritesTheRuleAndRefusesABadOne) {
   TAwardRuleForm form(nullptr, award_, rules, log_);
   form.findChild<QLineEdit*>("eBaender")->setText("20m;40m");
   QString told;
-  OnNextModal([&told](QWidget* box) {
-    if (auto* message = qobject_cast<QMessageBox*>(box)) told = message->text();
-    box->close();
-  });
+  CatchMessage(told);
   form.accept();
   EXPECT_NE(form.result(), QDialog::Accepted);
   EXPECT_TRUE(told.startsWith(QString::fromUtf8("Ungültiges Zeichen"))) << told.toStdString();

@@ -15,22 +15,13 @@
 #include "forms/awardunitsform.h"
 #include "forms/standingsmodel.h"
 #include "tests/forms/formfixture.h"
+#include "tests/forms/fourcontactlog.h"
 #include "tests/ui/textfit.h"
 #include "userlog/logimport.h"
 #include "userlog/logloader.h"
 
 namespace {
 
-// Four contacts, two confirmed by card: an entity award over every call has worked 3 entities
-// (230, 206, 227) and confirmed 2 (230, 227); Austria is the card to ask for.
-constexpr const char* kLog =
-    "<EOH>\n"
-    "<CALL:6>DL1ABC <QSO_DATE:8>20240315 <TIME_ON:4>1304 <BAND:3>20m <MODE:3>SSB <DXCC:3>230 "
-    "<QSL_RCVD:1>Y <EOR>\n"
-    "<CALL:6>DL2XYZ <QSO_DATE:8>20240316 <TIME_ON:4>1000 <BAND:3>40m <MODE:2>CW <DXCC:3>230 <EOR>\n"
-    "<CALL:6>OE3XYZ <QSO_DATE:8>20231231 <TIME_ON:4>2359 <BAND:3>40m <MODE:2>CW <DXCC:3>206 <EOR>\n"
-    "<CALL:5>F5AAA <QSO_DATE:8>20200229 <TIME_ON:4>1200 <BAND:3>80m <MODE:2>CW <DXCC:3>227 "
-    "<QSL_RCVD:1>Y <EOR>\n";
 // A contact more: Austria confirmed, Italy worked.
 constexpr const char* kMoreLog =
     "<EOH>\n"
@@ -42,7 +33,7 @@ class StandingsFormTest : public SampleListTest {
  protected:
   void SetUp() override {
     SampleListTest::SetUp();
-    ImportText("log.adi", kLog);
+    ImportText("log.adi", kFourContactLog);
     // Award 28 (prefix DL, 25 points needed) counts entities confirmed by card.
     Put("Zaehlregeln.txt", "28;*;;;;N;;dxcc;;;card\r\n");
   }

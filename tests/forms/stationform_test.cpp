@@ -20,14 +20,6 @@ namespace {
 
 using StationFormTest = AppTest;
 
-// What the user is told by the next message box (closed).
-void CatchMessage(QString& told) {
-  OnNextModal([&told](QWidget* box) {
-    if (auto* message = qobject_cast<QMessageBox*>(box)) told = message->text();
-    box->close();
-  });
-}
-
 // The fields show the file's data; OK writes what was typed, normalized, into the file.
 TEST_F(StationFormTest, OkWritesTheTypedData) {
   ASSERT_TRUE(SaveStation({"DL1ABC", "Alt", "", "", ""}).Ok());

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -22,6 +24,14 @@ inline void OnNextModal(std::function<void(QWidget*)> act) {
     if (modal != nullptr) act(modal);
   });
   timer->start(10);
+}
+
+// Keeps what the next message box tells the user in `told`, and closes the box.
+inline void CatchMessage(QString& told) {
+  OnNextModal([&told](QWidget* box) {
+    if (auto* message = qobject_cast<QMessageBox*>(box)) told = message->text();
+    box->close();
+  });
 }
 
 // The button of a window with the text, or null.
