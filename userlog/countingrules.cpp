@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 #include "app/datetext.h"
 #include "app/textlines.h"
@@ -325,13 +326,13 @@ void RuleSet::Put(const AwardRule& rule) {
 
 LogResult ParseRuleLines(const std::vector<std::string>& lines, std::vector<AwardRule>& rules) {
   rules.clear();
-  std::vector<int32_t> numbers;
+  std::unordered_set<int32_t> numbers;  // a set: a file of thousands of rules is read at once
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = TrimBlanks(lines[i]);
     if (line.empty() || line.front() == '#') continue;
     AwardRule rule;
     LogResult parsed = ParseRuleLine(line, rule);
-    if (parsed.Ok() && std::find(numbers.begin(), numbers.end(), rule.Number) != numbers.end()) {
+    if (parsed.Ok() && !numbers.insert(rule.Number).second) {
       parsed = LogResult::Fail(LogError::kRuleTwice, std::to_string(rule.Number));
     }
     if (!parsed.Ok()) {
@@ -339,7 +340,6 @@ LogResult ParseRuleLines(const std::vector<std::string>& lines, std::vector<Awar
       parsed.Line = static_cast<int>(i + 1);
       return parsed;
     }
-    numbers.push_back(rule.Number);
     rules.push_back(std::move(rule));
   }
   return {};
@@ -355,7 +355,10 @@ LogResult RuleSet::Load() {
   if (!LoadLines(kRuleFile, lines)) return LogResult::Fail(LogError::kFileUnreadable).At(kRuleFile);
   std::vector<AwardRule> read;
   if (LogResult parsed = ParseRuleLines(lines, read); !parsed.Ok()) return parsed.At(kRuleFile);
-  for (const AwardRule& r : read) Put(r);
+  // Every number is there once (ParseRuleLines refuses a second): sorted, they are the set.
+  std::sort(read.begin(), read.end(),
+            [](const AwardRule& a, const AwardRule& b) { return a.Number < b.Number; });
+  rules_ = std::move(read);
   return {};
 }
 

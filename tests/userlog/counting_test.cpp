@@ -202,6 +202,15 @@ TEST_F(RuleFileTest, WrittenWholeReadBackAndDamageNamed) {
   EXPECT_TRUE(back.Rules().empty());
   Put("Zaehlregeln.txt", text + "12;DL;;;;N\r\n");
   EXPECT_EQ(back.Load(), LogResult::Fail(LogError::kRuleTwice, "12").At("Zaehlregeln.txt", 7));
+
+  // A file put in another order by hand is read in the order of the numbers, each one found.
+  Put("Zaehlregeln.txt", text + "5;OE;;;;N\r\n");
+  ASSERT_TRUE(back.Load().Ok());
+  std::vector<int32_t> numbers;
+  for (const AwardRule& r : back.Rules()) numbers.push_back(r.Number);
+  EXPECT_EQ(numbers, (std::vector<int32_t>{1, 5, 12}));
+  ASSERT_NE(back.Find(5), nullptr);
+  EXPECT_EQ(back.Find(5)->Prefixes, std::vector<std::string>{"OE"});
 }
 
 // The sheet's QSO table holds the contacts that count, then empty rows up to the given number.
