@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 void PrefaultForWriting(const void* data, size_t bytes) {
@@ -17,7 +18,12 @@ void PrefaultForWriting(const void* data, size_t bytes) {
   // Only advice: the block's aligned 2 MB stretches in huge pages, each mapped at once.
   madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 #endif
-  madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  // In steps: the request holds the process's map of memory while it works, and another
+  // thread that maps or frees memory meanwhile (a window painting) waits for it to end.
+  constexpr uintptr_t kStep = uintptr_t(4) << 20;
+  for (uintptr_t at = from; at < to; at += kStep) {
+    madvise(reinterpret_cast<void*>(at), std::min(kStep, to - at), MADV_POPULATE_WRITE);
+  }
 #else
   (void)data;
   (void)bytes;
