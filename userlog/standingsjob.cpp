@@ -1,6 +1,22 @@
 #include "userlog/standingsjob.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <utility>
+
+namespace {
+
+// The counting gives way to the window: on a machine with few cores its threads (this one and
+// those it starts, which inherit the value) would otherwise take turns with the window's
+// thread, and the window would wait for a core while the user types or scrolls. Lowering a
+// thread's own priority needs no rights; should it fail, the counting merely runs as it is.
+void GiveWayToTheWindow() {
+  constexpr int kNice = 10;
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNice);
+}
+
+}  // namespace
 
 StandingsJob::StandingsJob(std::vector<AwardToCount> awards, std::shared_ptr<LoadedLog> log,
                            bool loadLog)
@@ -24,6 +40,7 @@ std::vector<StandingsJob::Counted> StandingsJob::Take() {
 // awards are counted together (LoadedLog::AnswerEach), each line handed on as soon as it is
 // counted.
 void StandingsJob::Run(bool loadLog) {
+  GiveWayToTheWindow();
   if (loadLog) loadResult_ = log_->Load();
   if (loadResult_.Ok()) {
     constexpr size_t kGroup = 16;
