@@ -77,7 +77,13 @@ TStandingsForm::TStandingsForm(QWidget* owner) : TForm(owner, QStringLiteral("st
   connect(filter_, &QAbstractItemModel::modelReset, this, &TStandingsForm::ShowStatus);
   resize(820, 560);
   StyleForm(this);
-  Refresh();
+  // The award list is read at the loop's next turn: the click that opens the window returns
+  // once the widgets are made, and reading thousands of awards is a turn of its own.
+  refreshPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (refreshPending_) Refresh();
+  });
+  ShowStatus();
 }
 
 TStandingsForm::~TStandingsForm() = default;
@@ -226,6 +232,7 @@ void TStandingsForm::SizeColumns() {
 // ---- counting ----
 
 void TStandingsForm::Refresh() {
+  refreshPending_ = false;
   job_.reset();  // stops a counting under way (invariant 3 of the job)
   poll_->stop();
   loadError_.clear();
@@ -259,6 +266,7 @@ void TStandingsForm::Refresh() {
 }
 
 bool TStandingsForm::CountingDone() const {
+  if (refreshPending_) return false;
   return job_ == nullptr || (job_->Done() && !poll_->isActive());
 }
 
@@ -283,6 +291,10 @@ void TStandingsForm::ShowStatus() {
   const size_t total = size_t(model_->rowCount());
   const bool running = poll_->isActive();
   Progress->setVisible(running);
+  if (refreshPending_) {
+    lStatus->setText(QString::fromUtf8("lese die Diplome …"));
+    return;
+  }
   if (!loadError_.isEmpty()) {
     lStatus->setText(loadError_);
     return;

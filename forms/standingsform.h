@@ -53,7 +53,8 @@ class TStandingsForm : public TForm {
   explicit TStandingsForm(QWidget* owner);
   ~TStandingsForm() override;
 
-  // Loads the rules and the award list again and starts counting anew.
+  // Loads the rules and the award list again and starts counting anew. A window just made
+  // does so at the event loop's next turn.
   void Refresh();
   // True once every award is counted (or loading failed).
   bool CountingDone() const;
@@ -117,7 +118,8 @@ class TStandingsForm : public TForm {
   std::shared_ptr<LoadedLog> log_;
   std::unique_ptr<StandingsJob> job_;
   QString loadError_;
-  bool viewReadable_ = true;  // Diplomstand.txt could be read: it may be written
+  bool refreshPending_ = false;  // made, the award list not yet read (it is, at the next turn)
+  bool viewReadable_ = true;     // Diplomstand.txt could be read: it may be written
   QString lastPdf_;
   QString lastExport_;
 };
