@@ -1,14 +1,15 @@
-// The standings window as the user opens it, over a generated award list and log: the window
-// made and shown (offscreen), until every award is counted. Measured from the start of the
-// window's making:
+// The standings window as the user opens it, over a generated award list and log: the main
+// window up and idle, the button "Diplomstand" clicked, until every award is counted (the first
+// run makes the window, the later ones show it again, as a second click does after closing it).
+// Measured from the click:
 //
 //   first rows     the window shown with its rows (every award listed, its figures to come)
 //   first figures  the first counted figures in the table
 //   whole table    every award counted and in the table
 //   longest gap    the longest time the window could not handle a message: the largest interval
-//                  between two ticks of a 1 ms timer (the window's making counts as one
-//                  interval); also the window thread's CPU time in
-//                  that interval ("cpu gap"), which does not depend on how busy the machine is
+//                  between two ticks of a 1 ms timer (the click counts as one interval); also the
+//                  window thread's CPU time in that interval ("cpu gap"), which does not depend
+//                  on how busy the machine is
 //
 //   build/bench/standings_bench [--qsos 100000] [--awards 5000] [--runs 3] [--dir DIR]
 //
@@ -35,8 +36,10 @@
 #include "app/startup.h"
 #include "bench/award_sample.h"
 #include "engine/dateconv.h"
+#include "forms/mainwindow.h"
 #include "forms/standingsform.h"
 #include "forms/standingsmodel.h"
+#include "ui/controls.h"
 #include "userlog/logimport.h"
 #include "userlog/logloader.h"
 
@@ -172,24 +175,39 @@ class TurnProbe : public QObject {
   double lastCpu_ = 0;
 };
 
-Run OpenStandings(const std::vector<AwardStanding>& expected) {
+// Lets the window handle what is pending (painting, timers) for `ms`, as a user's pause does.
+void Settle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+Run OpenStandings(Tdiplomhauptwin& main, const std::vector<AwardStanding>& expected) {
   Run run;
   TurnProbe probe(run);
   const Clock::time_point start = Clock::now();
   probe.Begin(start);
-  TStandingsForm form(nullptr);
-  form.show();
-  auto* table = form.findChild<QTableView*>("Table");
-  auto* model = form.findChild<StandingsModel*>();
+  auto* button = main.findChild<TSpeedButton*>("btnDiplomStand");
+  Check(button != nullptr, "the main window has no button for the standings");
+  button->click();
+  auto* form = main.findChild<TStandingsForm*>();
+  Check(form != nullptr && form->isVisible(), "the click shows no standings");
+  auto* table = form->findChild<QTableView*>("Table");
+  auto* model = form->findChild<StandingsModel*>();
   Check(table != nullptr && model != nullptr, "the window has no table");
-  run.FirstRows = Seconds(Clock::now() - start);
+  // A window just made lists the awards at the loop's next turn; one shown again at once.
+  const auto listed = [&] {
+    if (run.FirstRows == 0 && model->rowCount() > 0) run.FirstRows = Seconds(Clock::now() - start);
+  };
+  listed();
+  QObject::connect(model, &QAbstractItemModel::modelReset, &probe, listed);
   QEventLoop loop;
   QTimer watch;
   watch.setInterval(2);
   QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
     if (run.FirstFigures == 0 && model->CountedRows() > 0)
       run.FirstFigures = Seconds(Clock::now() - start);
-    if (form.CountingDone()) loop.quit();
+    if (form->CountingDone()) loop.quit();
   });
   watch.start();
   loop.exec();
@@ -205,6 +223,8 @@ Run OpenStandings(const std::vector<AwardStanding>& expected) {
               lines[i].Answer.Worked == expected[i].Answer.Worked,
           "award " + std::to_string(expected[i].Number) + " counted otherwise");
   }
+  form->close();
+  Settle(200);
   return run;
 }
 
@@ -231,14 +251,19 @@ void Bench(const Options& o, const std::string& dir) {
   std::printf("%d QSOs, %zu awards with a rule or a prefix\n", o.Qsos, expected.size());
   std::printf("without a window: load rules, log and country file %.3f s, count %.3f s\n\n",
               Seconds(t1 - t0), Seconds(Clock::now() - t1));
+  ShutDown();
+  // The main window starts the engine itself, as in the program.
+  auto* main = new Tdiplomhauptwin;
+  main->show();
+  Settle(500);
   std::printf("%4s %12s %14s %12s %14s %12s %6s\n", "run", "first rows s", "first figures s",
               "whole s", "longest gap ms", "cpu gap ms", "turns");
   for (int i = 0; i < o.Runs; ++i) {
-    const Run run = OpenStandings(expected);
+    const Run run = OpenStandings(*main, expected);
     std::printf("%4d %12.3f %14.3f %12.3f %14.1f %12.1f %6d\n", i + 1, run.FirstRows,
                 run.FirstFigures, run.Whole, run.LongestGapMs, run.LongestCpuGapMs, run.Turns);
   }
-  ShutDown();
+  delete main;
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -268,8 +293,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: standings_bench [--qsos N] [--awards N] [--runs N] [--dir DIR]\n");
     return 2;
   }
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TApplication app(argc, argv);
   const std::string dir =
       o.Dir.empty() ? (std::filesystem::temp_directory_path() / "standings_bench").string() : o.Dir;
   Bench(o, dir);
