@@ -6,7 +6,8 @@
 #
 #   standings_e2e.sh DIPLOME SAMPLES OUT
 #
-# It runs at any screen scale (QT_SCALE_FACTOR): every step is reached by keys or the popup menu.
+# It runs at any screen scale (QT_SCALE_FACTOR): every step is reached by keys or the popup menu,
+# but for one click into a table, whose place is scaled by the factor.
 set -euo pipefail
 diplome=$1
 samples=$2
@@ -93,7 +94,9 @@ save_as 'Liste exportieren' "$work/karten.csv"
 grep -q ',OE3XYZ,31.12.2023,23:59,40m,CW' "$work/karten.csv" || fail "unconfirmed: $(cat "$work/karten.csv")"
 [ "$(grep -c . "$work/karten.csv")" -eq 2 ] || fail "more than the one unconfirmed unit"
 step "block Austria's one contact: clicked in the units' table, then Alt+G"
-xdotool mousemove --window "$units" 100 119 click 1
+# Austria's row lies at (100, 119) at scale 1; Qt scales every coordinate by the factor.
+scaled() { awk -v v="$1" -v f="${QT_SCALE_FACTOR:-1}" 'BEGIN { printf "%d", v * f }'; }
+xdotool mousemove --window "$units" "$(scaled 100)" "$(scaled 119)" click 1
 sleep 0.3
 keys_to "$units" key alt+g
 for _ in $(seq 50); do [ -s Diplommarken.txt ] && break; sleep 0.1; done
