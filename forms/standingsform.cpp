@@ -75,7 +75,9 @@ TStandingsForm::TStandingsForm(QWidget* owner) : TForm(owner, QStringLiteral("st
   connect(filter_, &QAbstractItemModel::rowsInserted, this, &TStandingsForm::ShowStatus);
   connect(filter_, &QAbstractItemModel::rowsRemoved, this, &TStandingsForm::ShowStatus);
   connect(filter_, &QAbstractItemModel::modelReset, this, &TStandingsForm::ShowStatus);
-  resize(820, 560);
+  // Wide enough that the names (the column that takes the room left) mostly show whole beside
+  // the eight narrow columns, and still inside a screen of 1024 pixels.
+  resize(940, 560);
   StyleForm(this);
   // The award list is read at the loop's next turn: the click that opens the window returns
   // once the widgets are made, and reading thousands of awards is a turn of its own.
