@@ -6,6 +6,7 @@
 
 #include "app/datetext.h"
 #include "app/textlines.h"
+#include "base/cp1252.h"
 #include "base/textparse.h"
 #include "engine/dateconv.h"
 
@@ -40,6 +41,22 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
   }
 }
 
+// The character at `text[at]` for a message (UTF-8): a whole UTF-8 sequence as the dialog hands
+// it over, any other byte as Windows-1252, the rules file's code page. Never a lone byte, which
+// would show as a broken character.
+std::string CharForMessage(std::string_view text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const size_t follow = lead >= 0xC2 && lead <= 0xDF   ? 1
+                        : lead >= 0xE0 && lead <= 0xEF ? 2
+                        : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                       : 0;
+  bool whole = follow > 0 && at + follow < text.size();
+  for (size_t k = 1; whole && k <= follow; ++k) {
+    whole = (static_cast<unsigned char>(text[at + k]) & 0xC0) == 0x80;
+  }
+  return whole ? std::string(text.substr(at, follow + 1)) : AnsiToUtf8(text.substr(at, 1));
+}
+
 // The items of a list; each character must pass `allowed`, and is upper- or lower-cased.
 LogResult ParseList(std::string_view text, bool upper, bool (*allowed)(char), LogError refused,
                     std::vector<std::string>& out) {
@@ -49,12 +66,13 @@ LogResult ParseList(std::string_view text, bool upper, bool (*allowed)(char), Lo
     if (!item.empty() && std::find(out.begin(), out.end(), item) == out.end()) out.push_back(item);
     item.clear();
   };
-  for (const char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == ',' || c == ' ' || c == '\t') {
       flush();
       continue;
     }
-    if (!allowed(c)) return LogResult::Fail(refused, std::string(1, c));
+    if (!allowed(c)) return LogResult::Fail(refused, CharForMessage(text, i));
     item += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
                   : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }

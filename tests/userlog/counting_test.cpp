@@ -165,6 +165,11 @@ TEST(Counting, RuleLinesReadBackAndBadOnesAreNamed) {
       {"x;DL;;;;N", LogResult::Fail(LogError::kRuleNoNumber, "x")},
       {"1;DL;;;32.01.2020;N", LogResult::Fail(LogError::kRuleBadDate, "32.01.2020")},
       {"1;D-L;;;;N", LogResult::Fail(LogError::kRuleBadPrefix, "-")},
+      // A letter outside ASCII is named whole: typed in the dialog (UTF-8), written in the file
+      // (Windows-1252), or a byte that begins a UTF-8 sequence without its end.
+      {"1;D\xC3\x9CL;;;;N", LogResult::Fail(LogError::kRuleBadPrefix, "\xC3\x9C")},
+      {"1;D\xDCL;;;;N", LogResult::Fail(LogError::kRuleBadPrefix, "\xC3\x9C")},
+      {"1;DL\xC3;;;;N", LogResult::Fail(LogError::kRuleBadPrefix, "\xC3\x83")},
       {"1;DL;2?m;;;N", LogResult::Fail(LogError::kRuleBadBand, "?")},
       {"1;DL;;C+W;;N", LogResult::Fail(LogError::kRuleBadMode, "+")},
       {"1;DL;;;;vielleicht", LogResult::Fail(LogError::kRuleBadOnce, "vielleicht")},
