@@ -14,24 +14,10 @@
 
 #include "engine/dateconv.h"
 #include "tests/app/appfixture.h"
+#include "tests/userlog/handmadecty.h"
 #include "userlog/qsofile.h"
 
 namespace standingsjob_test {
-
-constexpr std::string_view kCty =
-    "DL,Fed. Rep. of Germany,230,EU,14,28,51.00,-10.00,-1.0,DA DK DL;\n"
-    "OE,Austria,206,EU,15,28,47.33,-13.33,-1.0,OE;\n"
-    "EA8,Canary Islands,29,AF,33,36,28.32,15.85,0.0,EA8;\n"
-    "K,United States,291,NA,5,8,37.60,91.87,5.0,K N W;\n";
-
-const CountryFile& Cty() {
-  static const CountryFile cty = [] {
-    CountryFile c;
-    EXPECT_TRUE(c.Load(kCty).Ok());
-    return c;
-  }();
-  return cty;
-}
 
 // Some hundred contacts of four entities on three bands, a share confirmed by card or LoTW, the
 // American ones with a state.
@@ -91,7 +77,7 @@ std::vector<StandingsJob::Counted> TakeAll(StandingsJob& job) {
 
 TEST(StandingsJob, EveryAwardOnceInOrderWithItsOwnFigures) {
   auto log = std::make_shared<LoadedLog>();
-  log->Assign(MixedLog(), &Cty());
+  log->Assign(MixedLog(), &HandMadeCty());
   const std::vector<AwardToCount> awards = ManyAwards();
   StandingsJob job(awards, log, false);
   const std::vector<StandingsJob::Counted> got = TakeAll(job);
