@@ -20,7 +20,7 @@ void PrefaultForWriting(const void* data, size_t bytes) {
 #endif
   // In steps: the request holds the process's map of memory while it works, and another
   // thread that maps or frees memory meanwhile (a window painting) waits for it to end.
-  constexpr uintptr_t kStep = uintptr_t(4) << 20;
+  constexpr uintptr_t kStep = uintptr_t(2) << 20;
   for (uintptr_t at = from; at < to; at += kStep) {
     madvise(reinterpret_cast<void*>(at), std::min(kStep, to - at), MADV_POPULATE_WRITE);
   }
