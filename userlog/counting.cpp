@@ -1641,6 +1641,9 @@ ProspectAnswer LoadedLog::Prospect(const AwardRule& rule, const ProspectQso& q) 
   if (byBand) slot += q.Band + " ";
   if (byMode) slot += std::string(ModeGroupName(group)) + " ";
   out.Unit = slot + out.Unit;
+  // A contact the user blocked for this award never counts for it, here as in its figures.
+  const FoundMarks* marks = MarksOf(rule.Number);
+  const std::vector<uint32_t>& blocked = marks == nullptr ? kNoContacts : marks->Blocked;
   bool anyWorked = false, worked = false, confirmed = false;
   if (unit != 0) {
     if (c.PrefixPos.empty() && !c.PrefixParts.empty()) {
@@ -1651,7 +1654,10 @@ ProspectAnswer LoadedLog::Prospect(const AwardRule& rule, const ProspectQso& q) 
     const auto [from, to] = SameUnit(k, c, unit);
     for (const uint32_t* it = from; it != to; ++it) {
       const Columns::Row& row = c.Rows[*it];
-      if (Filter(k, row) != QsoVerdict::kCounts || !TakesLogged(rule, c, qsos_, *it)) continue;
+      if (Holds(blocked, *it) || Filter(k, row) != QsoVerdict::kCounts ||
+          !TakesLogged(rule, c, qsos_, *it)) {
+        continue;
+      }
       anyWorked = true;
       if (byBand && c.Bands[row.Band] != q.Band) continue;
       if (byMode && c.Modes[row.Mode].Group != group) continue;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dateconv.h"
+#include "userlog/awardmarks.h"
 
 namespace usefulcall_test {
 
@@ -131,6 +132,22 @@ TEST(UsefulCall, AwardsInOrderOfWhatTheContactAdds) {
   EXPECT_EQ(got[1].Gain, ProspectGain::kUnconfirmed);
   EXPECT_EQ(got[2].Number, 10);
   EXPECT_EQ(got[2].Gain, ProspectGain::kWorked);
+}
+
+// A contact blocked for an award never counts for it: its unit is new to that award again, and
+// stays worked for the others.
+TEST(UsefulCall, BlockedContactLeavesItsUnitNew) {
+  LoadedLog log;
+  log.Assign({Contact("DL1ABC", "20m", "SSB", {{"QSL_RCVD", "Y"}}), Contact("OE3XYZ", "40m", "CW")},
+             &Cty());
+  AwardMarks marks;
+  marks.Set(MarkOf(30, log.Qsos()[1], QsoMark::kBlocked));
+  log.SetMarks(marks);
+  const ProspectQso oe = Asked("OE1AAA", "20m");
+  const ProspectAnswer blocked = log.Prospect(MakeRule("30;*;;;;;;dxcc;;;card"), oe);
+  EXPECT_EQ(blocked.Gain, ProspectGain::kNewUnit);
+  EXPECT_EQ(blocked.Unit, "206 Austria");
+  EXPECT_EQ(log.Prospect(MakeRule("31;*;;;;;;dxcc;;;card"), oe).Gain, ProspectGain::kUnconfirmed);
 }
 
 TEST(UsefulCall, BadQuestionsRefused) {
