@@ -925,7 +925,10 @@ int Useful(const std::vector<std::string>& args) {
   }
   RuleSet rules;
   LoadedLog log;
-  if (const LogResult loaded = LoadRulesAndLog(rules, log); !loaded.Ok()) return Failed(loaded);
+  AwardMarks marks;  // a contact blocked for an award is not there for it
+  if (const LogResult loaded = LoadRulesAndLog(rules, log, marks); !loaded.Ok()) {
+    return Failed(loaded);
+  }
   ProspectQso qso;
   if (const LogResult made = MakeProspect(args[1], band, mode, CurrentDayNumber(), &log.Cty(), qso);
       !made.Ok()) {

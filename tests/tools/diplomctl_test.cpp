@@ -443,6 +443,17 @@ TEST_F(Diplomctl, MarksBlockAndSubmitContacts) {
   ASSERT_EQ(Ctl(dir_, "mark " + nr + " --blocked DL1AAA/P 02.01.2024 1100").Status, 0);
   ASSERT_EQ(Ctl(dir_, "mark " + nr + " --submitted DL2BBB 03.01.2024 1200").Status, 0);
   EXPECT_EQ(figures(), "\"worked\": 2 \"submitted\": 1");
+  // What a contact with the station would add: every contact of it blocked, it is new again.
+  const auto gainFor = [&](const char* call) {
+    const std::string head = std::string(8 - nr.size(), ' ') + nr + "  ";
+    for (const std::string& line : Lines(Ctl(dir_, std::string("useful ") + call).Out)) {
+      if (line.rfind(head, 0) == 0)
+        return line.substr(head.size(), line.find("  ", head.size()) - head.size());
+    }
+    return std::string("not listed");
+  };
+  EXPECT_EQ(gainFor("DL1AAA"), "neu");
+  EXPECT_EQ(gainFor("DL2BBB"), "schon gezählt");
   const std::vector<uint8_t> bytes = ReadFileBytes(dir_.File("Diplommarken.txt"));
   const std::string file(bytes.begin(), bytes.end());
   EXPECT_NE(file.find("\r\n" + nr + ";DL1AAA;01.01.2024;1000;20m;CW;gesperrt\r\n" + nr +
@@ -479,6 +490,7 @@ TEST_F(Diplomctl, MarksBlockAndSubmitContacts) {
 
   ASSERT_EQ(Ctl(dir_, "mark " + nr + " --clear DL1AAA/P 2024-01-02 1100").Status, 0);
   EXPECT_EQ(figures(), "\"worked\": 3 \"submitted\": 1");
+  EXPECT_EQ(gainFor("DL1AAA"), "schon gezählt");
 
   // A bad line: named with its line, for the mark and for the counting; the file stays.
   const std::string damaged = file + nr + ";DL1AAA;01.01.2024;1000;20m;CW;vielleicht\r\n";
