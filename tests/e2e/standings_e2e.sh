@@ -2,7 +2,8 @@
 # The standings as the user reaches them, in the real program: the sample list imported, a log
 # with confirmations read from the list's popup menu, the standings opened from the popup and
 # filtered to the award counting entities, its figures exported, the award shown in depth and its
-# unconfirmed units exported. Pictures of the windows go to OUT (standings-*.png).
+# unconfirmed units exported, a contact blocked there, and a call asked what it is good for.
+# Pictures of the windows go to OUT (standings-*.png).
 #
 #   standings_e2e.sh DIPLOME SAMPLES OUT
 #
@@ -108,6 +109,11 @@ keys_to "$units" key Escape
 keys_to "$stand" key alt+x
 save_as 'Liste exportieren' "$work/stand2.csv"
 grep -q '^28,.*,dxcc,2,2,2,25,23'$'\r''$' "$work/stand2.csv" || fail "after the mark: $(cat "$work/stand2.csv")"
+step "what a contact with OE1AAA would be good for: Alt+W, the call typed"
+keys_to "$stand" key alt+w
+keys_to "$stand" type --delay 20 "OE1AAA"
+sleep 0.5
+snap "$stand" useful
 keys_to "$stand" key Escape
 step "done"
 keys_to "$wid" key alt+F4 || true
