@@ -17,8 +17,12 @@ out=$(realpath "$4")
 work=$(mktemp -d)
 pid=""
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  [ -n "${KEEP_E2E:-}" ] || rm -rf "$work"
+  # The program ended and waited for first: one still writing into the folder fails its removal.
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  [ -n "${KEEP_E2E:-}" ] || rm -rf "$work" || true
 }
 trap cleanup EXIT
 cp "$samples/DIPLOME.DBF" "$samples/DIPLOME.DBT" "$work/"

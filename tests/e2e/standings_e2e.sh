@@ -20,7 +20,16 @@ source "$here/e2e_lib.sh"
 export QT_QPA_PLATFORM=xcb
 work=$(mktemp -d)
 pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+# The program is ended, and waited for, before its folder goes: a program still writing into it
+# (its log, the files it keeps at closing) would make the removal fail, and the test with it.
+cleanup() {
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$work" || true
+}
+trap cleanup EXIT
 mkdir -p "$out"
 cd "$work"
 cp "$samples"/DIPLOME.* .

@@ -20,8 +20,10 @@ pid="" second=""
 cleanup() {
   # A failed step leaves no program behind.
   for p in $pid $second; do kill "$p" 2>/dev/null || true; done
+  # Waited for: a program still writing into the folder fails its removal.
+  for p in $pid $second; do wait "$p" 2>/dev/null || true; done
   [ -n "$ro" ] && mountpoint -q "$ro" && umount -l "$ro"
-  [ -n "${KEEP_E2E:-}" ] || rm -rf "$work"
+  [ -n "${KEEP_E2E:-}" ] || rm -rf "$work" || true
 }
 trap cleanup EXIT
 cp "$samples/DIPLOME.DBF" "$samples/DIPLOME.DBT" "$work/"
