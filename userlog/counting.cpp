@@ -433,15 +433,18 @@ void LoadedLog::FindMarks() {
   }
 }
 
-const LoadedLog::FoundMarks* LoadedLog::MarksOf(int32_t award) const {
+namespace {
+const std::vector<uint32_t> kNoContacts;
+}  // namespace
+
+const std::vector<uint32_t>& LoadedLog::MarkedFor(int32_t award, QsoMark mark) const {
   const auto it = found_.find(award);
-  return it == found_.end() ? nullptr : &it->second;
+  if (it == found_.end() || mark == QsoMark::kNone) return kNoContacts;
+  return mark == QsoMark::kBlocked ? it->second.Blocked : it->second.Submitted;
 }
 
 std::vector<size_t> LoadedLog::MarkedQsos(int32_t award, QsoMark mark) const {
-  const FoundMarks* f = MarksOf(award);
-  if (f == nullptr || mark == QsoMark::kNone) return {};
-  const std::vector<uint32_t>& list = mark == QsoMark::kBlocked ? f->Blocked : f->Submitted;
+  const std::vector<uint32_t>& list = MarkedFor(award, mark);
   return {list.begin(), list.end()};
 }
 
@@ -953,11 +956,14 @@ bool HasExactCalls(const AwardRule& r) {
                      [](const std::string& p) { return p[0] == '='; });
 }
 
-const std::vector<uint32_t> kNoContacts;
-
 // Whether the sorted list of contacts holds the contact.
 bool Holds(const std::vector<uint32_t>& list, uint32_t index) {
   return !list.empty() && std::binary_search(list.begin(), list.end(), index);
+}
+
+// Whether the rule is counted contact by contact (AnswerByContact) rather than by stretches.
+bool CountedByContact(const Compiled& k, const std::vector<uint32_t>& blocked) {
+  return !blocked.empty() || (!k.EveryCall && HasExactCalls(*k.Rule));
 }
 
 // The figures contact by contact, for a rule with exact calls (a call's contacts are not one
@@ -1240,9 +1246,7 @@ AwardAnswer Figures(const AwardRule& rule, Columns& c, Columns::FastMarks& m,
                     const std::vector<Qso>& qsos, const std::vector<uint32_t>& blocked,
                     const SummaryUses* uses) {
   const Compiled k = Compile(rule, c, qsos);
-  if (!blocked.empty() || (!k.EveryCall && HasExactCalls(rule))) {
-    return AnswerByContact(k, c, qsos, blocked);
-  }
+  if (CountedByContact(k, blocked)) return AnswerByContact(k, c, qsos, blocked);
   const FastFilter f = FastFilterOf(k, c);
   AwardAnswer a;
   a.NeedsQsl = k.NeedsQsl;
@@ -1254,10 +1258,9 @@ AwardAnswer Figures(const AwardRule& rule, Columns& c, Columns::FastMarks& m,
 }  // namespace
 
 AwardAnswer LoadedLog::Answer(const AwardRule& rule) const {
-  const FoundMarks* marks = MarksOf(rule.Number);
   AwardAnswer a =
-      Figures(rule, *c_, c_->Fast, qsos_, marks == nullptr ? kNoContacts : marks->Blocked, nullptr);
-  a.Submitted = marks == nullptr ? 0 : marks->Submitted.size();
+      Figures(rule, *c_, c_->Fast, qsos_, MarkedFor(rule.Number, QsoMark::kBlocked), nullptr);
+  a.Submitted = MarkedFor(rule.Number, QsoMark::kSubmitted).size();
   return a;
 }
 
@@ -1276,9 +1279,7 @@ void LoadedLog::AnswerEach(const std::vector<const AwardRule*>& rules,
   for (size_t i = 0; i < n; ++i) {
     const AwardRule& rule = *rules[i];
     const Compiled k = Compile(rule, c, qsos_);
-    const FoundMarks* marks = MarksOf(rule.Number);
-    byContact[i] =
-        (marks != nullptr && !marks->Blocked.empty()) || (!k.EveryCall && HasExactCalls(rule));
+    byContact[i] = CountedByContact(k, MarkedFor(rule.Number, QsoMark::kBlocked));
     if (byContact[i]) continue;
     FastFilterOf(k, c);
     for (const Stretch& st : StretchesOf(rule, k, c)) ++uses[SummaryKey(st, rule)];
@@ -1299,10 +1300,9 @@ void LoadedLog::AnswerEach(const std::vector<const AwardRule*>& rules,
   }
   MakeSummaries(c, jobs);
   const auto figures = [&](size_t i, Columns::FastMarks& m) {
-    const FoundMarks* marks = MarksOf(rules[i]->Number);
-    AwardAnswer a =
-        Figures(*rules[i], c, m, qsos_, marks == nullptr ? kNoContacts : marks->Blocked, &uses);
-    a.Submitted = marks == nullptr ? 0 : marks->Submitted.size();
+    const int32_t award = rules[i]->Number;
+    AwardAnswer a = Figures(*rules[i], c, m, qsos_, MarkedFor(award, QsoMark::kBlocked), &uses);
+    a.Submitted = MarkedFor(award, QsoMark::kSubmitted).size();
     return a;
   };
   constexpr size_t kChunk = 32;
@@ -1370,9 +1370,8 @@ Explanation LoadedLog::Explain(const AwardRule& rule) const {
   std::sort(order.begin(), order.end());  // log order: the first contact of a unit counts
   Explanation x;
   x.Answer.NeedsQsl = k.NeedsQsl;
-  const FoundMarks* marks = MarksOf(rule.Number);
-  const std::vector<uint32_t>& blocked = marks == nullptr ? kNoContacts : marks->Blocked;
-  const std::vector<uint32_t>& submitted = marks == nullptr ? kNoContacts : marks->Submitted;
+  const std::vector<uint32_t>& blocked = MarkedFor(rule.Number, QsoMark::kBlocked);
+  const std::vector<uint32_t>& submitted = MarkedFor(rule.Number, QsoMark::kSubmitted);
   x.Answer.Submitted = submitted.size();
   for (KeyMarks* m : {&c.Worked, &c.Confirmed, &c.Counted}) m->Begin(k.Slots * k.UnitSpace);
   std::vector<std::pair<uint64_t, uint32_t>> firstWorked;
@@ -1642,8 +1641,7 @@ ProspectAnswer LoadedLog::Prospect(const AwardRule& rule, const ProspectQso& q) 
   if (byMode) slot += std::string(ModeGroupName(group)) + " ";
   out.Unit = slot + out.Unit;
   // A contact the user blocked for this award never counts for it, here as in its figures.
-  const FoundMarks* marks = MarksOf(rule.Number);
-  const std::vector<uint32_t>& blocked = marks == nullptr ? kNoContacts : marks->Blocked;
+  const std::vector<uint32_t>& blocked = MarkedFor(rule.Number, QsoMark::kBlocked);
   bool anyWorked = false, worked = false, confirmed = false;
   if (unit != 0) {
     if (c.PrefixPos.empty() && !c.PrefixParts.empty()) {

@@ -207,7 +207,8 @@ class LoadedLog {
     std::vector<uint32_t> Blocked, Submitted;
   };
   void FindMarks();
-  const FoundMarks* MarksOf(int32_t award) const;
+  // The contacts of the log marked so for the award (sorted indexes; none for kNone).
+  const std::vector<uint32_t>& MarkedFor(int32_t award, QsoMark mark) const;
   std::vector<MarkedQso> marks_;
   std::unordered_map<int32_t, FoundMarks> found_;
 };
