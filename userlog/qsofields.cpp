@@ -12,6 +12,14 @@ void PutLength(std::string& out, size_t n) {
   out += static_cast<char>(n);
 }
 
+// One entry (see the layout in the header) at the end of `out`.
+void PutEntry(std::string& out, std::string_view name, std::string_view value) {
+  PutLength(out, name.size());
+  out += name;
+  PutLength(out, value.size());
+  out += value;
+}
+
 // The length at `at` (invariant 1: the buffer holds whole entries), `at` moved past it.
 size_t TakeLength(std::string_view buf, size_t& at) {
   size_t n = 0;
@@ -59,10 +67,7 @@ size_t QsoFields::size() const {
 }
 
 void QsoFields::Add(std::string_view name, std::string_view value) {
-  PutLength(buf_, name.size());
-  buf_ += name;
-  PutLength(buf_, value.size());
-  buf_ += value;
+  PutEntry(buf_, name, value);
 }
 
 void QsoFields::Reserve(size_t nameAndValueBytes, size_t count) {
@@ -111,10 +116,7 @@ void QsoFields::SetAt(size_t index, std::string_view value) {
   const size_t entry = at;
   const FieldView f = TakeEntry(buf_, at);
   std::string replaced;
-  PutLength(replaced, f.Name.size());
-  replaced += f.Name;
-  PutLength(replaced, value.size());
-  replaced += value;
+  PutEntry(replaced, f.Name, value);
   buf_.replace(entry, at - entry, replaced);
 }
 
@@ -125,10 +127,7 @@ void QsoFields::Remove(std::string_view name) {
     if (f.Name == name) {
       removed = true;
     } else {
-      PutLength(kept, f.Name.size());
-      kept += f.Name;
-      PutLength(kept, f.Value.size());
-      kept += f.Value;
+      PutEntry(kept, f.Name, f.Value);
     }
   }
   if (removed) buf_ = std::move(kept);
