@@ -81,15 +81,20 @@ struct Gain {
   int Differing = 0;
 };
 
-// Rule 2 and 3 for one value.
-void MergeValue(std::string& into, std::string_view from, Gain& gain) {
-  if (from.empty() || into == from) return;
+// Rules 2 and 3 for a value of the file: whether the log's value takes it (its own is empty);
+// a value that differs from one the log has is counted, never taken.
+bool TakesValue(std::string_view into, std::string_view from, Gain& gain) {
+  if (from.empty() || into == from) return false;
   if (into.empty()) {
-    into = from;
     gain.Field = true;
-  } else {
-    ++gain.Differing;
+    return true;
   }
+  ++gain.Differing;
+  return false;
+}
+
+void MergeValue(std::string& into, std::string_view from, Gain& gain) {
+  if (TakesValue(into, from, gain)) into = from;
 }
 
 bool IsConfirmationField(std::string_view name) {
@@ -141,14 +146,7 @@ Gain Merge(Qso& into, const Qso& from) {
       gain.Field = true;
       continue;
     }
-    // Rules 2 and 3, as MergeValue.
-    const std::string_view have = into.Fields.ValueAt(mine);
-    if (have.empty()) {
-      into.Fields.SetAt(mine, f.Value);
-      gain.Field = true;
-    } else if (have != f.Value) {
-      ++gain.Differing;
-    }
+    if (TakesValue(into.Fields.ValueAt(mine), f.Value, gain)) into.Fields.SetAt(mine, f.Value);
   }
   return gain;
 }
